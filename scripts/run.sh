@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Sets up, builds and starts the analyser (the signal generator unless a parallel port is there).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh run
+scripts/build.sh
+exec "${LPT_BUILD_DIR:-build}/lptanalyzer" "$@"

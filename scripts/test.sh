@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Sets up, builds with warnings as errors, and runs every test (unit, headless sessions, end-to-end in Xvfb).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh test
+scripts/build.sh -DLPT_WERROR=ON
+cd "${LPT_BUILD_DIR:-build}"
+ctest --output-on-failure -j "$(nproc)" "$@"

@@ -1,0 +1,3 @@
+#pragma once
+struct Analyzer;
+void CalibrateTimeBase(Analyzer& a);  // "  EICH."

@@ -1,0 +1,4 @@
+#include "display/render_traces.h"
+// Work in progress.
+#include "shell/analyzer.h"
+void RenderTraces(Analyzer&) {}

@@ -1,0 +1,11 @@
+#pragma once
+// A monotonic clock in nanoseconds. Hosts provide the real one; tests a clock they move themselves.
+#include <cstdint>
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual uint64_t NowNs() = 0;
+  // Busy-waits (no sleep, no event service) until NowNs() >= t. A test clock simply jumps there.
+  virtual void SpinUntilNs(uint64_t t) = 0;
+};

@@ -1,0 +1,3 @@
+#include "platform/machine.h"
+// Work in progress: the PNG snapshot.
+void Machine::PrintScreen() {}

@@ -1,0 +1,17 @@
+#include "platform/program_exit.h"
+
+#include <string_view>
+
+#include "platform/text_console.h"
+
+void EndProgram(int status, std::string terminalText) {
+  throw ProgramExit{status, std::move(terminalText)};
+}
+
+void ErrorReport(int errorNumber, std::source_location where) {
+  std::string_view file = where.file_name();
+  if (const auto slash = file.rfind('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
+  std::string text = "Error" + TextConsole::NumberText(errorNumber) + " at pgm-ctr:" +
+                     TextConsole::NumberText(where.line()) + " (" + std::string(file) + ")";
+  throw ProgramExit{1, std::move(text)};
+}

@@ -1,0 +1,17 @@
+#pragma once
+// How the program ends: EndProgram and ErrorReport throw ProgramExit, which main() catches once the
+// window is gone. It carries the exit status and the text owed to the terminal.
+#include <source_location>
+#include <string>
+
+struct ProgramExit {
+  int status = 0;
+  std::string terminalText;  // CP437 bytes, printed on the restored terminal (may be empty)
+};
+
+// The normal end (QUIT, ESC, the window closed): status 0, or the given status with a message.
+[[noreturn]] void EndProgram(int status = 0, std::string terminalText = {});
+
+// The fatal stop: "Error <n> at pgm-ctr: <line>" with the failing call's source position.
+[[noreturn]] void ErrorReport(int errorNumber,
+                              std::source_location where = std::source_location::current());
