@@ -1,0 +1,10 @@
+#pragma once
+// Replacing a file so that a failure never destroys the old one: the data goes to a temporary file
+// in the same directory, is flushed to the disk, and is renamed over the target.
+#include <cstdint>
+#include <span>
+#include <string>
+
+// Returns 0 on success or the errno of the failing step (EFBIG/ENOSPC for a short write); after a
+// failure the temporary file is removed and an existing target is untouched.
+int WriteFileAtomically(const std::string& path, std::span<const uint8_t> data);
