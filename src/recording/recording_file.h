@@ -1,0 +1,25 @@
+#pragma once
+// The recording file: marker 0xFD, segment word, offset word 0, length word 65,000, the 65,000 image
+// bytes, end marker 0x1A (65,008 bytes). Words are little-endian.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+struct Analyzer;
+
+constexpr size_t kRecordingHeaderBytes = 7;
+constexpr size_t kRecordingFileBytes = 65008;
+
+// The bytes of a recording of `image` (65,000 bytes) saved from paragraph `segment`.
+std::vector<uint8_t> EncodeRecording(const uint8_t* image, uint16_t segment);
+// Loads file bytes into `image` (65,000 bytes) from offset 0. Returns 0, or 54 when the bytes are
+// not a recording (wrong marker, shorter than the header, length field above 65,000); then the
+// image is unchanged. A file shorter than its length field loads what it holds.
+int DecodeRecording(std::span<const uint8_t> file, uint8_t* image);
+
+// The file operations of SAVE and LOAD, through the byte-access segment at offset 0. They return 0
+// or the program's error number (the caller reports it).
+int WriteRecording(Analyzer& a, const std::string& name);
+int ReadRecording(Analyzer& a, const std::string& name);
