@@ -12,10 +12,14 @@
 #include "platform/machine.h"
 #include "platform/ports/source_selection.h"
 #include "platform/program_exit.h"
+#include "recording/capture_export.h"
+#include "recording/vcd_command_line.h"
 #include "shell/analyzer.h"
 #include "shell/run_analyzer.h"
 
-int main() {
+int main(int argc, char** argv) {
+  if (const auto status = RunCommandLine(argc, argv)) return *status;
+
   std::unique_ptr<SdlHost> host;
   try {
     host = std::make_unique<SdlHost>(SdlHost::ScaleFromSetting(std::getenv("LPTANALYZER_SCALE")));
@@ -35,6 +39,7 @@ int main() {
   pc->ports.AttachStatusSource(PortBus::kPrinterStatusPort, std::move(source));
 
   auto analyzer = std::make_unique<Analyzer>(*pc);
+  InstallCaptureExport(*analyzer);
   try {
     RunAnalyzer(*analyzer);
   } catch (const ProgramExit& e) {
