@@ -78,7 +78,18 @@ e2e_start() {
       >"$E2E_DIR/stdout" 2>"$E2E_DIR/stderr"
   ) &
   E2E_PID=$!
-  E2E_WINDOW=$(timeout 20 xdotool search --sync --onlyvisible --name '^lptanalyzer$' 2>/dev/null | head -n 1)
+  local i
+  for i in $(seq 200); do
+    E2E_WINDOW=$(xdotool search --onlyvisible --name '^lptanalyzer$' 2>/dev/null | head -n 1)
+    [ -n "$E2E_WINDOW" ] && break
+    if ! e2e_alive; then
+      E2E_STATUS=0
+      wait "$E2E_PID" || E2E_STATUS=$?
+      E2E_PID=""
+      e2e_fail "the program ended (status $E2E_STATUS) before its window appeared"
+    fi
+    sleep 0.1
+  done
   [ -n "$E2E_WINDOW" ] || e2e_fail "no window named lptanalyzer within 20 s"
   # No window manager runs in Xvfb: the keyboard focus is given by hand.
   xdotool windowfocus --sync "$E2E_WINDOW" 2>/dev/null || true
