@@ -53,6 +53,9 @@ struct SdlHost::Impl {
 SdlHost::SdlHost(int scale) : impl_(std::make_unique<Impl>()) {
   // The window surface, not an OpenGL framebuffer: a fraction of the memory and threads.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // SIGINT and SIGTERM keep their ordinary effect: SDL would turn them into a close request that a
+  // capture in progress (no host service) could not see for a long while.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     throw std::runtime_error(std::string("Das Fenster lässt sich nicht öffnen: ") + SDL_GetError());
   }
