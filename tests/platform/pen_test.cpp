@@ -238,4 +238,13 @@ TEST_F(PenTest, LargestNumberIsAccepted) {
   EXPECT_EQ(pen.penX, 32767);
 }
 
+// The pen is 16 bits wide: a move beyond it stops at the edge rather than wrapping round to the
+// other side, where the next line would land on the screen.
+TEST_F(PenTest, PenStopsAtTheEdgeOfItsRange) {
+  pen.DrawCommands("bm30000,10 r30000");
+  EXPECT_EQ(pen.penX, 32767);
+  pen.DrawCommands("r6000");
+  EXPECT_TRUE(ScreenHolds(screen, {}));
+}
+
 }  // namespace
