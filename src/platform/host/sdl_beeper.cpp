@@ -3,12 +3,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
 namespace {
 constexpr double kLongestBeepSeconds = 10.0;  // the speaker stays on no longer than this
 constexpr int16_t kAmplitude = 6000;
 }  // namespace
+
+std::vector<int16_t> SquareTone(double hertz, double seconds, int rate) {
+  const auto count = static_cast<size_t>(std::lround(seconds * rate));
+  std::vector<int16_t> samples(count);
+  for (size_t i = 0; i < count; ++i) {
+    const double phase = std::fmod(static_cast<double>(i) * hertz / rate, 1.0);
+    samples[i] = phase < 0.5 ? kAmplitude : static_cast<int16_t>(-kAmplitude);
+  }
+  return samples;
+}
 
 bool SdlBeeper::TryOpen() {
   triedOpen_ = true;
@@ -31,17 +40,10 @@ void SdlBeeper::Beep(double hertz, double seconds) {
   if (!(hertz > 0.0) || !(seconds > 0.0)) return;
   if (!triedOpen_) TryOpen();
   if (device_ == 0) return;
-  seconds = std::min(seconds, kLongestBeepSeconds);
-  const auto count = static_cast<size_t>(std::lround(seconds * rate_));
-  std::vector<int16_t> samples(count);
-  // A square wave, as the speaker driven by timer 2 gives it.
-  for (size_t i = 0; i < count; ++i) {
-    const double phase = std::fmod(static_cast<double>(i) * hertz / rate_, 1.0);
-    samples[i] = phase < 0.5 ? kAmplitude : static_cast<int16_t>(-kAmplitude);
-  }
+  const std::vector<int16_t> samples = SquareTone(hertz, std::min(seconds, kLongestBeepSeconds), rate_);
   // A new tone replaces what is still sounding, like reprogramming the speaker.
   SDL_ClearQueuedAudio(device_);
-  SDL_QueueAudio(device_, samples.data(), static_cast<Uint32>(count * sizeof(int16_t)));
+  SDL_QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size() * sizeof(int16_t)));
   SDL_PauseAudioDevice(device_, 0);
 }
 

@@ -4,6 +4,12 @@
 // beep is silent: a missing sound card never stops the program.
 #include <SDL.h>
 
+#include <cstdint>
+#include <vector>
+
+// The tone as 16-bit mono samples at `rate` a second: a square wave, as timer 2 drives the speaker.
+std::vector<int16_t> SquareTone(double hertz, double seconds, int rate);
+
 class SdlBeeper {
  public:
   SdlBeeper() = default;

@@ -40,7 +40,8 @@ struct SdlHost::Impl {
   bool quitRequested = false;
   bool fullScreen = false;
   bool videoUp = false;
-  bool inputSeen = false;  // an input event was handled since the current sleep began
+  bool inputSeen = false;
+  uint64_t lastPumpNs = 0;  // an input event was handled since the current sleep began
 
   // One event into the machine. Returns true for input (keys, mouse, close), which ends a sleep.
   bool Handle(Machine* pc, const SDL_Event& e);
@@ -52,6 +53,9 @@ struct SdlHost::Impl {
 SdlHost::SdlHost(int scale) : impl_(std::make_unique<Impl>()) {
   // The window surface, not an OpenGL framebuffer: a fraction of the memory and threads.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // SIGINT and SIGTERM keep their ordinary effect: SDL would turn them into a close request that a
+  // capture in progress (no host service) could not see for a long while.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     throw std::runtime_error(std::string("Das Fenster lässt sich nicht öffnen: ") + SDL_GetError());
   }
@@ -114,14 +118,21 @@ uint16_t ButtonMask(Uint8 sdlButton) {
 }  // namespace
 
 void SdlHost::Service() {
+  // The program serves the host in bursts (a poll of the mouse, then of the keys, then a wait);
+  // asking the display server more than once a millisecond finds nothing new and only costs time.
+  const uint64_t now = NowNs();
+  if (impl_->window && (impl_->lastPumpNs == 0 || now - impl_->lastPumpNs >= kMsNs)) {
+    SDL_PumpEvents();
+    impl_->lastPumpNs = now;
+  }
   SDL_Event e;
-  while (impl_->window && SDL_PollEvent(&e)) {
+  while (impl_->window && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     if (impl_->Handle(pc_, e)) impl_->inputSeen = true;
   }
   if (impl_->quitRequested) EndProgram(0);
   if (!pc_ || !impl_->presenter) return;
   impl_->Collect(*pc_);
-  if (impl_->presenter->Pending() && (!impl_->presentedOnce || NowNs() >= impl_->lastPresentNs + kFrameNs)) Present();
+  if (impl_->presenter->Pending() && (!impl_->presentedOnce || now >= impl_->lastPresentNs + kFrameNs)) Present();
 }
 
 void SdlHost::SleepUntilNs(uint64_t t) {
@@ -133,13 +144,11 @@ void SdlHost::SleepUntilNs(uint64_t t) {
     uint64_t wake = t;
     if (impl_->presenter && impl_->presenter->Pending()) wake = std::min(wake, impl_->lastPresentNs + kFrameNs);
     if (wake <= now) continue;
-    if (wake - now < kMsNs) {
-      // Less than the event wait can time: the rest is spun.
-      SpinUntilNs(wake);
-      continue;
-    }
+    // The event wait counts whole milliseconds: rounded up, a wake comes at most 1 ms late, and the
+    // rest of a millisecond is never spun away.
+    const auto waitMs = static_cast<int>((wake - now + kMsNs - 1) / kMsNs);
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, static_cast<int>((wake - now) / kMsNs)) && impl_->Handle(pc_, e)) {
+    if (SDL_WaitEventTimeout(&e, waitMs) && impl_->Handle(pc_, e)) {
       impl_->inputSeen = true;
     }
   }

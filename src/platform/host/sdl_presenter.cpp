@@ -23,6 +23,23 @@ inline void PutPixel(uint8_t* p, int bytes, uint32_t pixel) {
     default: *p = static_cast<uint8_t>(pixel); break;
   }
 }
+// One row of palette indices as 32-bit pixels, each repeated `scale` times.
+template <int kScale>
+void ExpandRow32(const uint8_t* src, const uint32_t* lut, uint8_t* out) {
+  uint32_t pixels[kScale * kScreenWidth];
+  for (int x = 0; x < kScreenWidth; ++x) {
+    const uint32_t v = lut[src[x]];
+    for (int k = 0; k < kScale; ++k) pixels[x * kScale + k] = v;
+  }
+  std::memcpy(out, pixels, sizeof pixels);
+}
+
+void ExpandRow32(const uint8_t* src, const uint32_t* lut, uint8_t* out, int scale) {
+  for (int x = 0; x < kScreenWidth; ++x) {
+    const uint32_t v = lut[src[x]];
+    for (int k = 0; k < scale; ++k, out += 4) std::memcpy(out, &v, 4);
+  }
+}
 }  // namespace
 
 void SdlPresenter::MarkRows(int y0, int y1) {
@@ -105,8 +122,14 @@ void SdlPresenter::DrawRow(SDL_Surface* surface, int y) {
   // One scaled line, then copied to each of its `scale_` surface rows.
   const uint8_t* src = &shown_[static_cast<size_t>(y) * kScreenWidth];
   uint8_t* out = line_.data();
-  if (bytes == 4 && scale_ == 1) {
-    for (int x = 0; x < kScreenWidth; ++x, out += 4) std::memcpy(out, &lut[src[x]], 4);
+  if (bytes == 4) {  // the usual 32-bit surface: whole pixels, the factor known to the compiler
+    switch (scale_) {
+      case 1: ExpandRow32<1>(src, lut, out); break;
+      case 2: ExpandRow32<2>(src, lut, out); break;
+      case 3: ExpandRow32<3>(src, lut, out); break;
+      case 4: ExpandRow32<4>(src, lut, out); break;
+      default: ExpandRow32(src, lut, out, scale_); break;
+    }
   } else {
     for (int x = 0; x < kScreenWidth; ++x) {
       for (int k = 0; k < scale_; ++k, out += bytes) PutPixel(out, bytes, lut[src[x]]);
