@@ -3,19 +3,73 @@
 # and take a capture through the panel, check the frame and the panel grid at their pixels, quit.
 # Exit 77 (skipped) when the X tools are not there.
 set -u
-binary=${1:?usage: screen_test.sh LPTANALYZER_BINARY}
+binary=$(realpath "${1:?usage: screen_test.sh LPTANALYZER_BINARY}")
 here=$(cd "$(dirname "$0")" && pwd)
 
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skip: $tool missing"; exit 77; }
 done
-[ -f "$here/lib.sh" ] || { echo "skip: tests/e2e/lib.sh missing"; exit 77; }
-# shellcheck source=lib.sh
-. "$here/lib.sh"
+if [ -f "$here/lib.sh" ]; then
+  # shellcheck source=lib.sh
+  . "$here/lib.sh"
+fi
+
+# The harness functions this script uses; where the shared harness does not provide them, these
+# plain versions stand in.
+if ! declare -F e2e_start >/dev/null; then
+  command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1 ||
+    { echo "skip: ImageMagick missing"; exit 77; }
+  e2e_start() {  # BINARY: Xvfb on a free display, the program in it, wait for its window
+    local d
+    for d in $(seq 90 140); do [ -e "/tmp/.X11-unix/X$d" ] || [ -e "/tmp/.X$d-lock" ] || break; done
+    Xvfb ":$d" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    E2E_XVFB=$!
+    export DISPLAY=":$d"
+    local i
+    for i in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    "$1" >"$work/stdout" 2>"$work/stderr" &
+    E2E_PID=$!
+    for i in $(seq 100); do
+      E2E_WINDOW=$(xdotool search --onlyvisible --name '^lptanalyzer$' 2>/dev/null | head -1)
+      [ -n "$E2E_WINDOW" ] && { sleep 1; return 0; }
+      kill -0 "$E2E_PID" 2>/dev/null || return 1
+      sleep 0.1
+    done
+    return 1
+  }
+  e2e_click() {  # X Y in window pixels
+    xdotool mousemove --window "$E2E_WINDOW" "$1" "$2"
+    sleep 0.1
+    xdotool mousedown 1
+    sleep 0.05
+    xdotool mouseup 1
+  }
+  e2e_screenshot() { import -window "$E2E_WINDOW" "$1"; }
+  e2e_pixel() {  # FILE X Y: the colour as six lower-case hex digits
+    convert "$1" -format "%[hex:p{$2,$3}]" info: | cut -c1-6 | tr 'A-F' 'a-f'
+  }
+  e2e_wait_exit() {  # the program's exit status, or 124 when it does not end within 10 s
+    local i
+    for i in $(seq 100); do
+      if ! kill -0 "$E2E_PID" 2>/dev/null; then
+        wait "$E2E_PID"
+        return $?
+      fi
+      sleep 0.1
+    done
+    kill "$E2E_PID" 2>/dev/null
+    return 124
+  }
+  e2e_cleanup() {
+    [ -n "${E2E_PID:-}" ] && kill "$E2E_PID" 2>/dev/null
+    [ -n "${E2E_XVFB:-}" ] && kill "$E2E_XVFB" 2>/dev/null
+    rm -rf "$work"
+  }
+fi
 
 export LPTANALYZER_SCALE=1 LPTANALYZER_PORT=sim
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'if declare -F e2e_cleanup >/dev/null; then e2e_cleanup; fi; rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
 fail() { echo "FAIL: $*"; exit 1; }
