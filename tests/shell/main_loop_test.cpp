@@ -87,6 +87,18 @@ INSTANTIATE_TEST_SUITE_P(Table, DispatchTest,
                                            DispatchCase{" 8000", 4, 20000},
                                            DispatchCase{"", 4, 20000}));
 
+TEST(DispatchStart, TakesAFreshCaptureOfTheStatusPort) {
+  ScreenSession session;
+  session.SetStatus(0xA0);
+  session.analyzer.state.commandLabel = " START";
+  DispatchCommand(session.analyzer);
+  const uint8_t* image = session.analyzer.CaptureImage();
+  EXPECT_EQ(image[15], 0);     // the note area before the first sample is not written
+  EXPECT_EQ(image[16], 0xA0);  // the first sample
+  EXPECT_EQ(image[16 + 64895], 0xA0);
+  EXPECT_EQ(image[16 + 64896], 0);
+}
+
 // --- the loop on the headless host -------------------------------------------------------------
 
 class MainLoopTest : public ::testing::Test {
