@@ -1,6 +1,5 @@
 // How long F12 and --vcd take to turn a capture into its dump: a quiet capture (the lines rest),
-// a sparse one (one line changing every 52 samples, about a bit time at 9600 baud, in one
-// eighth of the capture) and the worst case, where every line changes at every sample.
+// a sparse one (one line low for 52 samples, about a bit time at 9600 baud, in every 416) and the worst case, where every line changes at every sample.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -14,7 +13,7 @@ std::vector<uint8_t> Image(int kind) {
   std::vector<uint8_t> image(kCaptureImageBytes, 0xF0);
   for (uint32_t i = 0; i < kSampleCount; ++i) {
     uint8_t& s = image[kFirstSampleOffset + i];
-    if (kind == 1 && (i / 52) % 8 == 0) s = static_cast<uint8_t>(((i / 52) & 1) << 4 | 0xE0);
+    if (kind == 1 && (i / 52) % 8 == 0) s = 0xE0;
     if (kind == 2) s = (i & 1) ? 0xF0 : 0x00;
   }
   return image;
