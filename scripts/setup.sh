@@ -6,7 +6,7 @@ purpose=${1:-run}
 
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev unifont libgtest-dev libgmock-dev libbenchmark-dev)
 if [ "$purpose" = test ]; then
-  packages+=(xvfb xdotool x11-apps imagemagick sigrok-cli clang libclang-rt-14-dev)
+  packages+=(xvfb xdotool x11-apps imagemagick sigrok-cli clang libclang-rt-14-dev python3)
 fi
 
 missing=()

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs every benchmark program and the whole-program measurements, and prints one Markdown table.
+# Usage: bench/run.sh [build dir, default build]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${1:-build}
+[ -x "$build_dir/lptanalyzer" ] || scripts/build.sh >/dev/null
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+echo "| measurement | figure | goal |"
+echo "|---|---|---|"
+for bench in "$build_dir"/bench/*_bench; do
+  [ -x "$bench" ] || continue
+  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$bench" --benchmark_format=json \
+    --benchmark_min_time=0.2 >"$out/$(basename "$bench").json" 2>/dev/null || continue
+  python3 - "$out/$(basename "$bench").json" <<'PY'
+import json, sys
+data = json.load(open(sys.argv[1]))
+for b in data["benchmarks"]:
+    if b.get("run_type") == "aggregate":
+        continue
+    unit = b["time_unit"]
+    t = b["real_time"]
+    label = b.get("label", "")
+    goal = ""
+    name = b["name"]
+    extra = ""
+    if "ns_per_sample" in b:
+        extra = f' ({b["ns_per_sample"]:.2f} ns a sample)'
+    print(f"| {name} | {t:.3g} {unit}{extra} | {label} |")
+PY
+done
+if [ -x bench/measure_program.sh ]; then
+  bench/measure_program.sh "$build_dir"
+fi

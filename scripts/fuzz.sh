@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (ASan + UBSan) and runs each for the given seconds.
+# Usage: scripts/fuzz.sh [seconds per target, default 30]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-30}
+build_dir=${LPT_FUZZ_BUILD_DIR:-build-fuzz}
+CXX=clang++ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLPT_FUZZ=ON -DLPT_SANITIZE=ON \
+  -DLPT_BENCH=OFF >/dev/null
+cmake --build "$build_dir" -j "$(nproc)" --target $(cd fuzz && ls *_fuzz.cpp | sed 's/\.cpp$//')
+mkdir -p "$build_dir/corpus"
+status=0
+for target in fuzz/*_fuzz.cpp; do
+  name=$(basename "$target" .cpp)
+  corpus="$build_dir/corpus/$name"
+  mkdir -p "$corpus"
+  [ -d "fuzz/seeds/$name" ] && cp -n fuzz/seeds/"$name"/* "$corpus"/ 2>/dev/null || true
+  echo "== $name for ${seconds}s"
+  if ! "$build_dir/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+       -artifact_prefix="$build_dir/$name-" "$corpus" 2>"$build_dir/$name.log"; then
+    echo "$name FAILED; see $build_dir/$name.log"
+    tail -n 30 "$build_dir/$name.log"
+    status=1
+  else
+    grep -E '^(#[0-9]+.*DONE|Done)' "$build_dir/$name.log" | tail -n 1 || true
+  fi
+done
+exit $status

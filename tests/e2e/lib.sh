@@ -1,0 +1,199 @@
+# End-to-end test support, sourced by tests/e2e/*_test.sh: the real program in its own Xvfb, driven
+# with xdotool like a person at the window, looked at through screenshots.
+#
+#   source "$(dirname "$0")/lib.sh"
+#   e2e_start "$1"                  # Xvfb, the program (scale 1, signal generator), its window
+#   e2e_click 100 460               # window-relative pixel, left button (e2e_click X Y 3: right)
+#   e2e_type "abc"; e2e_key Return  # text and xdotool key names
+#   e2e_screenshot shot.png; c=$(e2e_pixel shot.png 10 20)   # "#RRGGBB"
+#   e2e_close_window                # what the window manager's close button sends
+#   e2e_wait_exit 10; echo "$E2E_STATUS"
+#
+# A machine without Xvfb or xdotool skips the test (exit 77, ctest's SKIP_RETURN_CODE). Everything
+# started here is stopped when the test script ends (EXIT trap; call e2e_cleanup if you set your own).
+
+E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/lpt-e2e.XXXXXX")
+E2E_XVFB_PID=""
+E2E_PID=""
+E2E_WINDOW=""
+E2E_STATUS=""
+
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  if [ -s "$E2E_DIR/stderr" ]; then
+    echo "--- the program's stderr:" >&2
+    cat "$E2E_DIR/stderr" >&2
+  fi
+  exit 1
+}
+
+e2e_skip() {
+  echo "SKIP: $*" >&2
+  exit 77
+}
+
+e2e_cleanup() {
+  if [ -n "$E2E_PID" ] && kill -0 "$E2E_PID" 2>/dev/null; then
+    kill "$E2E_PID" 2>/dev/null
+    wait "$E2E_PID" 2>/dev/null
+  fi
+  if [ -n "$E2E_XVFB_PID" ] && kill -0 "$E2E_XVFB_PID" 2>/dev/null; then
+    kill "$E2E_XVFB_PID" 2>/dev/null
+    wait "$E2E_XVFB_PID" 2>/dev/null
+  fi
+  rm -rf "$E2E_DIR"
+}
+trap e2e_cleanup EXIT
+
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null 2>&1 || e2e_skip "$tool is not installed"
+done
+
+# Xvfb on a display it chooses itself (-displayfd): no race with other servers for a number.
+e2e_start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$E2E_DIR/display" 2>"$E2E_DIR/xvfb.log" &
+  E2E_XVFB_PID=$!
+  local i
+  for i in $(seq 100); do
+    [ -s "$E2E_DIR/display" ] && break
+    kill -0 "$E2E_XVFB_PID" 2>/dev/null || e2e_fail "Xvfb did not start: $(cat "$E2E_DIR/xvfb.log")"
+    sleep 0.1
+  done
+  [ -s "$E2E_DIR/display" ] || e2e_fail "Xvfb did not report its display"
+  export DISPLAY=":$(tr -d '[:space:]' <"$E2E_DIR/display")"
+}
+
+# e2e_start BINARY [VAR=value ...]: the program in a fresh Xvfb with scale 1 and the signal generator
+# (extra settings override these), the working directory $E2E_DIR/work; waits for its window.
+e2e_start() {
+  local binary=$1
+  shift
+  [ -x "$binary" ] || e2e_fail "no program at '$binary'"
+  e2e_start_xvfb
+  mkdir -p "$E2E_DIR/work"
+  (
+    cd "$E2E_DIR/work" || exit 1
+    unset SDL_VIDEODRIVER
+    exec env LPTANALYZER_SCALE=1 LPTANALYZER_PORT=sim SDL_AUDIODRIVER=dummy "$@" "$binary" \
+      >"$E2E_DIR/stdout" 2>"$E2E_DIR/stderr"
+  ) &
+  E2E_PID=$!
+  local i
+  for i in $(seq 200); do
+    E2E_WINDOW=$(xdotool search --onlyvisible --name '^lptanalyzer$' 2>/dev/null | head -n 1)
+    [ -n "$E2E_WINDOW" ] && break
+    if ! e2e_alive; then
+      E2E_STATUS=0
+      wait "$E2E_PID" || E2E_STATUS=$?
+      E2E_PID=""
+      e2e_fail "the program ended (status $E2E_STATUS) before its window appeared"
+    fi
+    sleep 0.1
+  done
+  [ -n "$E2E_WINDOW" ] || e2e_fail "no window named lptanalyzer within 20 s"
+  # No window manager runs in Xvfb: the keyboard focus is given by hand.
+  xdotool windowfocus --sync "$E2E_WINDOW" 2>/dev/null || true
+}
+
+# The program's working directory (files it writes land here).
+e2e_workdir() { echo "$E2E_DIR/work"; }
+
+e2e_alive() { [ -n "$E2E_PID" ] && kill -0 "$E2E_PID" 2>/dev/null; }
+
+# e2e_move X Y: the pointer to window pixel (X, Y).
+e2e_move() {
+  xdotool mousemove --sync --window "$E2E_WINDOW" "$1" "$2" || e2e_fail "mousemove $1 $2"
+}
+
+# e2e_click X Y [BUTTON]: press and release there (real input events through XTEST).
+e2e_click() {
+  e2e_move "$1" "$2"
+  xdotool click "${3:-1}" || e2e_fail "click at $1 $2"
+}
+
+# e2e_type TEXT: the text, key by key.
+e2e_type() {
+  xdotool type --delay 30 -- "$1" || e2e_fail "type '$1'"
+}
+
+# e2e_key NAME...: keys by their X names (Return, Escape, BackSpace, F12, Print, alt+Return ...).
+e2e_key() {
+  xdotool key --delay 30 -- "$@" || e2e_fail "key $*"
+}
+
+# e2e_screenshot FILE: the window's picture as PNG.
+e2e_screenshot() {
+  if command -v import >/dev/null 2>&1; then
+    import -window "$E2E_WINDOW" "$1" 2>/dev/null || e2e_fail "screenshot failed"
+  elif command -v xwd >/dev/null 2>&1 && command -v convert >/dev/null 2>&1; then
+    xwd -silent -id "$E2E_WINDOW" | convert xwd:- "$1" || e2e_fail "screenshot failed"
+  else
+    e2e_skip "no screenshot tool (ImageMagick)"
+  fi
+}
+
+# e2e_pixel FILE X Y: the colour at (X, Y) of a screenshot as #RRGGBB.
+e2e_pixel() {
+  command -v convert >/dev/null 2>&1 || e2e_skip "no ImageMagick convert"
+  convert "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1 |
+    tr '[:lower:]' '[:upper:]'
+}
+
+# e2e_close_window: WM_DELETE_WINDOW to the program's window, as a window manager's close button
+# sends it (xdotool's windowclose destroys the window instead, which no program survives).
+e2e_close_window() {
+  command -v python3 >/dev/null 2>&1 || e2e_skip "no python3 to send the close request"
+  python3 - "$E2E_WINDOW" <<'PY' || e2e_fail "could not send WM_DELETE_WINDOW"
+import ctypes, ctypes.util, sys
+x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+class ClientMessage(ctypes.Structure):  # XClientMessageEvent, format 32
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit("no display")
+window = int(sys.argv[1])
+event = XEvent()
+event.xclient.type = 33  # ClientMessage
+event.xclient.window = window
+event.xclient.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+event.xclient.format = 32
+event.xclient.l[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+event.xclient.l[1] = 0  # CurrentTime
+if not x.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
+    sys.exit("XSendEvent failed")
+x.XFlush(display)
+x.XCloseDisplay(display)
+PY
+}
+
+# e2e_wait_exit [SECONDS]: waits for the program to end (default 10 s) and sets E2E_STATUS to its
+# exit status; a program still running then fails the test.
+e2e_wait_exit() {
+  local limit=${1:-10} i
+  for i in $(seq $((limit * 20))); do
+    e2e_alive || break
+    sleep 0.05
+  done
+  e2e_alive && e2e_fail "the program did not end within $limit s"
+  E2E_STATUS=0
+  wait "$E2E_PID" || E2E_STATUS=$?
+  E2E_PID=""
+}
+
+# The program's output once it has ended.
+e2e_stdout() { cat "$E2E_DIR/stdout"; }
+e2e_stderr() { cat "$E2E_DIR/stderr"; }

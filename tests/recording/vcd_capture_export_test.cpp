@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "recording/capture_export.h"
+#include "recording/vcd_writer.h"
+#include "support/session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A machine whose capture buffer is allocated and filled, with the current directory in a
+// scratch directory where F12 writes.
+class CaptureExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("vcd_capture_export_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    previousDir_ = fs::current_path();
+    fs::current_path(dir_);
+
+    Analyzer& a = s_.analyzer;
+    a.captureBufferSegment = s_.pc.memory.AllocateParagraphs((kCaptureBufferBytes + 15) / 16);
+    uint8_t* image = a.CaptureImage();
+    for (uint32_t i = 0; i < kCaptureImageBytes; ++i) image[i] = static_cast<uint8_t>((i / 61) * 16 + i % 7);
+    a.state.timePerSample = 2;
+    // Something on the screen that F12 must leave alone.
+    for (int y = 0; y < kScreenHeight; ++y)
+      for (int x = 0; x < kScreenWidth; ++x) s_.pc.screen.SetPixel(x, y, static_cast<uint8_t>((x ^ y) & 15));
+    InstallCaptureExport(a);
+  }
+  void TearDown() override {
+    fs::current_path(previousDir_);
+    fs::remove_all(dir_);
+  }
+  static std::string Contents(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::vector<std::string> FilesHere() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void PressF12() {
+    s_.host.KeyAt(s_.host.NowNs(), Key{0, ScanCode::kF12});
+    s_.host.Service();
+  }
+
+  TestSession s_;
+  fs::path dir_, previousDir_;
+};
+
+TEST_F(CaptureExport, F12WritesTheImageWithTheCurrentPeriodAndLeavesScreenAndKeysAlone) {
+  const std::vector<uint8_t> screenBefore(s_.pc.screen.Data(), s_.pc.screen.Data() + kScreenWidth * kScreenHeight);
+  // What a calibration leaves: 34 times the passes it counted.
+  s_.analyzer.state.timePerSample = 34 * 231;
+  PressF12();
+
+  ASSERT_EQ(FilesHere(), std::vector<std::string>{"lpt-20261222-120000.vcd"});
+  const std::string vcd = Contents(dir_ / "lpt-20261222-120000.vcd");
+  EXPECT_EQ(vcd, WriteVcd(s_.analyzer.CaptureImage(), 7854, WallTime{2026, 12, 22, 12, 0, 0}));
+  EXPECT_NE(vcd.find("\n$timescale 7854 us $end\n"), std::string::npos);
+  EXPECT_EQ(s_.pc.keyboard.Pending(), 0u) << "F12 must not reach the program";
+  EXPECT_TRUE(std::equal(screenBefore.begin(), screenBefore.end(), s_.pc.screen.Data()));
+}
+
+TEST_F(CaptureExport, EachPressIsNamedAfterItsTimeAndUsesThePeriodOfThatMoment) {
+  struct Case {
+    uint64_t advanceNs;
+    int32_t timePerSample;
+    const char* name;
+    const char* timescale;
+  } cases[] = {
+      {0, 2, "lpt-20261222-120000.vcd", "$timescale 2 us $end"},
+      {59 * HeadlessHost::kSecond, 10200, "lpt-20261222-120059.vcd", "$timescale 10200 us $end"},
+      {12 * 3600 * HeadlessHost::kSecond, 5100, "lpt-20261223-000059.vcd", "$timescale 5100 us $end"},
+      // A calibration whose passes all overran leaves 0: the dump still needs a unit of time.
+      {HeadlessHost::kSecond, 0, "lpt-20261223-000100.vcd", "$timescale 1 us $end"},
+  };
+  s_.host.deadlineNs = 24 * 3600 * HeadlessHost::kSecond;
+  for (const Case& c : cases) {
+    s_.host.Advance(c.advanceNs);
+    s_.analyzer.state.timePerSample = c.timePerSample;
+    PressF12();
+    EXPECT_NE(Contents(dir_ / c.name).find(std::string("\n") + c.timescale + "\n"), std::string::npos) << c.name;
+  }
+  EXPECT_EQ(FilesHere().size(), 4u);
+}
+
+TEST_F(CaptureExport, TwoPressesInOneSecondLeaveTheLaterImage) {
+  PressF12();
+  s_.analyzer.CaptureImage()[kFirstSampleOffset] ^= 0x10;
+  PressF12();
+  ASSERT_EQ(FilesHere(), std::vector<std::string>{"lpt-20261222-120000.vcd"});
+  EXPECT_EQ(Contents(dir_ / "lpt-20261222-120000.vcd"),
+            WriteVcd(s_.analyzer.CaptureImage(), 2, WallTime{2026, 12, 22, 12, 0, 0}));
+}
+
+TEST_F(CaptureExport, UnwritableDirectoryIsAnErrorButNoEnd) {
+  // A directory of the name the file would get: the rename over it fails.
+  fs::create_directories(dir_ / "lpt-20261222-120000.vcd");
+  EXPECT_EQ(ExportCapture(s_.analyzer), EISDIR);
+  EXPECT_TRUE(fs::is_directory(dir_ / "lpt-20261222-120000.vcd"));
+  EXPECT_EQ(FilesHere().size(), 1u) << "no temporary file left behind";
+}
+
+}  // namespace
