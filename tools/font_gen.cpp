@@ -44,8 +44,9 @@ int main(int argc, char** argv) {
     std::cerr << "usage: font_gen unifont.hex out.cpp\n";
     return 2;
   }
+  // Byte 0 is an empty cell on the PC; Unifont's U+0000 is a boxed code chart, not a character.
   std::map<char32_t, int> wanted;
-  for (int i = 0; i < 256; ++i) wanted[kCp437ToUnicode[i]] = i;
+  for (int i = 1; i < 256; ++i) wanted[kCp437ToUnicode[i]] = i;
 
   std::array<Glyph, 256> font{};
   std::array<bool, 256> found{};
@@ -76,15 +77,14 @@ int main(int argc, char** argv) {
     } else {
       continue;
     }
-    for (int i = 0; i < 256; ++i) {
+    for (int i = 1; i < 256; ++i) {
       if (kCp437ToUnicode[i] == cp) {
         font[i] = g;
         found[i] = true;
       }
     }
   }
-  // Byte 0 and 0xFF (no-break space) and the blank are empty cells by nature.
-  found[0] = true;
+  found[0] = true;  // left empty
   int missing = 0;
   for (int i = 0; i < 256; ++i) {
     if (!found[i]) {

@@ -23,6 +23,16 @@ std::string Keyboard::ReadKey() {
   return std::string{'\0', static_cast<char>(key.scan)};
 }
 
+bool Keyboard::TakeKeyWithCode(uint8_t code) {
+  for (auto it = buffer_.begin(); it != buffer_.end(); ++it) {
+    if (it->code == code) {
+      buffer_.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
 Key Keyboard::WaitKey() {
   for (;;) {
     host_.Service();

@@ -34,6 +34,9 @@ class Keyboard {
   // Waits for a key (sleeping, serving the host) and takes it.
   Key WaitKey();
   size_t Pending() const { return buffer_.size(); }
+  // Takes the first waiting key with this character code, if there is one; the other keys stay
+  // waiting in their order. No host service.
+  bool TakeKeyWithCode(uint8_t code);
 
  private:
   Host& host_;

@@ -6,6 +6,7 @@
 #include "platform/conventional_memory.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
+#include "platform/line_input.h"
 #include "platform/mouse_driver.h"
 #include "platform/pen.h"
 #include "platform/ports/port_bus.h"
@@ -25,6 +26,7 @@ class Machine {
   Timer timer{host};
   TextConsole console{screen, pen, timer};
   Keyboard keyboard{host};
+  LineInput lineInput{console, keyboard};  // the line and read position of the line input
   MouseDriver mouse{host};
   ConventionalMemory memory;
   PortBus ports{host};

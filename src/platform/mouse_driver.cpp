@@ -42,10 +42,10 @@ void MouseDriver::HostMove(int x, int y) {
 void MouseDriver::HostButton(uint16_t buttonMask, bool down) {
   if (down) {
     // The first press since the last read is kept with its position, so a click shorter than one
-    // poll is still seen; later presses before that read add their buttons.
+    // poll is still seen; buttons already held count too, and later presses before that read add theirs.
     if (!pressLatched_) {
       pressLatched_ = true;
-      latchedButtons_ = 0;
+      latchedButtons_ = buttons_;
       latchedX_ = x_;
       latchedY_ = y_;
     }

@@ -1,7 +1,168 @@
 #include "recording/recording_commands.h"
-// Work in progress.
+
+#include <cstdio>
+
+#include "platform/dos_files.h"
+#include "platform/line_input.h"
+#include "recording/recording_file.h"
 #include "shell/analyzer.h"
-void SaveCommand(Analyzer&) {}
-void LoadCommand(Analyzer&) {}
-void DirectoryCommand(Analyzer&) {}
-std::string UpperCaseText(std::string_view t) { return std::string(t); }
+
+namespace {
+
+constexpr int kPromptRow = 15;
+constexpr size_t kNoteLength = 60;
+constexpr size_t kLoadedNoteBytes = 50;
+constexpr size_t kMaxSaveName = 8;
+constexpr size_t kMaxLoadName = 12;  // eight characters and ".LOG"
+
+void BlankPromptLine(TextConsole& console) {
+  console.Locate(kPromptRow, 5);
+  console.PrintText(TextConsole::Blanks(75));
+}
+
+// A dialogue message below the typed line, held for three seconds; the redraw removes it.
+void ShowMessage(TextConsole& console, std::string_view text) {
+  console.PrintText(text);
+  console.NewLine();
+  console.Pause(3);
+}
+
+// A file failure is answered like wrong input: the capture in memory stays and can be saved again.
+void ShowFailure(TextConsole& console, int number, std::string_view what) {
+  ShowMessage(console, "Fehler" + TextConsole::NumberText(number) + ": " + std::string(what));
+}
+
+std::string PaddedRight(std::string text, size_t width) {
+  if (text.size() < width) text.resize(width, ' ');
+  return text;
+}
+
+std::string PaddedLeft(const std::string& text, size_t width) {
+  return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+std::string TwoDigits(int value) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "%02d", value % 100);
+  return buffer;
+}
+
+}  // namespace
+
+std::string UpperCaseText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    const auto u = static_cast<uint8_t>(c);
+    uint8_t upper = u;
+    if (u >= 'a' && u <= 'z') upper = static_cast<uint8_t>(u - 32);
+    else if (u == 0x84) upper = 0x8E;  // ä
+    else if (u == 0x94) upper = 0x99;  // ö
+    else if (u == 0x81) upper = 0x9A;  // ü
+    else if (u == 0x82) upper = 0x90;  // é
+    else if (u == 0xA4) upper = 0xA5;  // ñ
+    else if (u == 0x86) upper = 0x8F;  // å
+    else if (u == 0x87) upper = 0x80;  // ç
+    c = static_cast<char>(upper);
+  }
+  return out;
+}
+
+void SaveCommand(Analyzer& a) {
+  AnalyzerState& s = a.state;
+  TextConsole& console = a.pc.console;
+  BlankPromptLine(console);
+  console.Locate(kPromptRow, 6);
+  ReadInputLine(a.pc, "Dateiname (1..8):  ");
+  s.fileName = TakeTextField(a.pc);
+  if (s.fileName.size() > kMaxSaveName) return ShowMessage(console, "zu lang !!");
+  if (s.fileName.empty()) return ShowMessage(console, "zu kurz !!");
+
+  BlankPromptLine(console);
+  console.Locate(kPromptRow, 6);
+  ReadInputLine(a.pc, "Hinweistext:  ");
+  s.noteText = TakeTextField(a.pc);
+  s.noteText.resize(kNoteLength, ' ');
+
+  // The note area overlaps samples 0 to 44; the file carries the note in their place.
+  ConventionalMemory& memory = a.pc.memory;
+  memory.SetByteAccessSegment(static_cast<uint16_t>(s.imageSegment));
+  memory.PokeByte(0, ' ');
+  memory.WriteBlock(1, s.noteText.data(), kNoteLength);
+
+  if (const int number = WriteRecording(a, s.fileName + ".log"))
+    return ShowFailure(console, number, "Datei nicht geschrieben");
+  s.titleLine = s.fileName + ".log  >>>  " + s.noteText;
+}
+
+void LoadCommand(Analyzer& a) {
+  AnalyzerState& s = a.state;
+  TextConsole& console = a.pc.console;
+  BlankPromptLine(console);
+  console.Locate(kPromptRow, 6);
+  ReadInputLine(a.pc, "Dateiname (1..8, ohne Ext.):  ");
+  s.fileName = UpperCaseText(TakeTextField(a.pc) + ".LOG");
+  if (s.fileName.size() > kMaxLoadName) return ShowMessage(console, "zu lang !!");
+
+  // Only a name of the current directory, exactly as the search reports it, can be loaded: a
+  // directory part, a wildcard or trailing blanks never compare equal.
+  const MatchResult match = FirstMatchingName(s.fileName, 0);
+  if (match.dosError)
+    return ShowFailure(console, ProgramErrorNumber(match.dosError), "Datei nicht gelesen");
+  if (match.name != s.fileName) {
+    s.titleLine = "Datei nicht da!";
+    return;
+  }
+
+  // The data goes through the byte-access segment, which the renderer left on the image.
+  if (const int number = ReadRecording(a, s.fileName)) {
+    return ShowFailure(console, number,
+                       number == kNotARecordingNumber ? "keine Aufzeichnung" : "Datei nicht gelesen");
+  }
+  ConventionalMemory& memory = a.pc.memory;
+  memory.SetByteAccessSegment(static_cast<uint16_t>(s.imageSegment));
+  s.noteText.assign(kLoadedNoteBytes, ' ');
+  memory.ReadBlock(0, s.noteText.data(), kLoadedNoteBytes);
+  s.titleLine = s.fileName + " >>>  " + s.noteText;
+}
+
+void DirectoryCommand(Analyzer& a) {
+  TextConsole& console = a.pc.console;
+  console.ClearScreen();
+  const DirectoryListing listing = ListDirectory("*.LOG");
+  if (listing.dosError)
+    return ShowFailure(console, ProgramErrorNumber(listing.dosError), "Verzeichnis nicht lesbar");
+  for (const std::string& line : DirectoryListingLines(listing)) {
+    console.PrintText(line);
+    console.NewLine();
+  }
+  console.Pause(5);
+}
+
+std::string GroupedNumber(uint64_t value) {
+  std::string digits = std::to_string(value);
+  for (size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, 1, '.');
+  return digits;
+}
+
+std::vector<std::string> DirectoryListingLines(const DirectoryListing& listing) {
+  std::vector<std::string> lines{" Verzeichnis von " + listing.directory, ""};
+  if (listing.entries.empty()) {
+    lines.push_back("Datei nicht gefunden");
+    return lines;
+  }
+  uint64_t total = 0;
+  for (const DirectoryEntry& e : listing.entries) {
+    total += e.size;
+    lines.push_back(PaddedRight(e.name, 8) + " " + PaddedRight(e.extension, 3) +
+                    PaddedLeft(GroupedNumber(e.size), 14) + " " + TwoDigits(e.day) + "." +
+                    TwoDigits(e.month) + "." + TwoDigits(e.year) + "  " + TwoDigits(e.hour) + ":" +
+                    TwoDigits(e.minute));
+  }
+  // The count line's byte total and the free bytes end in the same column, as DOS printed them.
+  const std::string countPart = PaddedLeft(std::to_string(listing.entries.size()), 9) + " Datei(en)";
+  const std::string totalPart = PaddedLeft(GroupedNumber(total), 15);
+  lines.push_back(countPart + totalPart + " Bytes");
+  lines.push_back(PaddedLeft(GroupedNumber(listing.freeBytes), countPart.size() + totalPart.size()) +
+                  " Bytes frei");
+  return lines;
+}

@@ -1,6 +1,59 @@
 #include "recording/recording_file.h"
-// Work in progress.
-std::vector<uint8_t> EncodeRecording(const uint8_t*, uint16_t) { return {}; }
-int DecodeRecording(std::span<const uint8_t>, uint8_t*) { return 54; }
-int WriteRecording(Analyzer&, const std::string&) { return 51; }
-int ReadRecording(Analyzer&, const std::string&) { return 51; }
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/atomic_file.h"
+#include "platform/dos_files.h"
+#include "platform/file_reader.h"
+#include "shell/analyzer.h"
+
+std::vector<uint8_t> EncodeRecording(const uint8_t* image, uint16_t segment) {
+  std::vector<uint8_t> file(kRecordingFileBytes);
+  file[0] = kRecordingMarker;
+  file[1] = static_cast<uint8_t>(segment);
+  file[2] = static_cast<uint8_t>(segment >> 8);
+  file[3] = 0;  // offset of the first saved byte
+  file[4] = 0;
+  file[5] = static_cast<uint8_t>(kRecordingImageBytes);
+  file[6] = static_cast<uint8_t>(kRecordingImageBytes >> 8);
+  std::memcpy(&file[kRecordingHeaderBytes], image, kRecordingImageBytes);
+  file[kRecordingFileBytes - 1] = kRecordingEndMarker;
+  return file;
+}
+
+int DecodeRecording(std::span<const uint8_t> file, uint8_t* image) {
+  if (file.size() < kRecordingHeaderBytes || file[0] != kRecordingMarker) return kNotARecordingNumber;
+  // Segment and offset name where the image lay when it was saved; the data always goes to offset 0.
+  const size_t length = static_cast<size_t>(file[5] | (file[6] << 8));
+  if (length > kRecordingImageBytes) return kNotARecordingNumber;
+  const size_t present = std::min(length, file.size() - kRecordingHeaderBytes);
+  std::memcpy(image, &file[kRecordingHeaderBytes], present);
+  return 0;
+}
+
+int WriteRecording(Analyzer& a, const std::string& name) {
+  ConventionalMemory& memory = a.pc.memory;
+  std::vector<uint8_t> image(kRecordingImageBytes);
+  memory.ReadBlock(0, image.data(), image.size());
+  const ResolvedPath path = ResolveDosPath(name);
+  if (path.dosError) return ProgramErrorNumber(path.dosError);
+  const int error =
+      WriteFileAtomically(path.linuxPath, EncodeRecording(image.data(), memory.ByteAccessSegment()));
+  return error ? ProgramErrorFromErrno(error) : 0;
+}
+
+int ReadRecording(Analyzer& a, const std::string& name) {
+  const ResolvedPath path = ResolveDosPath(name);
+  if (path.dosError) return ProgramErrorNumber(path.dosError);
+  // The end marker is never needed; a longer file is read only as far as a recording can reach.
+  std::vector<uint8_t> file;
+  if (const int error = ReadFilePrefix(path.linuxPath, kRecordingHeaderBytes + kRecordingImageBytes, file))
+    return ProgramErrorFromErrno(error);
+  ConventionalMemory& memory = a.pc.memory;
+  std::vector<uint8_t> image(kRecordingImageBytes);
+  memory.ReadBlock(0, image.data(), image.size());
+  if (const int number = DecodeRecording(file, image.data())) return number;
+  memory.WriteBlock(0, image.data(), image.size());
+  return 0;
+}

@@ -10,7 +10,12 @@
 struct Analyzer;
 
 constexpr size_t kRecordingHeaderBytes = 7;
-constexpr size_t kRecordingFileBytes = 65008;
+constexpr size_t kRecordingImageBytes = 65000;
+constexpr size_t kRecordingFileBytes = kRecordingHeaderBytes + kRecordingImageBytes + 1;  // 65,008
+constexpr uint8_t kRecordingMarker = 0xFD;
+constexpr uint8_t kRecordingEndMarker = 0x1A;
+// The number reported for bytes that are not a recording.
+constexpr int kNotARecordingNumber = 54;
 
 // The bytes of a recording of `image` (65,000 bytes) saved from paragraph `segment`.
 std::vector<uint8_t> EncodeRecording(const uint8_t* image, uint16_t segment);
@@ -20,6 +25,9 @@ std::vector<uint8_t> EncodeRecording(const uint8_t* image, uint16_t segment);
 int DecodeRecording(std::span<const uint8_t> file, uint8_t* image);
 
 // The file operations of SAVE and LOAD, through the byte-access segment at offset 0. They return 0
-// or the program's error number (the caller reports it).
+// or the program's error number (the caller reports it). The name is a CP437 DOS name; an existing
+// file matching it case-insensitively is the one replaced or read. WriteRecording replaces the file
+// atomically: after a failure the old file is as it was. ReadRecording changes the image only when
+// the whole file was read and is a recording.
 int WriteRecording(Analyzer& a, const std::string& name);
 int ReadRecording(Analyzer& a, const std::string& name);

@@ -1,8 +1,156 @@
 #include "shell/main_loop.h"
-// Work in progress.
+
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+#include "acquisition/calibration.h"
+#include "acquisition/capture_commands.h"
+#include "display/view_navigation.h"
+#include "platform/program_exit.h"
+#include "recording/recording_commands.h"
 #include "shell/analyzer.h"
-void MainLoop(Analyzer&) {}
-void ReadMouse(Analyzer&) {}
-int ButtonAt(int, int) { return 0; }
-std::string LabelOfButton(int) { return {}; }
-void DispatchCommand(Analyzer&) {}
+#include "shell/redraw_screen.h"
+
+namespace {
+constexpr std::string_view kQuitLabel = " QUIT ";
+constexpr char kEscape = 27;
+constexpr double kPassPause = 0.1;
+// While a button is held the release wait polls the driver; a short host sleep between the polls
+// keeps that wait from spinning a core without delaying the reaction noticeably.
+constexpr uint64_t kReleasePollNs = 1000000;
+
+constexpr int kTraceTop = 10;      // band 0 begins here; above it the title, band -1
+constexpr int kTraceBottom = 409;  // the last row of the trace area, just above the panel
+constexpr int kBandHeight = 50;
+constexpr int kColumns = 640;
+
+// Band of a pointer row, rounded towards minus infinity: rows 0..9 give -1.
+int BandOf(int y) {
+  const int d = y - kTraceTop;
+  return d >= 0 ? d / kBandHeight : -((-d + kBandHeight - 1) / kBandHeight);
+}
+
+// Times are 32-bit fields; a product that leaves that range is held at its nearer end, so the
+// readouts keep their sign and the loop goes on.
+int32_t Saturated(int64_t v) {
+  constexpr int64_t lo = std::numeric_limits<int32_t>::min();
+  constexpr int64_t hi = std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(v < lo ? lo : v > hi ? hi : v);
+}
+
+// Time at a trace position. The position times the stride stays below 2^28 in size and the view
+// start below 2^31, so with a 32-bit time per sample the product fits 64 bits.
+int32_t TimeAt(const AnalyzerState& s, int64_t position) {
+  return Saturated((position * s.stride + s.viewStart) * int64_t{s.timePerSample});
+}
+}  // namespace
+
+void ReadMouse(Analyzer& a) {
+  uint16_t buttons = 0, x = 0, y = 0;
+  a.pc.mouse.GetPointer(buttons, x, y);
+  a.state.mouseX = static_cast<int16_t>(x);
+  a.state.mouseY = static_cast<int16_t>(y);
+  a.state.mouseButtons = static_cast<int16_t>(buttons);
+  if (buttons == 0) return;
+  // Wait for the release; the click keeps the position and buttons of the press.
+  for (;;) {
+    uint16_t held = 0, ignoredX = 0, ignoredY = 0;
+    a.pc.mouse.GetPointer(held, ignoredX, ignoredY);
+    if (held == 0) return;
+    a.pc.host.SleepUntilNs(a.pc.host.NowNs() + kReleasePollNs);
+  }
+}
+
+int ButtonAt(int x, int y) {
+  int n = 0;
+  if (x >= 0 && x < 500 && y > 409 && y < 441) n = (x + 50) / 50;
+  if (x >= 0 && x < 500 && y > 440 && y < 471) n = (x + 550) / 50;
+  return n;
+}
+
+std::string LabelOfButton(int n) {
+  std::string_view label;
+  int read = 0;
+  for (const std::string_view candidate : PanelLabels) {
+    label = candidate;
+    ++read;
+    if (read >= n || label == kQuitLabel) break;
+  }
+  return std::string(label);
+}
+
+void DispatchCommand(Analyzer& a) {
+  using Command = void (*)(Analyzer&);
+  struct Entry {
+    std::string_view label;
+    Command run;
+  };
+  // Compared in this order, byte for byte: the labels carry their blanks.
+  static constexpr Entry kCommands[] = {
+      {" START", ImmediateCapture}, {" TRIGG", TriggeredCapture}, {"  SAVE", SaveCommand},
+      {"  LOAD", LoadCommand},      {"  DIR  ", DirectoryCommand}, {"  EICH.", CalibrateTimeBase},
+      {" RAST+", DoubleStride},     {" RAST-", HalveStride},       {"   DOWN", ScrollDown},
+      {"    UP", ScrollUp},
+  };
+  for (const Entry& entry : kCommands) {
+    if (a.state.commandLabel == entry.label) {
+      entry.run(a);
+      return;
+    }
+  }
+}
+
+void MainLoop(Analyzer& a) {
+  AnalyzerState& s = a.state;
+  TextConsole& console = a.pc.console;
+  for (;;) {
+    ReadMouse(a);
+
+    console.Locate(27, 65);
+    console.PrintText("R");
+    console.PrintText(TextConsole::NumberText(s.stride));
+    console.PrintText(" S");
+    console.PrintNumber(s.viewStart);
+
+    console.Locate(28, 65);
+    console.PrintText("Ma:");
+    console.PrintNumber(s.markerTime);
+    console.PrintText(" *");
+    console.PrintNumber(a.pc.ports.In(static_cast<uint16_t>(s.inputPort)) & 240);
+
+    // Label and time as the previous pass left them; the difference may need 33 bits.
+    console.Locate(29, 64);
+    console.PrintText(TextConsole::Blanks(15));
+    console.Locate(29, 64);
+    console.PrintText(s.commandLabel);
+    console.PrintText("*");
+    console.PrintNumber(int64_t{s.cursorTime} - int64_t{s.markerTime});
+
+    console.Pause(kPassPause);
+
+    // One key per pass; anything but ESC is dropped.
+    if (a.pc.keyboard.KeyWaiting()) {
+      const std::string key = a.pc.keyboard.ReadKey();
+      if (key.size() == 1 && key[0] == kEscape) EndProgram(0);
+    }
+
+    const int band = BandOf(s.mouseY);
+    const int64_t position = int64_t{band} * kColumns + s.mouseX;
+    s.cursorTime = TimeAt(s, position);
+    s.commandLabel = TextConsole::NumberText(s.cursorTime);
+    if (const int n = ButtonAt(s.mouseX, s.mouseY); n != 0) s.commandLabel = LabelOfButton(n);
+
+    if (s.mouseButtons == 0) continue;
+
+    if (s.mouseY >= kTraceTop && s.mouseY <= kTraceBottom) {
+      s.markerSlot = static_cast<int32_t>(position);
+      s.markerTime = TimeAt(s, position);
+    }
+    console.Locate(29, 64);
+    a.pc.mouse.HidePointer();
+    if (s.commandLabel == kQuitLabel) EndProgram(0);
+    DispatchCommand(a);
+    return;  // the caller redraws the whole screen and enters the loop again
+  }
+}

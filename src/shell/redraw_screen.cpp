@@ -1,7 +1,54 @@
 #include "shell/redraw_screen.h"
-// Work in progress.
+
+#include "display/render_traces.h"
 #include "shell/analyzer.h"
+
 const std::array<std::string_view, 12> PanelLabels = {
     " TRIGG", " START", "  LOAD", "  SAVE", "    UP", "   DOWN",
     "  ZEIT", "  EICH.", " RAST+", " RAST-", "  DIR  ", " QUIT "};
-void RedrawScreen(Analyzer&) {}
+
+namespace {
+constexpr std::string_view kLastLabel = " QUIT ";
+// Labels before the break to the lower panel row.
+constexpr int kUpperRowLabels = 10;
+
+constexpr std::string_view kTitleFrame = "c3 bm50,16 r540 u16 l540 d16";
+constexpr std::string_view kPanelBox = "c7 bm0,410 r500 d60 l500 u60";
+constexpr std::string_view kPanelDivider = "bm0,440 r500 bm0,470";
+// Starts where the divider string leaves the pen, (0, 470): the eleven verticals, joined by pieces
+// of the box's top and bottom edges.
+constexpr std::string_view kPanelColumns =
+    "u60r50d60r50u60r50d60r50u60r50d60r50u60r50d60r50u60r50d60r50u60";
+}  // namespace
+
+void RedrawScreen(Analyzer& a) {
+  TextConsole& console = a.pc.console;
+  Pen& pen = a.pc.pen;
+
+  console.SetColours(7, 0);
+  console.ClearScreen();
+  console.Locate(1, 10);
+  console.PrintText(a.state.titleLine);
+  pen.DrawCommands(kTitleFrame);
+
+  RenderTraces(a);
+
+  // The labels are printed back to back; each word lands inside its 50-pixel button and every grid
+  // line drawn afterwards crosses a blank cell.
+  console.Locate(27, 1);
+  console.SetColours(12);
+  int printed = 0;
+  for (const std::string_view label : PanelLabels) {
+    console.PrintText(label);
+    ++printed;
+    if (printed == kUpperRowLabels) console.Locate(29, 1);
+    if (label == kLastLabel) break;
+  }
+
+  pen.DrawCommands(kPanelBox);
+  pen.DrawCommands(kPanelDivider);
+  pen.DrawCommands(kPanelColumns);
+
+  a.state.commandLabel.clear();
+  a.pc.mouse.ShowPointer();
+}

@@ -1,4 +1,51 @@
 #include "shell/start_up.h"
-// Work in progress.
+
+#include <string>
+
+#include "acquisition/capture_samples.h"
+#include "platform/program_exit.h"
 #include "shell/analyzer.h"
-void StartUp(Analyzer&) {}
+
+namespace {
+constexpr uint32_t kCaptureBufferParagraphs = (kCaptureBufferBytes + 15) / 16;
+// imageSegment is a signed 16-bit paragraph number: the whole buffer must lie below 512 KiB.
+constexpr uint32_t kImageSegmentLimit = 0x8000;
+constexpr size_t kTitleLineMax = 71;
+constexpr uint16_t kMouseInstalled = 0xFFFF;
+
+std::string Banner(const Machine& pc, uint16_t port) {
+  std::string banner = "Logikanalysator  4 Kan\x84le";
+  if (const StatusSource* source = pc.ports.StatusSourceAt(port)) banner += "  " + source->Name();
+  if (banner.size() > kTitleLineMax) banner.resize(kTitleLineMax);
+  return banner;
+}
+}  // namespace
+
+void StartUp(Analyzer& a) {
+  Machine& pc = a.pc;
+
+  a.captureBufferSegment = pc.memory.AllocateParagraphs(kCaptureBufferParagraphs);
+  if (a.captureBufferSegment + kCaptureBufferParagraphs > kImageSegmentLimit) ErrorReport(7);
+
+  AnalyzerState& s = a.state;
+  s.inputPort = 0x379;
+  s.timePerSample = 2;
+  s.stride = 1;
+  s.viewStart = 0;
+  s.markerSlot = 16;
+  s.markerTime = 0;
+  s.cursorTime = 0;
+  s.titleLine = Banner(pc, static_cast<uint16_t>(s.inputPort));
+
+  pc.console.ClearScreen();
+  pc.console.EnterGraphicsMode();
+
+  if (pc.mouse.Reset() != kMouseInstalled) {
+    // Printed here and, once the window is gone, on the terminal.
+    pc.console.PrintText("*** Maus fehlt ! ***");
+    pc.console.NewLine();
+    EndProgram(1, "*** Maus fehlt ! ***");
+  }
+
+  CaptureSamples(a, 1);
+}

@@ -17,6 +17,12 @@ class StatusSource {
   virtual std::string Name() const = 0;
 };
 
+// A source type may declare `static void CountdownStep()`; the loop then calls it on every step
+// of the busy countdown. Only test sources do, to count the steps the real loop takes; for every
+// other source the call is not there at all and the countdown is the bare register loop.
+template <class Source>
+concept CountsCountdownSteps = requires { Source::CountdownStep(); };
+
 // The loop body: one read, one store, the position step, the reload and countdown, the sample
 // counter. `source.ReadStatus()` is a non-virtual inline read of the concrete type.
 template <class Source>
@@ -28,6 +34,7 @@ inline void SampleLoop(Source& source, uint8_t* dst, uint32_t count, uint16_t re
     *position++ = source.ReadStatus();
     uint32_t countdown = steps;
     do {
+      if constexpr (CountsCountdownSteps<Source>) Source::CountdownStep();
       // Keeps the countdown in a register and stops the compiler from folding it away.
       asm volatile("" : "+r"(countdown));
     } while (--countdown != 0);

@@ -1,0 +1,138 @@
+#include "acquisition/capture_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "support/session.h"
+#include "support/test_sources.h"
+
+namespace {
+constexpr uint64_t kMs = HeadlessHost::kMs;
+constexpr Key kEsc{27, ScanCode::kEscape};
+
+class CaptureCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    a.captureBufferSegment = s.pc.memory.AllocateParagraphs((kCaptureBufferBytes + 15) / 16);
+    a.state.inputPort = 0x379;
+    s.host.deadlineNs = 10 * HeadlessHost::kSecond;
+  }
+  // The lines as a function of the clock, read at a port's pace of 2 us.
+  ScriptedSource& Lines(ScriptedSource::Level level) {
+    auto source = std::make_unique<ScriptedSource>(s.host, std::move(level));
+    ScriptedSource& ref = *source;
+    s.pc.ports.AttachStatusSource(0x379, std::move(source));
+    return ref;
+  }
+  const uint8_t* Image() { return a.CaptureImage(); }
+  long SamplesEqualTo(uint8_t value) {
+    return std::count(Image() + 16, Image() + 16 + kSampleCount, value);
+  }
+
+  TestSession s;
+  Analyzer& a = s.analyzer;
+};
+
+TEST_F(CaptureCommandsTest, StartCapturesWithDelayCountTwoAndLeavesViewAndTitleAlone) {
+  ScriptedSource& source = Lines([](uint64_t, uint64_t) -> uint8_t { return 0x90; });
+  a.state.viewStart = 1234;
+  a.state.stride = 8;
+  a.state.markerSlot = 700;
+  a.state.markerTime = 55;
+  a.state.timePerSample = 3;
+  a.state.titleLine = "Titel";
+  ImmediateCapture(a);
+  EXPECT_EQ(source.reads, kSampleCount);
+  EXPECT_EQ(SamplesEqualTo(0x90), static_cast<long>(kSampleCount));
+  EXPECT_EQ(*s.pc.memory.At(0x0040, 0xE2), 2);
+  EXPECT_EQ(a.state.viewStart, 1234);
+  EXPECT_EQ(a.state.stride, 8);
+  EXPECT_EQ(a.state.markerSlot, 700);
+  EXPECT_EQ(a.state.markerTime, 55);
+  EXPECT_EQ(a.state.timePerSample, 3);
+  EXPECT_EQ(a.state.titleLine, "Titel");
+}
+
+// An edge on bits 4..7 after 20 ms: the capture begins right after it, with delay count 2.
+struct Edge {
+  const char* what;
+  uint8_t before, after;
+};
+
+class TriggerEdges : public CaptureCommandsTest, public ::testing::WithParamInterface<Edge> {};
+
+TEST_P(TriggerEdges, AnyChangeOfTheChannelsStartsTheCapture) {
+  const Edge edge = GetParam();
+  ScriptedSource& source = Lines([edge](uint64_t, uint64_t now) {
+    return now < 20 * kMs ? edge.before : edge.after;
+  });
+  TriggeredCapture(a);
+  EXPECT_EQ(SamplesEqualTo(edge.after), static_cast<long>(kSampleCount)) << edge.what;
+  EXPECT_EQ(*s.pc.memory.At(0x0040, 0xE2), 2);
+  // 20 ms of waiting at 2 us a read, the edge read, then the capture.
+  EXPECT_EQ(source.reads, 20 * kMs / 2000 + kSampleCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, TriggerEdges,
+                         ::testing::Values(Edge{"rising bit 4", 0x05, 0x15}, Edge{"falling bit 7", 0xF0, 0x70},
+                                           Edge{"falling bit 5", 0x2F, 0x0F},
+                                           Edge{"several at once", 0x50, 0xA0}),
+                         [](const auto& p) { return "Case" + std::to_string(p.index); });
+
+TEST_F(CaptureCommandsTest, ChangesOfBitsZeroToThreeAloneNeverEndTheWait) {
+  // Bits 0..3 count on every read; only ESC after 50 ms ends the wait, without a capture.
+  Lines([](uint64_t read, uint64_t) { return static_cast<uint8_t>(0x30 | (read & 0x0F)); });
+  s.host.KeyAt(50 * kMs, kEsc);
+  TriggeredCapture(a);
+  EXPECT_GE(s.host.NowNs(), 50 * kMs);
+  EXPECT_EQ(SamplesEqualTo(0), static_cast<long>(kSampleCount));
+  EXPECT_EQ(s.pc.keyboard.Pending(), 0u);
+}
+
+TEST_F(CaptureCommandsTest, AChangeAlreadyThereAtTheFirstTestStartsAtOnce) {
+  // The reference read sees 0x40; the change happens while "Flanke ??" is printed.
+  ScriptedSource& source = Lines([](uint64_t read, uint64_t) -> uint8_t { return read == 0 ? 0x40 : 0x00; });
+  TriggeredCapture(a);
+  EXPECT_EQ(source.reads, 2 + kSampleCount);
+  EXPECT_EQ(SamplesEqualTo(0x00), static_cast<long>(kSampleCount));
+}
+
+TEST_F(CaptureCommandsTest, EscapeLeavesTheWaitWithoutCaptureAndOtherKeysStayWaiting) {
+  Lines([](uint64_t, uint64_t) -> uint8_t { return 0xC0; });
+  s.host.TypeAt(5 * kMs, "a");
+  s.host.KeyAt(30 * kMs, kEsc);
+  s.host.TypeAt(30 * kMs, "b");
+  TriggeredCapture(a);
+  EXPECT_GE(s.host.NowNs(), 30 * kMs);
+  EXPECT_LT(s.host.NowNs(), 40 * kMs);  // within one service interval of the key
+  EXPECT_EQ(SamplesEqualTo(0), static_cast<long>(kSampleCount));
+  EXPECT_EQ(s.pc.keyboard.ReadKey(), "a");
+  EXPECT_EQ(s.pc.keyboard.ReadKey(), "b");
+  EXPECT_EQ(s.pc.keyboard.Pending(), 0u);
+}
+
+TEST_F(CaptureCommandsTest, OtherKeysAloneDoNotEndTheWait) {
+  Lines([](uint64_t, uint64_t now) -> uint8_t { return now < 80 * kMs ? 0x00 : 0x10; });
+  s.host.TypeAt(10 * kMs, "x");
+  TriggeredCapture(a);
+  EXPECT_GE(s.host.NowNs(), 80 * kMs);
+  EXPECT_EQ(SamplesEqualTo(0x10), static_cast<long>(kSampleCount));
+  EXPECT_EQ(s.pc.keyboard.ReadKey(), "x");
+}
+
+TEST_F(CaptureCommandsTest, ClosingTheWindowDuringTheWaitEndsTheProgram) {
+  Lines([](uint64_t, uint64_t) -> uint8_t { return 0x00; });
+  s.host.CloseWindowAt(25 * kMs);
+  try {
+    TriggeredCapture(a);
+    FAIL() << "the wait went on";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status, 0);
+    EXPECT_LT(s.host.NowNs(), 35 * kMs);
+  }
+  EXPECT_EQ(SamplesEqualTo(0), static_cast<long>(kSampleCount));
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#include "support/screen_session.h"
+
+#include <memory>
+
+#include "platform/ports/port_bus.h"
+#include "platform/ports/status_source.h"
+#include "shell/main_loop.h"
+#include "shell/redraw_screen.h"
+
+namespace {
+class FixedStatus : public StatusSourceBase<FixedStatus> {
+ public:
+  explicit FixedStatus(uint8_t*& handle) { handle = &value_; }
+  uint8_t ReadStatus() const { return value_; }
+  std::string Name() const override { return "Test"; }
+
+ private:
+  uint8_t value_ = 0;
+};
+}  // namespace
+
+ScreenSession::ScreenSession() {
+  Analyzer& a = analyzer;
+  a.captureBufferSegment = pc.memory.AllocateParagraphs(kCaptureBufferBytes / 16 + 1);
+  a.state.inputPort = 0x379;
+  a.state.timePerSample = 2;
+  a.state.stride = 1;
+  a.state.viewStart = 0;
+  a.state.markerSlot = 16;
+  a.state.imageSegment = static_cast<int16_t>(a.captureBufferSegment);
+  a.state.titleLine = "Test";
+  pc.ports.AttachStatusSource(PortBus::kPrinterStatusPort, std::make_unique<FixedStatus>(status_));
+  pc.console.EnterGraphicsMode();
+  pc.mouse.Reset();
+}
+
+void ScreenSession::SetStatus(uint8_t value) { *status_ = value; }
+
+void ScreenSession::PokeImage(uint32_t offset, uint8_t value) {
+  analyzer.CaptureImage()[offset] = value;
+}
+
+ProgramExit ScreenSession::RunCycles() {
+  try {
+    for (;;) {
+      RedrawScreen(analyzer);
+      ++redraws;
+      MainLoop(analyzer);
+    }
+  } catch (const ProgramExit& e) {
+    return e;
+  }
+}
