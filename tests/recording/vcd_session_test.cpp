@@ -53,9 +53,9 @@ TEST(VcdSession, AfterACalibrationTheDumpCarriesTheCalibratedPeriod) {
   CalibrateTimeBase(m.s.analyzer);
   ASSERT_EQ(m.s.analyzer.state.timePerSample, 5);
   const std::string vcd = Contents(m.PressF12());
-  EXPECT_NE(vcd.find("\n$timescale 5 us $end\n"), std::string::npos) << vcd.substr(0, 400);
-  // The samples of the calibration's last pass: the line changes every 64 reads.
-  EXPECT_NE(vcd.find("\n#64\n"), std::string::npos);
+  EXPECT_NE(vcd.find("one sample every 5 us;"), std::string::npos) << vcd.substr(0, 400);
+  // The samples of the calibration's last pass: the line changes every 64 reads, 320 us.
+  EXPECT_NE(vcd.find("\n#320\n"), std::string::npos);
 }
 
 bool SigrokInstalled() { return std::system("command -v sigrok-cli >/dev/null 2>&1") == 0; }
