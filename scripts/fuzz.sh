@@ -16,7 +16,7 @@ for target in fuzz/*_fuzz.cpp; do
   mkdir -p "$corpus"
   [ -d "fuzz/seeds/$name" ] && cp -n fuzz/seeds/"$name"/* "$corpus"/ 2>/dev/null || true
   echo "== $name for ${seconds}s"
-  if ! "$build_dir/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! "$build_dir/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
        -artifact_prefix="$build_dir/$name-" "$corpus" 2>"$build_dir/$name.log"; then
     echo "$name FAILED; see $build_dir/$name.log"
     tail -n 30 "$build_dir/$name.log"

@@ -8,10 +8,10 @@ void EndProgram(int status, std::string terminalText) {
   throw ProgramExit{status, std::move(terminalText)};
 }
 
-void ErrorReport(int errorNumber, std::source_location where) {
-  std::string_view file = where.file_name();
+void ErrorReport(int errorNumber, const char* fileName, unsigned lineNumber) {
+  std::string_view file = fileName;
   if (const auto slash = file.rfind('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
   std::string text = "Error" + TextConsole::NumberText(errorNumber) + " at pgm-ctr:" +
-                     TextConsole::NumberText(where.line()) + " (" + std::string(file) + ")";
+                     TextConsole::NumberText(lineNumber) + " (" + std::string(file) + ")";
   throw ProgramExit{1, std::move(text)};
 }

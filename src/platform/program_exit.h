@@ -1,7 +1,6 @@
 #pragma once
 // How the program ends: EndProgram and ErrorReport throw ProgramExit, which main() catches once the
 // window is gone. It carries the exit status and the text owed to the terminal.
-#include <source_location>
 #include <string>
 
 struct ProgramExit {
@@ -12,6 +11,8 @@ struct ProgramExit {
 // The normal end (QUIT, ESC, the window closed): status 0, or the given status with a message.
 [[noreturn]] void EndProgram(int status = 0, std::string terminalText = {});
 
-// The fatal stop: "Error <n> at pgm-ctr: <line>" with the failing call's source position.
-[[noreturn]] void ErrorReport(int errorNumber,
-                              std::source_location where = std::source_location::current());
+// The fatal stop: "Error <n> at pgm-ctr: <line>" with the failing call's source position. The
+// position comes from the compiler builtins rather than std::source_location, which the clang of
+// the fuzzing build cannot compile with this standard library.
+[[noreturn]] void ErrorReport(int errorNumber, const char* fileName = __builtin_FILE(),
+                              unsigned lineNumber = __builtin_LINE());
