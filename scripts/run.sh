@@ -3,5 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh run
-scripts/build.sh
+# The program alone: the tests and benchmarks would multiply the wait before the window opens.
+LPT_BUILD_TARGET=lptanalyzer scripts/build.sh
 exec "${LPT_BUILD_DIR:-build}/lptanalyzer" "$@"
