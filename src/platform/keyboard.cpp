@@ -41,6 +41,6 @@ Key Keyboard::WaitKey() {
       buffer_.pop_front();
       return key;
     }
-    host_.SleepUntilNs(host_.NowNs() + 16000000);
+    host_.SleepUntilNs(host_.NowNs() + 1000000000);  // input ends the sleep at once
   }
 }

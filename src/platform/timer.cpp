@@ -1,6 +1,5 @@
 #include "platform/timer.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "platform/host.h"
@@ -10,7 +9,6 @@ namespace {
 constexpr uint64_t kTickNumerator = 65536ull * 1000000000ull;  // ns per tick = this / 1,193,180
 constexpr uint64_t kTickDenominator = 1193180ull;
 __extension__ typedef unsigned __int128 Wide;
-constexpr uint64_t kServiceIntervalNs = 16000000;  // serve the window at display rate while waiting
 }  // namespace
 
 Timer::Timer(Host& host) : host_(host), startNs_(host.NowNs()) {}
@@ -44,6 +42,7 @@ void Timer::WaitTickChanges(int n) {
     host_.Service();
     const uint64_t now = host_.NowNs();
     if (now >= due) return;
-    host_.SleepUntilNs(std::min(due, now + kServiceIntervalNs));
+    // The host serves the window (events, presents at display rate) while it sleeps.
+    host_.SleepUntilNs(due);
   }
 }

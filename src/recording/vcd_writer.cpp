@@ -23,9 +23,12 @@ std::string Header(int32_t periodMicroseconds, const WallTime& date) {
   out += dateText;
   out += "\n$end\n";
   out += "$version\n   lptanalyzer " LPT_VERSION "\n$end\n";
-  out += "$comment\n   Printer status register bits 4 to 7 as read; busy_raw is bit 7, "
-         "the inverse of the Busy pin.\n$end\n";
-  out += "$timescale " + std::to_string(periodMicroseconds) + " us $end\n";
+  out += "$comment\n   Printer status register bits 4 to 7 as read, one sample every " +
+         std::to_string(periodMicroseconds) +
+         " us; busy_raw is bit 7, the inverse of the Busy pin.\n$end\n";
+  // Readers accept only 1, 10 or 100 as the number of a time scale (GTKWave takes "2 us" for one
+  // second), so the unit is one microsecond and a sample's stamp is its index times the period.
+  out += "$timescale 1 us $end\n";
   out += "$scope module lpt_status $end\n";
   for (const VcdLine& line : kVcdLines) {
     out += "$var wire 1 ";
@@ -51,12 +54,13 @@ std::string WriteVcd(const uint8_t* image, int32_t periodMicroseconds, const Wal
   for (const VcdLine& line : kVcdLines) AppendChange(out, samples[0], line);
   out += "$end\n";
 
+  const uint64_t period = static_cast<uint64_t>(periodMicroseconds);
   uint8_t previous = samples[0];
   for (uint32_t i = 1; i < kSampleCount; ++i) {
     const uint8_t changed = static_cast<uint8_t>((samples[i] ^ previous) & 0xF0);
     if (changed != 0) {
       out += '#';
-      out += std::to_string(i);
+      out += std::to_string(i * period);
       out += '\n';
       for (const VcdLine& line : kVcdLines)
         if ((changed >> line.bit) & 1) AppendChange(out, samples[i], line);
@@ -65,7 +69,7 @@ std::string WriteVcd(const uint8_t* image, int32_t periodMicroseconds, const Wal
   }
   // The last sample lasts one period: the dump ends where the capture does.
   out += '#';
-  out += std::to_string(kSampleCount);
+  out += std::to_string(kSampleCount * period);
   out += '\n';
   return out;
 }

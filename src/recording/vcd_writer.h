@@ -1,6 +1,6 @@
 #pragma once
 // A capture as a Value Change Dump, the text format that waveform viewers and protocol decoders
-// read. One time step is one sample; the time scale is the time per sample in microseconds.
+// read. The time unit is one microsecond; sample i is stamped at i times the time per sample.
 #include <cstdint>
 #include <string>
 
@@ -18,8 +18,8 @@ inline constexpr VcdLine kVcdLines[4] = {
     {4, '!', "select"}, {5, '"', "paper_end"}, {6, '#', "ack"}, {7, '$', "busy_raw"}};
 
 // The dump of the samples of `image` (65,000 bytes; samples at offsets 16 to 64,911, the note area
-// before them is not written) with `periodMicroseconds` (at least 1) as the time scale and `date`
-// in the header.
+// before them is not written), one sample every `periodMicroseconds` (at least 1), with `date` in
+// the header.
 std::string WriteVcd(const uint8_t* image, int32_t periodMicroseconds, const WallTime& date);
 
 // Writes the dump to `path`, replacing an existing file atomically. Returns 0 or the errno of the

@@ -69,6 +69,7 @@ e2e_start() {
   local binary=$1
   shift
   [ -x "$binary" ] || e2e_fail "no program at '$binary'"
+  binary=$(realpath "$binary")  # the program runs in its own working directory
   e2e_start_xvfb
   mkdir -p "$E2E_DIR/work"
   (

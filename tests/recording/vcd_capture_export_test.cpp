@@ -61,14 +61,13 @@ class CaptureExport : public ::testing::Test {
 
 TEST_F(CaptureExport, F12WritesTheImageWithTheCurrentPeriodAndLeavesScreenAndKeysAlone) {
   const std::vector<uint8_t> screenBefore(s_.pc.screen.Data(), s_.pc.screen.Data() + kScreenWidth * kScreenHeight);
-  // What a calibration leaves: 34 times the passes it counted.
-  s_.analyzer.state.timePerSample = 34 * 231;
+  s_.analyzer.state.timePerSample = 7854;
   PressF12();
 
   ASSERT_EQ(FilesHere(), std::vector<std::string>{"lpt-20261222-120000.vcd"});
   const std::string vcd = Contents(dir_ / "lpt-20261222-120000.vcd");
   EXPECT_EQ(vcd, WriteVcd(s_.analyzer.CaptureImage(), 7854, WallTime{2026, 12, 22, 12, 0, 0}));
-  EXPECT_NE(vcd.find("\n$timescale 7854 us $end\n"), std::string::npos);
+  EXPECT_NE(vcd.find("one sample every 7854 us;"), std::string::npos);
   EXPECT_EQ(s_.pc.keyboard.Pending(), 0u) << "F12 must not reach the program";
   EXPECT_TRUE(std::equal(screenBefore.begin(), screenBefore.end(), s_.pc.screen.Data()));
 }
@@ -78,20 +77,20 @@ TEST_F(CaptureExport, EachPressIsNamedAfterItsTimeAndUsesThePeriodOfThatMoment) 
     uint64_t advanceNs;
     int32_t timePerSample;
     const char* name;
-    const char* timescale;
+    const char* period;
   } cases[] = {
-      {0, 2, "lpt-20261222-120000.vcd", "$timescale 2 us $end"},
-      {59 * HeadlessHost::kSecond, 10200, "lpt-20261222-120059.vcd", "$timescale 10200 us $end"},
-      {12 * 3600 * HeadlessHost::kSecond, 5100, "lpt-20261223-000059.vcd", "$timescale 5100 us $end"},
+      {0, 2, "lpt-20261222-120000.vcd", "one sample every 2 us;"},
+      {59 * HeadlessHost::kSecond, 10200, "lpt-20261222-120059.vcd", "one sample every 10200 us;"},
+      {12 * 3600 * HeadlessHost::kSecond, 5100, "lpt-20261223-000059.vcd", "one sample every 5100 us;"},
       // A calibration whose passes all overran leaves 0: the dump still needs a unit of time.
-      {HeadlessHost::kSecond, 0, "lpt-20261223-000100.vcd", "$timescale 1 us $end"},
+      {HeadlessHost::kSecond, 0, "lpt-20261223-000100.vcd", "one sample every 1 us;"},
   };
   s_.host.deadlineNs = 24 * 3600 * HeadlessHost::kSecond;
   for (const Case& c : cases) {
     s_.host.Advance(c.advanceNs);
     s_.analyzer.state.timePerSample = c.timePerSample;
     PressF12();
-    EXPECT_NE(Contents(dir_ / c.name).find(std::string("\n") + c.timescale + "\n"), std::string::npos) << c.name;
+    EXPECT_NE(Contents(dir_ / c.name).find(c.period), std::string::npos) << c.name;
   }
   EXPECT_EQ(FilesHere().size(), 4u);
 }

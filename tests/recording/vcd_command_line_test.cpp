@@ -70,12 +70,6 @@ class VcdCommandLine : public ::testing::Test {
     err_.str("");
     return RunCommandLine(static_cast<int>(argv.size()), argv.data(), out_, err_);
   }
-  // Until the recording decoder accepts a well-formed file there is nothing to convert.
-  static bool DecoderReady() {
-    std::vector<uint8_t> image(kCaptureImageBytes);
-    return DecodeRecording(RecordingBytes(TestImage()), image.data()) == 0;
-  }
-
   fs::path dir_;
   std::ostringstream out_, err_;
 };
@@ -99,7 +93,6 @@ TEST_F(VcdCommandLine, HelpAndVersionPrintGermanTextsInUtf8) {
 }
 
 TEST_F(VcdCommandLine, ConvertsToTheRecordingsNameWithVcdAndTheStartPeriod) {
-  if (!DecoderReady()) GTEST_SKIP() << "the recording decoder does not accept recordings yet";
   const std::vector<uint8_t> image = TestImage();
   WriteFile("capture.log", RecordingBytes(image));
   EXPECT_EQ(Run({"--vcd", Path("capture.log")}), 0) << err_.str();
@@ -109,7 +102,6 @@ TEST_F(VcdCommandLine, ConvertsToTheRecordingsNameWithVcdAndTheStartPeriod) {
 }
 
 TEST_F(VcdCommandLine, NamedOutputAndPeriodInEitherFormAndPlace) {
-  if (!DecoderReady()) GTEST_SKIP() << "the recording decoder does not accept recordings yet";
   const std::vector<uint8_t> image = TestImage();
   WriteFile("REC.LOG", RecordingBytes(image));
   struct Case {
@@ -129,7 +121,6 @@ TEST_F(VcdCommandLine, NamedOutputAndPeriodInEitherFormAndPlace) {
 }
 
 TEST_F(VcdCommandLine, ExistingOutputIsReplacedAndAShortRecordingConvertsWhatItHolds) {
-  if (!DecoderReady()) GTEST_SKIP() << "the recording decoder does not accept recordings yet";
   std::vector<uint8_t> image = TestImage();
   // Length field 100: only image bytes 0..99 are loaded, the rest is as after start-up (zero).
   WriteFile("short.log", RecordingBytes(image, 100));
@@ -186,7 +177,6 @@ TEST_F(VcdCommandLine, BadInputIsNamedWithItsReasonAndAFailingStatus) {
       {{"--help", "now"}, 2, "„--help“ erwartet keine weiteren Argumente", nullptr},
   };
   for (const Case& c : cases) {
-    if (!DecoderReady() && c.args.size() > 2 && c.args[1] == Path("good.log") && c.status == 1) continue;
     std::string shown;
     for (const std::string& a : c.args) shown += a + " ";
     EXPECT_EQ(Run(c.args), c.status) << shown;

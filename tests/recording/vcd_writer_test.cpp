@@ -23,7 +23,7 @@ uint8_t& Sample(std::vector<uint8_t>& image, uint32_t index) { return image[kFir
 
 // Reads a dump back into the upper nibble of each sample, as a waveform viewer would: the value of
 // a wire holds from its change until the next. Fails the test on anything it does not expect.
-std::vector<uint8_t> ReadBack(const std::string& vcd, uint64_t& finalTime) {
+std::vector<uint8_t> ReadBack(const std::string& vcd, int64_t period, uint64_t& finalTime) {
   std::istringstream in(vcd);
   std::string token;
   while (in >> token && token != "$enddefinitions") {}
@@ -38,7 +38,9 @@ std::vector<uint8_t> ReadBack(const std::string& vcd, uint64_t& finalTime) {
   while (in >> token) {
     if (token == "$dumpvars" || token == "$end") continue;
     if (token[0] == '#') {
-      const int64_t t = std::stoll(token.substr(1));
+      const int64_t stamp = std::stoll(token.substr(1));
+      EXPECT_EQ(stamp % period, 0) << "a stamp between samples: " << token;
+      const int64_t t = stamp / period;
       EXPECT_GT(t, time) << "time stamps must rise";
       fillUpTo(t);
       time = t;
@@ -69,9 +71,9 @@ TEST(VcdWriter, SmallImageGivesHeaderInitialValuesOnlyTheChangesAndTheEnd) {
   const std::string expected =
       "$date\n   2026-12-22 09:05:07\n$end\n"
       "$version\n   lptanalyzer " LPT_VERSION "\n$end\n"
-      "$comment\n   Printer status register bits 4 to 7 as read; busy_raw is bit 7, the inverse of "
-      "the Busy pin.\n$end\n"
-      "$timescale 2 us $end\n"
+      "$comment\n   Printer status register bits 4 to 7 as read, one sample every 2 us; busy_raw is "
+      "bit 7, the inverse of the Busy pin.\n$end\n"
+      "$timescale 1 us $end\n"
       "$scope module lpt_status $end\n"
       "$var wire 1 ! select $end\n"
       "$var wire 1 \" paper_end $end\n"
@@ -80,21 +82,23 @@ TEST(VcdWriter, SmallImageGivesHeaderInitialValuesOnlyTheChangesAndTheEnd) {
       "$upscope $end\n"
       "$enddefinitions $end\n"
       "#0\n$dumpvars\n1!\n0\"\n1#\n0$\n$end\n"
-      "#2\n1$\n"
-      "#1000\n0!\n1\"\n0#\n0$\n"
-      "#64895\n1!\n"
-      "#64896\n";
+      "#4\n1$\n"
+      "#2000\n0!\n1\"\n0#\n0$\n"
+      "#129790\n1!\n"
+      "#129792\n";
   EXPECT_EQ(WriteVcd(image.data(), 2, kDate), expected);
 }
 
-TEST(VcdWriter, TimeScaleIsThePeriodInWholeMicroseconds) {
+TEST(VcdWriter, StampsAreMicrosecondsOfThePeriodInAStandardTimeScale) {
   const std::vector<uint8_t> image = ImageOf(0);
   for (int32_t period : {1, 2, 7854, 1000000}) {
     const std::string vcd = WriteVcd(image.data(), period, kDate);
-    EXPECT_NE(vcd.find("\n$timescale " + std::to_string(period) + " us $end\n"), std::string::npos)
+    EXPECT_NE(vcd.find("\n$timescale 1 us $end\n"), std::string::npos) << period;
+    EXPECT_NE(vcd.find("one sample every " + std::to_string(period) + " us;"), std::string::npos);
+    // A quiet capture: the initial values and the end of the last sample, nothing between.
+    const std::string end = "#" + std::to_string(uint64_t{kSampleCount} * static_cast<uint64_t>(period));
+    EXPECT_NE(vcd.find("$end\n#0\n$dumpvars\n0!\n0\"\n0#\n0$\n$end\n" + end + "\n"), std::string::npos)
         << period;
-    // A quiet capture: the initial values and the end, nothing between.
-    EXPECT_NE(vcd.find("$end\n#0\n$dumpvars\n0!\n0\"\n0#\n0$\n$end\n#64896\n"), std::string::npos);
   }
 }
 
@@ -108,7 +112,7 @@ TEST(VcdWriter, ReadBackGivesEverySampleOfARandomCapture) {
     for (uint32_t k = 0; k < run && i < kSampleCount; ++k, ++i) Sample(image, i) = v;
   }
   uint64_t finalTime = 0;
-  const std::vector<uint8_t> samples = ReadBack(WriteVcd(image.data(), 3, kDate), finalTime);
+  const std::vector<uint8_t> samples = ReadBack(WriteVcd(image.data(), 3, kDate), 3, finalTime);
   EXPECT_EQ(finalTime, kSampleCount);
   for (uint32_t i = 0; i < kSampleCount; ++i)
     ASSERT_EQ(samples[i], Sample(image, i) & 0xF0) << "sample " << i;
@@ -122,7 +126,7 @@ TEST(VcdWriter, LineTogglingEverySampleGetsAStampForEachSample) {
   long stamps = 0;
   for (std::string line; std::getline(lines, line);) stamps += line.starts_with('#');
   EXPECT_EQ(stamps, static_cast<long>(kSampleCount) + 1) << "#0 .. #64895 and the final stamp";
-  EXPECT_NE(vcd.find("\n#64894\n0#\n#64895\n1#\n#64896\n"), std::string::npos);
+  EXPECT_NE(vcd.find("\n#129788\n0#\n#129790\n1#\n#129792\n"), std::string::npos);
 }
 
 class VcdFile : public ::testing::Test {

@@ -173,9 +173,11 @@ void SdlHost::Shutdown() {
 void SdlHost::Present() {
   if (!impl_->presenter) return;
   if (pc_) impl_->Collect(*pc_);
-  if (impl_->presenter->Present()) ++impl_->presents;
-  impl_->presentedOnce = true;
-  impl_->lastPresentNs = NowNs();
+  if (impl_->presenter->Present()) {
+    ++impl_->presents;
+    impl_->presentedOnce = true;
+    impl_->lastPresentNs = NowNs();
+  }
 }
 
 SDL_Window* SdlHost::Window() const { return impl_->window; }

@@ -1,0 +1,183 @@
+#include "recording/recording_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+#include "support/screen_session.h"
+#include "support/temp_directory.h"
+
+namespace {
+
+// An image that differs from offset to offset, so that a shifted or partial copy shows.
+std::vector<uint8_t> Pattern(uint8_t seed) {
+  std::vector<uint8_t> image(kRecordingImageBytes);
+  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7 + seed + (i >> 8));
+  return image;
+}
+
+std::vector<uint8_t> Header(uint8_t marker, uint16_t segment, uint16_t length) {
+  return {marker, static_cast<uint8_t>(segment), static_cast<uint8_t>(segment >> 8), 0, 0,
+          static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8)};
+}
+
+// The analyser's memory with the byte-access segment on the image, as the renderer leaves it, in a
+// fresh current directory.
+class RecordingFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { memory.SetByteAccessSegment(session.analyzer.captureBufferSegment); }
+  std::vector<uint8_t> Image() {
+    const uint8_t* p = session.analyzer.CaptureImage();
+    return std::vector<uint8_t>(p, p + kRecordingImageBytes);
+  }
+  void SetImage(const std::vector<uint8_t>& bytes) {
+    std::copy(bytes.begin(), bytes.end(), session.analyzer.CaptureImage());
+  }
+  TempDirectory dir;
+  ScreenSession session;
+  Analyzer& a = session.analyzer;
+  ConventionalMemory& memory = session.pc.memory;
+};
+
+TEST_F(RecordingFileTest, SavedFileHoldsHeaderImageAndEndMarker) {
+  const std::vector<uint8_t> image = Pattern(3);
+  SetImage(image);
+  ASSERT_EQ(WriteRecording(a, "test.log"), 0);
+  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"test.log"});  // the case as given
+  const std::vector<uint8_t> file = ReadWholeFile("test.log");
+  ASSERT_EQ(file.size(), 65008u);
+  const uint16_t segment = a.captureBufferSegment;
+  EXPECT_EQ(file[0], 0xFD);
+  EXPECT_EQ(file[1], segment & 0xFF);
+  EXPECT_EQ(file[2], segment >> 8);
+  EXPECT_EQ(file[3], 0);
+  EXPECT_EQ(file[4], 0);
+  EXPECT_EQ(file[5], 0xE8);
+  EXPECT_EQ(file[6], 0xFD);
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), file.begin() + 7));
+  EXPECT_EQ(file[65007], 0x1A);
+}
+
+TEST_F(RecordingFileTest, SavingTwiceLeavesOneFileWithTheSecondImage) {
+  SetImage(Pattern(1));
+  ASSERT_EQ(WriteRecording(a, "test.log"), 0);
+  const std::vector<uint8_t> second = Pattern(2);
+  SetImage(second);
+  ASSERT_EQ(WriteRecording(a, "TEST.LOG"), 0);  // the same file on a DOS disk
+  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"test.log"});
+  const std::vector<uint8_t> file = ReadWholeFile("test.log");
+  ASSERT_EQ(file.size(), 65008u);
+  EXPECT_TRUE(std::equal(second.begin(), second.end(), file.begin() + 7));
+}
+
+TEST_F(RecordingFileTest, FileSavedAtAnotherSegmentLoadsTheSame) {
+  const std::vector<uint8_t> image = Pattern(9);
+  WriteWholeFile("OTHER.LOG", EncodeRecording(image.data(), 0x1234));
+  ASSERT_EQ(ReadRecording(a, "OTHER.LOG"), 0);
+  EXPECT_EQ(Image(), image);
+}
+
+struct PartialCase {
+  const char* what;
+  uint16_t lengthField;
+  size_t dataBytes;  // data bytes present in the file
+  size_t loaded;     // image offsets 0..loaded-1 replaced
+};
+
+void PrintTo(const PartialCase& c, std::ostream* os) { *os << c.what; }
+
+class PartialLoadTest : public RecordingFileTest, public ::testing::WithParamInterface<PartialCase> {};
+
+TEST_P(PartialLoadTest, LoadsTheBytesTheLengthFieldAndTheFileAllowFromOffsetZero) {
+  const PartialCase c = GetParam();
+  const std::vector<uint8_t> before = Pattern(1);
+  const std::vector<uint8_t> data = Pattern(77);
+  SetImage(before);
+  std::vector<uint8_t> file = Header(0xFD, 0x0BAD, c.lengthField);
+  file.insert(file.end(), data.begin(), data.begin() + static_cast<ptrdiff_t>(c.dataBytes));
+  WriteWholeFile("PART.LOG", file);
+  ASSERT_EQ(ReadRecording(a, "PART.LOG"), 0);
+  std::vector<uint8_t> expected = before;
+  std::copy(data.begin(), data.begin() + static_cast<ptrdiff_t>(c.loaded), expected.begin());
+  EXPECT_EQ(Image(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PartialLoadTest,
+    ::testing::Values(PartialCase{"length100", 100, 300, 100},
+                      PartialCase{"shorterThanItsLength", 65000, 1234, 1234},
+                      PartialCase{"headerOnly", 65000, 0, 0}, PartialCase{"lengthZero", 0, 500, 0},
+                      PartialCase{"fullWithoutEndMarker", 65000, 65000, 65000}));
+
+struct RefusedCase {
+  const char* what;
+  std::vector<uint8_t> bytes;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.what; }
+
+class RefusedFileTest : public RecordingFileTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedFileTest, IsNotARecordingAndLeavesTheImageAsItWas) {
+  const std::vector<uint8_t> before = Pattern(5);
+  SetImage(before);
+  WriteWholeFile("BAD.LOG", GetParam().bytes);
+  EXPECT_EQ(ReadRecording(a, "BAD.LOG"), 54);
+  EXPECT_EQ(Image(), before);
+}
+
+std::vector<uint8_t> WithData(std::vector<uint8_t> header) {
+  header.resize(header.size() + 65001, 0xAA);
+  return header;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedFileTest,
+    ::testing::Values(RefusedCase{"wrongMarker", WithData(Header(0xFE, 0, 65000))},
+                      RefusedCase{"lengthAbove65000", WithData(Header(0xFD, 0, 65001))},
+                      RefusedCase{"lengthFFFF", WithData(Header(0xFD, 0, 0xFFFF))},
+                      RefusedCase{"threeBytes", {0xFD, 0x00, 0x10}},
+                      RefusedCase{"sixBytes", {0xFD, 0, 0, 0, 0, 0xE8}},
+                      RefusedCase{"empty", {}}));
+
+TEST_F(RecordingFileTest, MissingFileOrDirectoryGivesTheirNumbers) {
+  const std::vector<uint8_t> before = Pattern(4);
+  SetImage(before);
+  EXPECT_EQ(ReadRecording(a, "NONE.LOG"), 53);
+  EXPECT_EQ(ReadRecording(a, "nodir/NONE.LOG"), 76);
+  EXPECT_EQ(WriteRecording(a, "nodir/NEW.LOG"), 76);
+  EXPECT_EQ(Image(), before);
+}
+
+// The file size limit makes every write past it fail, as a full disk does, for root as well.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+TEST_F(RecordingFileTest, WriteThatFailsPartWayLeavesTheOldRecordingIntact) {
+  SetImage(Pattern(1));
+  ASSERT_EQ(WriteRecording(a, "keep.log"), 0);
+  const std::vector<uint8_t> old = ReadWholeFile("keep.log");
+  SetImage(Pattern(2));
+  {
+    FileSizeLimit limit(30000);
+    EXPECT_EQ(WriteRecording(a, "KEEP.LOG"), 61);
+  }
+  EXPECT_EQ(ReadWholeFile("keep.log"), old);
+  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"keep.log"});  // no temporary file left
+}
+
+}  // namespace
