@@ -41,7 +41,7 @@ print(f"| idle main loop over {sys.argv[2]} s, pointer on the traces, readouts r
       f"({idle['cpu_ns_percent']:.2f} %) | under 1 % |")
 print(f"| start-up to the first complete screen (median of {len(runs)}; min-max) | "
       f"{statistics.median(startup):.0f} ms ({min(startup):.0f}-{max(startup):.0f} ms) | under 300 ms |")
-print(f"| start-up to the named window (median of {len(runs)}) | {statistics.median(window):.0f} ms | |")
+print(f"| start-up to the window created with its name, mapped or not (median of {len(runs)}) | {statistics.median(window):.0f} ms | |")
 print(f"| peak resident memory after {sys.argv[2]} s idle (VmHWM) | "
       f"{idle['vm_hwm_kib'] / 1024:.1f} MiB ({idle['vm_hwm_kib']} KiB) | under 40 MB; at most 1.5 x bare |")
 print(f"| exit status after ESC ({len(runs)} runs) | {', '.join(statuses)} | 0 |")
