@@ -50,20 +50,9 @@ std::string TwoDigits(int value) {
 }  // namespace
 
 std::string UpperCaseText(std::string_view text) {
+  // The same letters as the DOS name rules: a..z and the seven CP437 letters with capitals.
   std::string out(text);
-  for (char& c : out) {
-    const auto u = static_cast<uint8_t>(c);
-    uint8_t upper = u;
-    if (u >= 'a' && u <= 'z') upper = static_cast<uint8_t>(u - 32);
-    else if (u == 0x84) upper = 0x8E;  // ä
-    else if (u == 0x94) upper = 0x99;  // ö
-    else if (u == 0x81) upper = 0x9A;  // ü
-    else if (u == 0x82) upper = 0x90;  // é
-    else if (u == 0xA4) upper = 0xA5;  // ñ
-    else if (u == 0x86) upper = 0x8F;  // å
-    else if (u == 0x87) upper = 0x80;  // ç
-    c = static_cast<char>(upper);
-  }
+  for (char& c : out) c = DosUpperCase(c);
   return out;
 }
 

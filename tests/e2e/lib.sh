@@ -6,11 +6,14 @@
 #   e2e_click 100 460               # window-relative pixel, left button (e2e_click X Y 3: right)
 #   e2e_type "abc"; e2e_key Return  # text and xdotool key names
 #   e2e_screenshot shot.png; c=$(e2e_pixel shot.png 10 20)   # "#RRGGBB"
+#   e2e_count_colour shot.png 0 0 640 16 '#AAAAAA'           # pixels of a colour in a rectangle
+#   e2e_wait_region_change 0 19 640 391 "$sum"                # until a redraw has changed them
 #   e2e_close_window                # what the window manager's close button sends
 #   e2e_wait_exit 10; echo "$E2E_STATUS"
 #
 # A machine without Xvfb or xdotool skips the test (exit 77, ctest's SKIP_RETURN_CODE). Everything
 # started here is stopped when the test script ends (EXIT trap; call e2e_cleanup if you set your own).
+# E2E_KEEP=DIR copies the test's files (screenshots, output, working directory) there at the end.
 
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/lpt-e2e.XXXXXX")
 E2E_XVFB_PID=""
@@ -41,6 +44,7 @@ e2e_cleanup() {
     kill "$E2E_XVFB_PID" 2>/dev/null
     wait "$E2E_XVFB_PID" 2>/dev/null
   fi
+  if [ -n "${E2E_KEEP:-}" ]; then cp -r "$E2E_DIR" "$E2E_KEEP"; fi
   rm -rf "$E2E_DIR"
 }
 trap e2e_cleanup EXIT
@@ -101,8 +105,15 @@ e2e_workdir() { echo "$E2E_DIR/work"; }
 
 e2e_alive() { [ -n "$E2E_PID" ] && kill -0 "$E2E_PID" 2>/dev/null; }
 
-# e2e_move X Y: the pointer to window pixel (X, Y).
+# e2e_move X Y: the pointer to window pixel (X, Y). A pointer that stands there already is left
+# alone: mousemove --sync waits for a motion and would hang on it until xdotool gives up.
 e2e_move() {
+  # shellcheck disable=SC2034  # WINDOW .. HEIGHT: set by xdotool's --shell output, kept local
+  local X Y WINDOW SCREEN WIDTH HEIGHT left top
+  eval "$(xdotool getwindowgeometry --shell "$E2E_WINDOW")" || e2e_fail "no geometry of the window"
+  left=$X top=$Y
+  eval "$(xdotool getmouselocation --shell)" || e2e_fail "no pointer position"
+  [ "$X" -eq $((left + $1)) ] && [ "$Y" -eq $((top + $2)) ] && return 0
   xdotool mousemove --sync --window "$E2E_WINDOW" "$1" "$2" || e2e_fail "mousemove $1 $2"
 }
 
@@ -138,6 +149,66 @@ e2e_pixel() {
   command -v convert >/dev/null 2>&1 || e2e_skip "no ImageMagick convert"
   convert "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1 |
     tr '[:lower:]' '[:upper:]'
+}
+
+# e2e_region_sum FILE X Y W H: a checksum of the pixels of that rectangle of a screenshot.
+e2e_region_sum() {
+  command -v convert >/dev/null 2>&1 || e2e_skip "no ImageMagick convert"
+  convert "$1" -crop "${4}x${5}+${2}+${3}" +repage -depth 8 rgb:- 2>/dev/null | md5sum | cut -d' ' -f1
+}
+
+# e2e_count_colour FILE X Y W H COLOUR: how many pixels of that rectangle have COLOUR (#RRGGBB).
+e2e_count_colour() {
+  command -v convert >/dev/null 2>&1 || e2e_skip "no ImageMagick convert"
+  convert "$1" -crop "${4}x${5}+${2}+${3}" +repage -depth 8 txt:- 2>/dev/null |
+    awk -v colour="$6" 'index(toupper($0), toupper(colour)) { n++ } END { print n + 0 }'
+}
+
+# e2e_cell_patterns FILE TOP HEIGHT COLOUR: the 80 text cells (8 pixels wide) of the strip of
+# HEIGHT pixel rows from row TOP, one line per cell from column 1: a string of 0 and 1, row by
+# row, 1 where the pixel has COLOUR. Equal glyphs in the same colour give equal strings.
+e2e_cell_patterns() {
+  command -v convert >/dev/null 2>&1 || e2e_skip "no ImageMagick convert"
+  convert "$1" -crop "640x${3}+0+${2}" +repage -depth 8 txt:- 2>/dev/null | awk -v colour="$4" '
+    /^#/ { next }
+    {
+      split($1, at, /[,:]/)
+      cell = int(at[1] / 8)
+      bits[cell] = bits[cell] (index(toupper($0), toupper(colour)) ? "1" : "0")
+    }
+    END { for (c = 0; c < 80; c++) print bits[c] }'
+}
+
+# e2e_wait_region_change X Y W H SUM [SECONDS]: takes screenshots (to $E2E_SHOT) until the
+# rectangle no longer has checksum SUM and two shots in a row agree on it, so a redraw is over;
+# fails after SECONDS (default 10).
+E2E_SHOT="$E2E_DIR/current.png"
+e2e_wait_region_change() {
+  local limit=${6:-10} previous="" now i
+  for i in $(seq $((limit * 10))); do
+    e2e_alive || e2e_fail "the program ended while a redraw was awaited"
+    e2e_screenshot "$E2E_SHOT"
+    now=$(e2e_region_sum "$E2E_SHOT" "$1" "$2" "$3" "$4")
+    if [ "$now" != "$5" ] && [ "$now" = "$previous" ]; then
+      return 0
+    fi
+    previous=$now
+    sleep 0.1
+  done
+  e2e_fail "the screen at ${3}x${4}+${1}+${2} did not change within $limit s"
+}
+
+# e2e_wait_until SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds; false after
+# SECONDS.
+e2e_wait_until() {
+  local limit=$1 i
+  shift
+  for i in $(seq $((limit * 10))); do
+    "$@" && return 0
+    e2e_alive || return 1
+    sleep 0.1
+  done
+  return 1
 }
 
 # e2e_close_window: WM_DELETE_WINDOW to the program's window, as a window manager's close button

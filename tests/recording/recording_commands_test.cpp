@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include "recording/recording_file.h"
 #include "support/screen_session.h"
 #include "support/screen_text.h"
+#include "support/file_size_limit.h"
 #include "support/temp_directory.h"
 
 namespace {
@@ -180,20 +180,6 @@ TEST_F(RecordingCommandTest, SaveReplacesTheExistingFileWhateverItsCase) {
   const std::vector<uint8_t> file = ReadWholeFile("TEST.LOG");
   EXPECT_TRUE(std::equal(file.begin() + 7, file.end() - 1, a.CaptureImage()));
 }
-
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-
- private:
-  rlimit saved_{};
-};
 
 TEST_F(RecordingCommandTest, SaveThatCannotWriteReportsAndKeepsOldFileAndCapture) {
   SetImage(Pattern(1));

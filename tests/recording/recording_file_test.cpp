@@ -1,13 +1,13 @@
 #include "recording/recording_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cstdint>
 #include <ostream>
 #include <vector>
 
 #include "support/screen_session.h"
+#include "support/file_size_limit.h"
 #include "support/temp_directory.h"
 
 namespace {
@@ -151,21 +151,6 @@ TEST_F(RecordingFileTest, MissingFileOrDirectoryGivesTheirNumbers) {
   EXPECT_EQ(WriteRecording(a, "nodir/NEW.LOG"), 76);
   EXPECT_EQ(Image(), before);
 }
-
-// The file size limit makes every write past it fail, as a full disk does, for root as well.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-
- private:
-  rlimit saved_{};
-};
 
 TEST_F(RecordingFileTest, WriteThatFailsPartWayLeavesTheOldRecordingIntact) {
   SetImage(Pattern(1));

@@ -8,7 +8,6 @@
 // Between bursts every line rests, so an edge trigger waits for the next burst; bits 0..3 are a
 // constant. The level is a pure function of the time since the generator started, and reads are
 // paced like a real port: one every 2 us.
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,15 +32,20 @@ class SignalGenerator : public StatusSourceBase<SignalGenerator> {
   static constexpr uint8_t kSerialBit = 0x10, kClockBit = 0x20, kPulseBit = 0x40, kBurstBit = 0x80;
   static constexpr uint8_t kRest = kLowBits | kSerialBit | kPulseBit;
   static constexpr uint64_t kReadIntervalNs = 2000;
+  static constexpr uint64_t kCatchUpNs = 1000000;  // late by more than 1 ms: a new grid
 
   explicit SignalGenerator(Clock& clock) : clock_(clock), startNs_(clock.NowNs()) {}
 
   // The status byte `ns` nanoseconds after the generator started.
   static uint8_t LevelAt(uint64_t ns);
 
-  // One read: not before 2 us after the previous one.
+  // One read: on a grid of 2 us from the previous one. A read that comes a little late (the
+  // process was interrupted) still reports its own grid time and the following reads catch up at
+  // once, so a capture keeps 2 us a sample on average; after a pause of more than 1 ms (between
+  // captures) the grid starts anew at the present.
   uint8_t ReadStatus() {
-    const uint64_t slot = std::max(clock_.NowNs(), nextSlotNs_);
+    const uint64_t now = clock_.NowNs();
+    const uint64_t slot = now > nextSlotNs_ + kCatchUpNs ? now : nextSlotNs_;
     clock_.SpinUntilNs(slot);
     nextSlotNs_ = slot + kReadIntervalNs;
     return LevelAt(slot - startNs_);
