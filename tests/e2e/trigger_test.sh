@@ -51,8 +51,14 @@ for _ in 2 4 8 16; do  # the stride after each click
 done
 
 # TRIGG and the redraw after it; `runs`, and `first` and `last` of the first run, describe it.
+# The generator is exact to its 2 us grid, so two captures taken at the same point of a burst can
+# look the same at this zoom: a START first, at an arbitrary point of the generator's period, makes
+# sure that the redraw after TRIGG is a change of the picture that can be waited for.
 trigger_capture() {
   local before
+  before=$(e2e_region_sum "$E2E_SHOT" 0 19 640 391)
+  e2e_click 75 425
+  e2e_wait_region_change 0 19 640 391 "$before"
   before=$(e2e_region_sum "$E2E_SHOT" 0 19 640 391)
   e2e_click 25 425
   e2e_wait_region_change 0 19 640 391 "$before"

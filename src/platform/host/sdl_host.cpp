@@ -60,6 +60,15 @@ SdlHost::SdlHost(int scale) : impl_(std::make_unique<Impl>()) {
     throw std::runtime_error(std::string("Das Fenster lässt sich nicht öffnen: ") + SDL_GetError());
   }
   impl_->videoUp = true;
+  // Without a display SDL falls back to a driver without a window; unless asked for by name (the
+  // tests and benchmarks do), the program would run unseen and never end.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && !(requested && driver == requested)) {
+    Shutdown();
+    throw std::runtime_error(
+        "Das Fenster lässt sich nicht öffnen: kein Bildschirm (DISPLAY oder WAYLAND_DISPLAY fehlt)");
+  }
   impl_->scale = scale >= 1 && scale <= 4 ? scale : DefaultScale();
   impl_->window = SDL_CreateWindow("lptanalyzer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    kScreenWidth * impl_->scale, kScreenHeight * impl_->scale, 0);
