@@ -15,9 +15,14 @@ constexpr size_t kLoadedNoteBytes = 50;
 constexpr size_t kMaxSaveName = 8;
 constexpr size_t kMaxLoadName = 12;  // eight characters and ".LOG"
 
-void BlankPromptLine(TextConsole& console) {
-  console.Locate(kPromptRow, 5);
-  console.PrintText(TextConsole::Blanks(75));
+// The prompt line is blanked (columns 5..79), the prompt printed from column 6, one line read; the
+// result is its first field.
+std::string AskField(Machine& pc, std::string_view prompt) {
+  pc.console.Locate(kPromptRow, 5);
+  pc.console.PrintText(TextConsole::Blanks(75));
+  pc.console.Locate(kPromptRow, 6);
+  ReadInputLine(pc, prompt);
+  return TakeTextField(pc);
 }
 
 // A dialogue message below the typed line, held for three seconds; the redraw removes it.
@@ -59,17 +64,11 @@ std::string UpperCaseText(std::string_view text) {
 void SaveCommand(Analyzer& a) {
   AnalyzerState& s = a.state;
   TextConsole& console = a.pc.console;
-  BlankPromptLine(console);
-  console.Locate(kPromptRow, 6);
-  ReadInputLine(a.pc, "Dateiname (1..8):  ");
-  s.fileName = TakeTextField(a.pc);
+  s.fileName = AskField(a.pc, "Dateiname (1..8):  ");
   if (s.fileName.size() > kMaxSaveName) return ShowMessage(console, "zu lang !!");
   if (s.fileName.empty()) return ShowMessage(console, "zu kurz !!");
 
-  BlankPromptLine(console);
-  console.Locate(kPromptRow, 6);
-  ReadInputLine(a.pc, "Hinweistext:  ");
-  s.noteText = TakeTextField(a.pc);
+  s.noteText = AskField(a.pc, "Hinweistext:  ");
   s.noteText.resize(kNoteLength, ' ');
 
   // The note area overlaps samples 0 to 44; the file carries the note in their place.
@@ -86,10 +85,7 @@ void SaveCommand(Analyzer& a) {
 void LoadCommand(Analyzer& a) {
   AnalyzerState& s = a.state;
   TextConsole& console = a.pc.console;
-  BlankPromptLine(console);
-  console.Locate(kPromptRow, 6);
-  ReadInputLine(a.pc, "Dateiname (1..8, ohne Ext.):  ");
-  s.fileName = UpperCaseText(TakeTextField(a.pc) + ".LOG");
+  s.fileName = UpperCaseText(AskField(a.pc, "Dateiname (1..8, ohne Ext.):  ") + ".LOG");
   if (s.fileName.size() > kMaxLoadName) return ShowMessage(console, "zu lang !!");
 
   // Only a name of the current directory, exactly as the search reports it, can be loaded: a
