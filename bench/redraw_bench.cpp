@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "platform/host/headless_host.h"
-#include "platform/machine.h"
-#include "shell/analyzer.h"
+#include "host/headless_host.h"
+#include "pc/machine.h"
+#include "analyzer/analyzer.h"
 #include "shell/redraw_screen.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/ports/signal_generator.h"
-#include "platform/ports/status_source.h"
+#include "core/clock.h"
+#include "ports/signal_generator.h"
+#include "ports/status_source.h"
 
 namespace {
 constexpr uint32_t kSamples = 64896;

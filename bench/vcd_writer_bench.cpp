@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "recording/vcd_writer.h"
-#include "shell/analyzer.h"
+#include "analyzer/analyzer.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "acquisition/capture_samples.h"
-#include "shell/analyzer.h"
+#include "analyzer/analyzer.h"
 
 namespace {
 constexpr uint8_t kSecondsRegisterWithNmiMasked = 0x80;

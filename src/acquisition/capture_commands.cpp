@@ -1,7 +1,7 @@
 #include "acquisition/capture_commands.h"
 
 #include "acquisition/capture_samples.h"
-#include "shell/analyzer.h"
+#include "analyzer/analyzer.h"
 
 namespace {
 constexpr uint8_t kChannelBits = 0xF0;  // the four channels on the screen: bits 4..7

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "shell/analyzer.h"
+#include "analyzer/analyzer.h"
 
 namespace {
 // The parameter block in the BIOS data area: the hand-off between the two halves.

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "shell/analyzer.h"
+#include "analyzer/analyzer.h"
 
 namespace {
 // The highest image offset a column may show: one byte past the image, still inside the buffer

@@ -1,18 +1,12 @@
 #include "recording/capture_export.h"
 
-#include <cstdio>
 #include <iostream>
 
 #include "recording/file_error_text.h"
 #include "recording/vcd_writer.h"
-#include "shell/analyzer.h"
+#include "analyzer/analyzer.h"
 
-std::string CaptureExportName(const WallTime& t) {
-  char name[40];
-  std::snprintf(name, sizeof name, "lpt-%04d%02d%02d-%02d%02d%02d.vcd", t.year, t.month, t.day,
-                t.hour, t.minute, t.second);
-  return name;
-}
+std::string CaptureExportName(const WallTime& t) { return "lpt-" + CompactStamp(t) + ".vcd"; }
 
 int ExportCapture(Analyzer& a) {
   const WallTime now = a.pc.host.LocalTime();

@@ -4,7 +4,7 @@
 // (like Print Screen), so the main loop never sees it and nothing on the screen changes.
 #include <string>
 
-#include "platform/host.h"
+#include "core/wall_time.h"
 
 struct Analyzer;
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <span>
 
-#include "platform/atomic_file.h"
-#include "shell/analyzer.h"
+#include "files/atomic_file.h"
+#include "analyzer/analyzer.h"
 
 namespace {
 

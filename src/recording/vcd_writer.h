@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/host.h"
+#include "host/host.h"
 
 // The four status lines in the dump, bit 4 to bit 7 of each sample, as read from the register:
 // bit 7 is the register's Busy bit, which the port inverts from the Busy pin; it is written as

@@ -7,9 +7,9 @@
 #include "acquisition/calibration.h"
 #include "acquisition/capture_commands.h"
 #include "display/view_navigation.h"
-#include "platform/program_exit.h"
+#include "core/program_exit.h"
 #include "recording/recording_commands.h"
-#include "shell/analyzer.h"
+#include "analyzer/analyzer.h"
 #include "shell/redraw_screen.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "shell/redraw_screen.h"
 
 #include "display/render_traces.h"
-#include "shell/analyzer.h"
+#include "analyzer/analyzer.h"
 
 const std::array<std::string_view, 12> PanelLabels = {
     " TRIGG", " START", "  LOAD", "  SAVE", "    UP", "   DOWN",

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "acquisition/capture_samples.h"
-#include "platform/program_exit.h"
-#include "shell/analyzer.h"
+#include "core/program_exit.h"
+#include "analyzer/analyzer.h"
 
 namespace {
 constexpr uint32_t kCaptureBufferParagraphs = (kCaptureBufferBytes + 15) / 16;

@@ -6,9 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include "platform/program_exit.h"
-#include "platform/timer.h"
-#include "shell/analyzer.h"
+#include "core/program_exit.h"
+#include "pc/timer.h"
+#include "analyzer/analyzer.h"
 #include "support/test_sources.h"
 
 namespace {

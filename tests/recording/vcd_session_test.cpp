@@ -11,7 +11,7 @@
 
 #include "acquisition/calibration.h"
 #include "acquisition/capture_commands.h"
-#include "platform/ports/signal_generator.h"
+#include "ports/signal_generator.h"
 #include "recording/capture_export.h"
 #include "shell/start_up.h"
 #include "support/session.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "pc/keyboard.h"
 #include "shell/redraw_screen.h"
 #include "support/screen_session.h"
 #include "support/screen_text.h"
@@ -111,7 +111,7 @@ class MainLoopTest : public ::testing::Test {
   // Runs `action` on the machine at simulated time t (during whatever wait runs then).
   template <class F>
   void At(uint64_t t, F action) {
-    session.host.At(t, [action](Machine&) { action(); });
+    session.host.At(t, [action] { action(); });
   }
 
   ScreenSession session;

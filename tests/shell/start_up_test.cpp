@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/ports/signal_generator.h"
+#include "ports/signal_generator.h"
 #include "support/session.h"
 #include "support/test_sources.h"
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "platform/ports/port_bus.h"
-#include "platform/ports/status_source.h"
+#include "pc/port_bus.h"
+#include "ports/status_source.h"
 #include "shell/main_loop.h"
 #include "shell/redraw_screen.h"
 

@@ -1,0 +1,20 @@
+#pragma once
+// The analyser: its state record, the capture buffer and the PC it runs on. Every operation of the
+// shell, acquisition, display and recording takes it as its one argument.
+#include <cstdint>
+
+#include "core/analyzer_state.h"
+#include "core/capture_layout.h"
+#include "dos/line_input.h"
+#include "pc/machine.h"
+
+struct Analyzer {
+  explicit Analyzer(Machine& machine) : pc(machine) {}
+  AnalyzerState state;
+  Machine& pc;
+  LineInput lineInput{pc.console, pc.keyboard};  // the line and read position of the line input
+  uint16_t captureBufferSegment = 0;  // where start-up allocated the buffer
+
+  // The capture image in memory (valid after start-up allocated the buffer).
+  uint8_t* CaptureImage() { return pc.memory.At(captureBufferSegment, 0, kCaptureBufferBytes); }
+};

@@ -1,0 +1,35 @@
+#pragma once
+// The I/O port bus of the emulated PC: the printer status port reads the status source; ports 0x70
+// and 0x71 reach an emulated CMOS clock that follows the host's wall clock (BCD, 24 hours). The
+// real CMOS is never touched.
+#include <cstdint>
+#include <memory>
+
+#include "ports/status_source.h"
+
+class Host;
+
+class PortBus {
+ public:
+  static constexpr uint16_t kPrinterStatusPort = 0x379;
+  static constexpr uint16_t kCmosIndexPort = 0x70;
+  static constexpr uint16_t kCmosDataPort = 0x71;
+
+  explicit PortBus(Host& host) : host_(host) {}
+
+  void AttachStatusSource(uint16_t port, std::unique_ptr<StatusSource> source);
+  StatusSource* StatusSourceAt(uint16_t port) const { return port == statusPort_ ? source_.get() : nullptr; }
+
+  uint8_t In(uint16_t port);              // ports with nothing behind them read 0xFF
+  void Out(uint16_t port, uint8_t value);
+
+  // The sampling loop on the source behind `port`; a port without a source fills 0xFF.
+  void Sample(uint16_t port, uint8_t* dst, uint32_t count, uint16_t reload);
+
+ private:
+  uint8_t CmosRegister(uint8_t index);
+  Host& host_;
+  uint16_t statusPort_ = kPrinterStatusPort;
+  std::unique_ptr<StatusSource> source_;
+  uint8_t cmosIndex_ = 0;
+};

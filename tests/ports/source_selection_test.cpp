@@ -1,0 +1,69 @@
+#include "ports/source_selection.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "host/headless_host.h"
+#include "ports/direct_io_source.h"
+#include "ports/signal_generator.h"
+
+namespace {
+
+TEST(OpenStatusSource, SimIsTheSignalGenerator) {
+  HeadlessHost clock;
+  std::string error = "alt";
+  auto source = OpenStatusSource("sim", clock, error);
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(source->Name(), "Signalgenerator");
+  EXPECT_NE(dynamic_cast<SignalGenerator*>(source.get()), nullptr);
+  EXPECT_EQ(error, "");
+}
+
+TEST(OpenStatusSource, UnsetTakesTheFirstPortOrElseTheGenerator) {
+  HeadlessHost clock;
+  for (const char* setting : {static_cast<const char*>(nullptr), ""}) {
+    std::string error;
+    auto source = OpenStatusSource(setting, clock, error);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(error, "");
+    if (access("/dev/parport0", F_OK) != 0) {
+      EXPECT_EQ(source->Name(), "Signalgenerator");
+    }
+  }
+}
+
+TEST(OpenStatusSource, AMissingDeviceIsNamedWithTheSystemsReason) {
+  HeadlessHost clock;
+  std::string error;
+  EXPECT_EQ(OpenStatusSource("/dev/parport97", clock, error), nullptr);
+  EXPECT_EQ(error, "Druckerport /dev/parport97 l\x84sst sich nicht \x94" "ffnen: No such file or directory");
+}
+
+TEST(OpenStatusSource, DirectPortAccessOpensOrSaysWhyNot) {
+  HeadlessHost clock;
+  std::string error;
+  auto source = OpenStatusSource("io:0x379", clock, error);
+  if (source) {
+    EXPECT_EQ(source->Name(), "Druckerport 379h");
+  } else {
+    EXPECT_EQ(error.rfind("Druckerport 379h l\x84sst sich nicht \x94" "ffnen: ", 0), 0u) << error;
+    EXPECT_GT(error.size(), std::string("Druckerport 379h l\x84sst sich nicht \x94" "ffnen: ").size());
+  }
+}
+
+TEST(OpenStatusSource, UnknownSettingsAreRefusedWithTheirText) {
+  HeadlessHost clock;
+  for (const char* setting : {"simulator", "io:", "io:0x", "io:0x10000", "io:0", "io:37g", "/dev/parport", "lpt1"}) {
+    std::string error;
+    EXPECT_EQ(OpenStatusSource(setting, clock, error), nullptr) << setting;
+    EXPECT_EQ(error, std::string("Unbekannte Eingabequelle LPTANALYZER_PORT=\"") + setting +
+                         "\" (m\x94glich: sim, /dev/parportN, io:0xADRESSE)");
+  }
+}
+
+TEST(DirectIoSource, NamesThePortInHexadecimalWithH) {
+  EXPECT_EQ(DirectIoSource::NameFor(0x379), "Druckerport 379h");
+  EXPECT_EQ(DirectIoSource::NameFor(0xBC01), "Druckerport BC01h");
+}
+
+}  // namespace
