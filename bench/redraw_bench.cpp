@@ -19,7 +19,7 @@ struct RedrawSetup {
   RedrawSetup() {
     a.captureBufferSegment = pc.memory.AllocateParagraphs(kCaptureBufferBytes / 16 + 1);
     a.state.inputPort = 0x379;
-    a.state.timePerSample = 2;
+    a.state.timePerSample = Duration::Microseconds(2);
     a.state.stride = 1;
     a.state.markerSlot = 16;
     a.state.imageSegment = static_cast<int16_t>(a.captureBufferSegment);

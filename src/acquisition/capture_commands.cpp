@@ -27,6 +27,11 @@ void TriggeredCapture(Analyzer& a) {
         return;
       }
     }
+    // A port that stopped answering ends the wait: its fill would never change.
+    if (std::string fault = pc.ports.Fault(port); !fault.empty()) {
+      a.portFault = std::move(fault);
+      return;
+    }
     // The wait has no end of its own: ESC leaves it without a capture, closing the window ends
     // the program (Service throws); other keys stay for the main loop.
     pc.host.Service();

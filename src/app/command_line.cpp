@@ -10,10 +10,12 @@
 #include <system_error>
 #include <vector>
 
+#include "core/capture_layout.h"
+#include "core/duration.h"
+#include "files/file_reader.h"
 #include "recording/file_error_text.h"
 #include "recording/recording_file.h"
 #include "recording/vcd_writer.h"
-#include "analyzer/analyzer.h"
 
 namespace {
 
@@ -23,10 +25,11 @@ constexpr const char* kHelpText =
     "Aufruf:\n"
     "  lptanalyzer\n"
     "      startet den Analysator im Fenster.\n"
-    "  lptanalyzer --vcd AUFZEICHNUNG [AUSGABE] [--period-us N]\n"
+    "  lptanalyzer --vcd AUFZEICHNUNG [AUSGABE] [--period ZEIT | --period-us N]\n"
     "      schreibt eine Aufzeichnung (.log) als VCD-Datei für Signalbetrachter und\n"
     "      Protokolldekoder. AUSGABE: Vorgabe ist der Name der Aufzeichnung mit .vcd.\n"
-    "      N: Mikrosekunden je Abtastwert, 1 bis 1.000.000, Vorgabe 2.\n"
+    "      ZEIT je Abtastwert: Zahl mit Einheit (1.37us, 1370ns, 2us), 1ns bis 1s;\n"
+    "      N: ganze Mikrosekunden, 1 bis 1.000.000. Vorgabe 2us.\n"
     "  lptanalyzer --help\n"
     "      zeigt diese Hilfe.\n"
     "  lptanalyzer --version\n"
@@ -40,31 +43,9 @@ constexpr const char* kVersionText =
 
 constexpr const char* kHelpHint = "Hilfe: lptanalyzer --help\n";
 
-// Reads at most a recording's worth of bytes: anything past its end marker is never looked at.
-// Returns 0 or the errno of the failing step.
-int ReadFilePrefix(const std::string& path, std::vector<uint8_t>& bytes) {
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return errno != 0 ? errno : EIO;
-  bytes.resize(kRecordingFileBytes);
-  const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-  const int error = std::ferror(file) ? (errno != 0 ? errno : EIO) : 0;
-  std::fclose(file);
-  bytes.resize(got);
-  return error;
-}
-
-// "1" .. "1000000", digits only.
-bool ParsePeriod(std::string_view text, int& period) {
-  if (text.empty() || text.size() > 7) return false;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  if (value < 1 || value > kMaxPeriodMicroseconds) return false;
-  period = value;
-  return true;
+// A period of --period or --period-us: more than nothing and at most a second.
+bool ValidPeriod(const std::optional<Duration>& period) {
+  return period && *period >= kShortestPeriod && *period <= kLongestPeriod;
 }
 
 WallTime Now() { return LocalWallTime(std::time(nullptr)); }
@@ -81,22 +62,45 @@ int FileError(std::ostream& err, const std::string& path, const std::string& tex
 
 std::string Quoted(std::string_view text) { return "„" + std::string(text) + "“"; }
 
+// "2 µs", "1,37 µs": the period as a German reader writes it.
+std::string PeriodText(Duration period) {
+  std::string text = DurationText(period);
+  for (char& c : text)
+    if (c == '.') c = ',';
+  if (text.ends_with(" us")) text.replace(text.size() - 2, 2, "µs");
+  return text;
+}
+
 int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
   std::vector<std::string> names;
-  int period = kDefaultPeriodMicroseconds;
+  Duration period = kDefaultPeriod;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    if (arg == "--period-us" || arg.starts_with("--period-us=")) {
+    // --period TIME (a decimal with a unit: 1.37us, 1370ns) and the older --period-us N.
+    const bool micro = arg == "--period-us" || arg.starts_with("--period-us=");
+    if (micro || arg == "--period" || arg.starts_with("--period=")) {
+      const std::string_view option = micro ? "--period-us" : "--period";
       std::string_view value;
-      if (arg == "--period-us") {
-        if (i + 1 == args.size()) return UsageError(err, "--period-us: die Zahl fehlt");
+      if (arg == option) {
+        if (i + 1 == args.size())
+          return UsageError(err, std::string(option) + (micro ? ": die Zahl fehlt" : ": die Zeit fehlt"));
         value = args[++i];
       } else {
-        value = arg.substr(std::string_view("--period-us=").size());
+        value = arg.substr(option.size() + 1);
       }
-      if (!ParsePeriod(value, period))
-        return UsageError(err, "--period-us: " + Quoted(value) +
-                                   " ist keine ganze Zahl von 1 bis 1.000.000");
+      if (micro) {
+        const bool digitsOnly = !value.empty() && value.find_first_not_of("0123456789") == std::string_view::npos;
+        const auto parsed = digitsOnly ? ParseDuration(value, Duration::Microseconds(1)) : std::nullopt;
+        if (!parsed || *parsed < Duration::Microseconds(1) || *parsed > kLongestPeriod)
+          return UsageError(err, "--period-us: " + Quoted(value) + " ist keine ganze Zahl von 1 bis 1.000.000");
+        period = *parsed;
+      } else {
+        const auto parsed = ParseDuration(value);
+        if (!ValidPeriod(parsed))
+          return UsageError(err, "--period: " + Quoted(value) +
+                                     " ist keine Zeit von 1ns bis 1s (Zahl mit Einheit ns, us oder ms, z. B. 1.37us)");
+        period = *parsed;
+      }
     } else if (arg.size() > 1 && arg[0] == '-') {
       return UsageError(err, "unbekannte Option " + Quoted(arg));
     } else if (names.size() == 2) {
@@ -113,7 +117,7 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
                                  : std::filesystem::path(recording).replace_extension(".vcd").string();
 
   std::vector<uint8_t> file;
-  if (const int error = ReadFilePrefix(recording, file); error != 0)
+  if (const int error = ReadFilePrefix(recording, kRecordingFileBytes, file); error != 0)
     return FileError(err, recording, error == ENOENT ? FileErrorReason(error, false)
                                                      : "kann nicht gelesen werden: " + FileErrorReason(error, false));
   // The image as after start-up: whatever a short recording does not reach stays zero.
@@ -121,10 +125,13 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
   if (DecodeRecording(file, image.data()) != 0)
     return FileError(err, recording, "ist keine Aufzeichnung (Kennbyte 0xFD, Kopf und Länge passen nicht)");
 
-  if (const int error = WriteVcdFile(output, image.data(), period, Now()); error != 0)
+  Capture capture;
+  capture.samples.assign(image.begin() + kFirstSampleOffset, image.begin() + kFirstSampleOffset + kSampleCount);
+  capture.timing = SampleTiming::Periodic(kSampleCount, period);
+  if (const int error = WriteVcdFile(output, capture, Now()); error != 0)
     return FileError(err, output, "kann nicht geschrieben werden: " + FileErrorReason(error, true));
-  out << output << " geschrieben: " << kSampleCount << " Abtastwerte, " << period
-      << " µs je Abtastwert\n";
+  out << output << " geschrieben: " << kSampleCount << " Abtastwerte, " << PeriodText(period)
+      << " je Abtastwert\n";
   return 0;
 }
 

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/duration.h"
+
 struct AnalyzerState {
   int16_t inputPort = 0;       // port sampled: the printer status register 0x379
-  int32_t timePerSample = 0;   // microseconds per image offset in the time readouts
+  Duration timePerSample;      // time per image offset in the time readouts (shown in whole us)
   int16_t stride = 0;          // image bytes between neighbouring trace columns (the zoom)
   int32_t viewStart = 0;       // image offset shown in the first column of the top band
   int32_t markerSlot = 0;      // trace position of the marker line

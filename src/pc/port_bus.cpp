@@ -24,12 +24,22 @@ void PortBus::Out(uint16_t port, uint8_t value) {
   if (port == kCmosIndexPort) cmosIndex_ = value & 0x7F;
 }
 
-void PortBus::Sample(uint16_t port, uint8_t* dst, uint32_t count, uint16_t reload) {
+PortBus::SampleRun PortBus::Sample(uint16_t port, uint8_t* dst, uint32_t count, uint16_t reload) {
+  SampleRun run;
   if (port == statusPort_ && source_) {
-    source_->Sample(dst, count, reload);
+    run.taken = source_->Sample(dst, count, reload, host_, run.marks);
+    if (run.taken < count) run.fault = source_->Fault();
   } else {
+    const uint64_t start = host_.NowNs();
     std::memset(dst, 0xFF, count);
+    run.taken = count;
+    run.marks = {{0, Duration()}, {count, Duration::Nanoseconds(static_cast<int64_t>(host_.NowNs() - start))}};
   }
+  return run;
+}
+
+std::string PortBus::Fault(uint16_t port) const {
+  return port == statusPort_ && source_ ? source_->Fault() : std::string();
 }
 
 uint8_t PortBus::CmosRegister(uint8_t index) {

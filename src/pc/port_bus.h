@@ -4,6 +4,10 @@
 // real CMOS is never touched.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "core/capture.h"
 
 #include "ports/status_source.h"
 
@@ -23,8 +27,18 @@ class PortBus {
   uint8_t In(uint16_t port);              // ports with nothing behind them read 0xFF
   void Out(uint16_t port, uint8_t value);
 
-  // The sampling loop on the source behind `port`; a port without a source fills 0xFF.
-  void Sample(uint16_t port, uint8_t* dst, uint32_t count, uint16_t reload);
+  // What one run of the sampling loop took: the reads (fewer than asked when the port failed, and
+  // then why), and the clock readings around its blocks.
+  struct SampleRun {
+    uint32_t taken = 0;
+    std::vector<TimeMark> marks;
+    std::string fault;  // German, CP437; empty when every read worked
+  };
+  // The sampling loop on the source behind `port`, timed by the host's clock; a port without a
+  // source fills 0xFF.
+  SampleRun Sample(uint16_t port, uint8_t* dst, uint32_t count, uint16_t reload);
+  // Why the source behind `port` stopped reading, or empty.
+  std::string Fault(uint16_t port) const;
 
  private:
   uint8_t CmosRegister(uint8_t index);

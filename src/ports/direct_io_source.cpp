@@ -55,7 +55,8 @@ uint8_t DirectIoSource::ReadStatus() {
 #endif
 }
 
-void DirectIoSource::Sample(uint8_t* dst, uint32_t count, uint16_t reload) {
+uint32_t DirectIoSource::Sample(uint8_t* dst, uint32_t count, uint16_t reload, Clock& clock,
+                                std::vector<TimeMark>& marks) {
   SamplingPriority priority;
-  StatusSourceBase<DirectIoSource>::Sample(dst, count, reload);
+  return StatusSourceBase<DirectIoSource>::Sample(dst, count, reload, clock, marks);
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/cp437.h"
 #include "ports/sampling_priority.h"
 
 std::unique_ptr<PpdevSource> PpdevSource::Open(const std::string& device, std::string& germanError) {
@@ -32,13 +33,21 @@ PpdevSource::~PpdevSource() {
 }
 
 uint8_t PpdevSource::ReadStatus() {
-  // A failing read leaves all lines high, as an unconnected port reads; the loop has no error path.
   unsigned char status = 0xFF;
-  ::ioctl(fd_, PPRSTATUS, &status);
+  if (::ioctl(fd_, PPRSTATUS, &status) != 0) {
+    if (readError_ == 0) readError_ = errno != 0 ? errno : EIO;
+    return 0xFF;
+  }
   return status;
 }
 
-void PpdevSource::Sample(uint8_t* dst, uint32_t count, uint16_t reload) {
+uint32_t PpdevSource::Sample(uint8_t* dst, uint32_t count, uint16_t reload, Clock& clock,
+                             std::vector<TimeMark>& marks) {
   SamplingPriority priority;
-  StatusSourceBase<PpdevSource>::Sample(dst, count, reload);
+  return StatusSourceBase<PpdevSource>::Sample(dst, count, reload, clock, marks);
+}
+
+std::string PpdevSource::Fault() const {
+  if (readError_ == 0) return {};
+  return "Lesefehler " + NameFor(device_) + ": " + Utf8ToCp437(std::strerror(readError_));
 }

@@ -7,12 +7,14 @@
 //   bit 7  high while the burst lasts
 // Between bursts every line rests, so an edge trigger waits for the next burst; bits 0..3 are a
 // constant. The level is a pure function of the time since the generator started, and reads are
-// paced like a real port: one every 2 us.
+// paced like a real port: one every 2 us, or at a pace of its own ("sim:1.37us"), or unpaced
+// ("sim:0": every read as fast as the clock can be read).
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "core/clock.h"
+#include "core/duration.h"
 #include "ports/status_source.h"
 
 class SignalGenerator : public StatusSourceBase<SignalGenerator> {
@@ -34,7 +36,8 @@ class SignalGenerator : public StatusSourceBase<SignalGenerator> {
   static constexpr uint64_t kReadIntervalNs = 2000;
   static constexpr uint64_t kCatchUpNs = 1000000;  // late by more than 1 ms: a new grid
 
-  explicit SignalGenerator(Clock& clock) : clock_(clock), startNs_(clock.NowNs()) {}
+  explicit SignalGenerator(Clock& clock, Duration readInterval = Duration::Nanoseconds(kReadIntervalNs))
+      : clock_(clock), startNs_(clock.NowNs()), intervalPs_(static_cast<uint64_t>(readInterval.Picoseconds())) {}
 
   // The status byte `ns` nanoseconds after the generator started.
   static uint8_t LevelAt(uint64_t ns);
@@ -43,20 +46,26 @@ class SignalGenerator : public StatusSourceBase<SignalGenerator> {
   // process was interrupted) still reports its own grid time and the following reads catch up at
   // once, so a capture keeps 2 us a sample on average; after a pause of more than 1 ms (between
   // captures) the grid starts anew at the present.
+  // The grid is kept in picoseconds so that a pace such as 1.3725 us does not drift.
   uint8_t ReadStatus() {
     const uint64_t now = clock_.NowNs();
-    const uint64_t slot = now > nextSlotNs_ + kCatchUpNs ? now : nextSlotNs_;
-    clock_.SpinUntilNs(slot);
-    nextSlotNs_ = slot + kReadIntervalNs;
-    return LevelAt(slot - startNs_);
+    if (intervalPs_ == 0) return LevelAt(now - startNs_);
+    const uint64_t nowPs = now * 1000;
+    const uint64_t slotPs = nowPs > nextSlotPs_ + kCatchUpNs * 1000 ? nowPs : nextSlotPs_;
+    const uint64_t slotNs = (slotPs + 999) / 1000;
+    clock_.SpinUntilNs(slotNs);
+    nextSlotPs_ = slotPs + intervalPs_;
+    return LevelAt(slotPs / 1000 - startNs_);
   }
 
   std::string Name() const override { return "Signalgenerator"; }
+  Duration ReadInterval() const { return Duration::Picoseconds(static_cast<int64_t>(intervalPs_)); }
 
  private:
   Clock& clock_;
   uint64_t startNs_;
-  uint64_t nextSlotNs_ = 0;
+  uint64_t intervalPs_;
+  uint64_t nextSlotPs_ = 0;
 };
 
 static_assert(SignalGenerator::kBurstStartNs + SignalGenerator::kBurstNs < SignalGenerator::kPeriodNs);

@@ -13,6 +13,8 @@ namespace {
 constexpr std::string_view kDefaultDevice = "/dev/parport0";
 constexpr std::string_view kDevicePrefix = "/dev/parport";
 constexpr std::string_view kPortPrefix = "io:";
+constexpr std::string_view kSimPrefix = "sim:";
+constexpr Duration kSlowestPace = Duration::Seconds(1);
 
 // "0x379" or "379" (hexadecimal), 1..0xFFFF; false for anything else.
 bool ParsePortAddress(std::string_view text, uint16_t& address) {
@@ -34,7 +36,7 @@ bool ParsePortAddress(std::string_view text, uint16_t& address) {
 
 std::string UnknownSetting(std::string_view setting) {
   return "Unbekannte Eingabequelle LPTANALYZER_PORT=\"" + Utf8ToCp437(setting) +
-         "\" (m\x94glich: sim, /dev/parportN, io:0xADRESSE)";
+         "\" (m\x94glich: sim, sim:TAKT wie sim:1.37us, /dev/parportN, io:0xADRESSE)";
 }
 }  // namespace
 
@@ -49,6 +51,11 @@ std::unique_ptr<StatusSource> OpenStatusSource(const char* setting, Clock& clock
     return std::make_unique<SignalGenerator>(clock);
   }
   if (choice == "sim") return std::make_unique<SignalGenerator>(clock);
+  if (choice.starts_with(kSimPrefix)) {
+    // The generator at a pace of its own: one read every PACE (ns, us, ms), or 0 for unpaced.
+    const auto pace = ParseDuration(choice.substr(kSimPrefix.size()));
+    if (pace && *pace <= kSlowestPace) return std::make_unique<SignalGenerator>(clock, *pace);
+  }
   if (choice.size() > kDevicePrefix.size() && choice.starts_with(kDevicePrefix)) {
     return PpdevSource::Open(std::string(choice), germanError);
   }

@@ -37,6 +37,14 @@ std::vector<uint8_t> TestImage() {
 }
 
 // The dump without its $date block, which holds the time of the conversion.
+// The dump of an image's samples as given, `period` apart.
+std::string VcdOf(const std::vector<uint8_t>& image, Duration period) {
+  Capture c;
+  c.samples.assign(image.begin() + kFirstSampleOffset, image.begin() + kFirstSampleOffset + kSampleCount);
+  c.timing = SampleTiming::Periodic(kSampleCount, period);
+  return WriteVcd(c, {});
+}
+
 std::string WithoutDate(const std::string& vcd) {
   const size_t end = vcd.find("$end\n");
   return end == std::string::npos ? vcd : vcd.substr(end + 5);
@@ -84,7 +92,7 @@ TEST_F(VcdCommandLine, WithoutArgumentsTheAnalyserStarts) {
 TEST_F(VcdCommandLine, HelpAndVersionPrintGermanTextsInUtf8) {
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_NE(out_.str().find("Aufruf:"), std::string::npos);
-  EXPECT_NE(out_.str().find("lptanalyzer --vcd AUFZEICHNUNG [AUSGABE] [--period-us N]"), std::string::npos);
+  EXPECT_NE(out_.str().find("lptanalyzer --vcd AUFZEICHNUNG [AUSGABE] [--period ZEIT | --period-us N]"), std::string::npos);
   EXPECT_NE(out_.str().find("f\xC3\xBCr"), std::string::npos) << "ü as UTF-8";
   EXPECT_EQ(err_.str(), "");
   EXPECT_EQ(Run({"--version"}), 0);
@@ -98,7 +106,7 @@ TEST_F(VcdCommandLine, ConvertsToTheRecordingsNameWithVcdAndTheStartPeriod) {
   EXPECT_EQ(Run({"--vcd", Path("capture.log")}), 0) << err_.str();
   EXPECT_EQ(err_.str(), "");
   EXPECT_NE(out_.str().find(Path("capture.vcd")), std::string::npos) << out_.str();
-  EXPECT_EQ(WithoutDate(Contents("capture.vcd")), WithoutDate(WriteVcd(image.data(), 2, {})));
+  EXPECT_EQ(WithoutDate(Contents("capture.vcd")), WithoutDate(VcdOf(image, Duration::Microseconds(2))));
 }
 
 TEST_F(VcdCommandLine, NamedOutputAndPeriodInEitherFormAndPlace) {
@@ -107,16 +115,21 @@ TEST_F(VcdCommandLine, NamedOutputAndPeriodInEitherFormAndPlace) {
   struct Case {
     std::vector<std::string> args;
     std::string output;
-    int period;
+    Duration period;
+    const char* unit;  // the time scale the period needs
   } cases[] = {
-      {{"--vcd", Path("REC.LOG"), Path("a.vcd"), "--period-us", "5"}, "a.vcd", 5},
-      {{"--vcd", "--period-us=1000000", Path("REC.LOG"), Path("b.vcd")}, "b.vcd", 1000000},
-      {{"--vcd", Path("REC.LOG"), "--period-us", "1"}, "REC.vcd", 1},
+      {{"--vcd", Path("REC.LOG"), Path("a.vcd"), "--period-us", "5"}, "a.vcd", Duration::Microseconds(5), "1 us"},
+      {{"--vcd", "--period-us=1000000", Path("REC.LOG"), Path("b.vcd")}, "b.vcd", Duration::Seconds(1), "1 s"},
+      {{"--vcd", Path("REC.LOG"), "--period-us", "1"}, "REC.vcd", Duration::Microseconds(1), "1 us"},
+      {{"--vcd", Path("REC.LOG"), Path("c.vcd"), "--period", "1.37us"}, "c.vcd", Duration::Nanoseconds(1370), "100 ns"},
+      {{"--vcd", "--period=1370ns", Path("REC.LOG"), Path("d.vcd")}, "d.vcd", Duration::Nanoseconds(1370), "100 ns"},
+      {{"--vcd", Path("REC.LOG"), Path("e.vcd"), "--period", "0.5ms"}, "e.vcd", Duration::Microseconds(500), "100 us"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Run(c.args), 0) << c.output << ": " << err_.str();
-    EXPECT_EQ(WithoutDate(Contents(c.output)), WithoutDate(WriteVcd(image.data(), c.period, {})))
-        << c.output;
+    const std::string vcd = Contents(c.output);
+    EXPECT_EQ(WithoutDate(vcd), WithoutDate(VcdOf(image, c.period))) << c.output;
+    EXPECT_NE(vcd.find("$timescale " + std::string(c.unit) + " $end"), std::string::npos) << c.output;
   }
 }
 
@@ -127,10 +140,11 @@ TEST_F(VcdCommandLine, ExistingOutputIsReplacedAndAShortRecordingConvertsWhatItH
   WriteFile("short.vcd", std::vector<uint8_t>(200000, 'x'));
   EXPECT_EQ(Run({"--vcd", Path("short.log")}), 0) << err_.str();
   std::fill(image.begin() + 100, image.end(), 0);
-  EXPECT_EQ(WithoutDate(Contents("short.vcd")), WithoutDate(WriteVcd(image.data(), 2, {})));
+  EXPECT_EQ(WithoutDate(Contents("short.vcd")), WithoutDate(VcdOf(image, Duration::Microseconds(2))));
 }
 
 TEST_F(VcdCommandLine, BadInputIsNamedWithItsReasonAndAFailingStatus) {
+  const char* kNoPeriod = " ist keine Zeit von 1ns bis 1s (Zahl mit Einheit ns, us oder ms, z. B. 1.37us)";
   WriteFile("good.log", RecordingBytes(TestImage()));
   std::vector<uint8_t> wrongMarker = RecordingBytes(TestImage());
   wrongMarker[0] = 0xFC;
@@ -168,6 +182,12 @@ TEST_F(VcdCommandLine, BadInputIsNamedWithItsReasonAndAFailingStatus) {
       {{"--vcd", Path("good.log"), "--period-us", "2us"}, 2,
        "--period-us: „2us“ ist keine ganze Zahl von 1 bis 1.000.000", "good.vcd"},
       {{"--vcd", Path("good.log"), "--period-us"}, 2, "--period-us: die Zahl fehlt", "good.vcd"},
+      {{"--vcd", Path("good.log"), "--period"}, 2, "--period: die Zeit fehlt", "good.vcd"},
+      {{"--vcd", Path("good.log"), "--period", "1.37"}, 2, std::string("--period: „1.37“") + kNoPeriod, "good.vcd"},
+      {{"--vcd", Path("good.log"), "--period", "0us"}, 2, std::string("--period: „0us“") + kNoPeriod, "good.vcd"},
+      {{"--vcd", Path("good.log"), "--period=2s"}, 2, std::string("--period: „2s“") + kNoPeriod, "good.vcd"},
+      {{"--vcd", Path("good.log"), "--period", "-1us"}, 2, std::string("--period: „-1us“") + kNoPeriod, "good.vcd"},
+      {{"--vcd", Path("good.log"), "--period", "1.3.7us"}, 2, std::string("--period: „1.3.7us“") + kNoPeriod, "good.vcd"},
       {{"--vcd", Path("good.log"), "--colour"}, 2, "unbekannte Option „--colour“", "good.vcd"},
       {{"--vcd"}, 2, "--vcd: der Name der Aufzeichnung fehlt", nullptr},
       {{"--vcd", Path("good.log"), Path("a.vcd"), Path("b.vcd")}, 2,

@@ -60,7 +60,8 @@ std::vector<uint8_t> Capture(uint64_t startNs) {
   SignalGenerator generator(clock);
   clock.Advance(startNs);
   std::vector<uint8_t> samples(kCaptureSamples);
-  generator.Sample(samples.data(), kCaptureSamples, 2);
+  std::vector<TimeMark> marks;
+  generator.Sample(samples.data(), kCaptureSamples, 2, clock, marks);
   return samples;
 }
 
@@ -70,7 +71,8 @@ TEST(SignalGenerator, ReadsArePacedTwoMicrosecondsApartAndFollowTheLevelFunction
   SignalGenerator generator(clock);  // starts at 123 ns
   clock.Advance(4 * kMs);
   std::vector<uint8_t> samples(kCaptureSamples);
-  generator.Sample(samples.data(), kCaptureSamples, 2);
+  std::vector<TimeMark> marks;
+  generator.Sample(samples.data(), kCaptureSamples, 2, clock, marks);
   EXPECT_EQ(clock.NowNs(), 123 + 4 * kMs + (kCaptureSamples - 1) * kSampleNs);
   for (uint32_t k = 0; k < kCaptureSamples; ++k) {
     ASSERT_EQ(samples[k], SignalGenerator::LevelAt(4 * kMs + k * kSampleNs)) << k;
@@ -89,6 +91,23 @@ TEST(SignalGenerator, ReadsArePacedTwoMicrosecondsApartAndFollowTheLevelFunction
   EXPECT_EQ(clock.NowNs(), late);
   generator.Read();
   EXPECT_EQ(clock.NowNs(), late + kSampleNs);
+}
+
+// A pace of its own, to the picosecond: the grid does not drift by the rounding of each read.
+TEST(SignalGenerator, KeepsAPaceThatIsNoWholeNumberOfNanoseconds) {
+  HeadlessHost clock;
+  SignalGenerator generator(clock, Duration::Picoseconds(1372500));
+  std::vector<uint8_t> samples(kCaptureSamples);
+  std::vector<TimeMark> marks;
+  generator.Sample(samples.data(), kCaptureSamples, 2, clock, marks);
+  // The last read at (n - 1) x 1.3725 us, rounded up to the nanosecond the clock counts.
+  EXPECT_EQ(clock.NowNs(), ((kCaptureSamples - 1) * uint64_t{1372500} + 999) / 1000);
+  for (uint32_t k = 0; k < kCaptureSamples; k += 997) {
+    ASSERT_EQ(samples[k], SignalGenerator::LevelAt(k * uint64_t{1372500} / 1000)) << k;
+  }
+  // The capture's timing says the same: the mean period of its blocks (the end is read right after
+  // the last read, so the capture spans n - 1 periods: 0.0015 % short).
+  EXPECT_NEAR(static_cast<double>(SampleTiming(marks).MeanPeriod().Picoseconds()), 1372500.0, 1372500.0 * 1e-4);
 }
 
 TEST(SignalGenerator, IsDeterministicForAGivenClock) {

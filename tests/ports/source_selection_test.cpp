@@ -19,6 +19,22 @@ TEST(OpenStatusSource, SimIsTheSignalGenerator) {
   EXPECT_EQ(error, "");
 }
 
+TEST(OpenStatusSource, SimWithAPaceIsTheGeneratorAtThatPace) {
+  HeadlessHost clock;
+  struct Case {
+    const char* setting;
+    int64_t ps;
+  };
+  for (const Case c : {Case{"sim", 2000000}, Case{"sim:1.37us", 1370000}, Case{"sim:1370ns", 1370000},
+                       Case{"sim:0.002ms", 2000000}, Case{"sim:20us", 20000000}, Case{"sim:0", 0}}) {
+    std::string error;
+    auto source = OpenStatusSource(c.setting, clock, error);
+    auto* generator = dynamic_cast<SignalGenerator*>(source.get());
+    ASSERT_NE(generator, nullptr) << c.setting << ": " << error;
+    EXPECT_EQ(generator->ReadInterval().Picoseconds(), c.ps) << c.setting;
+  }
+}
+
 TEST(OpenStatusSource, UnsetTakesTheFirstPortOrElseTheGenerator) {
   HeadlessHost clock;
   for (const char* setting : {static_cast<const char*>(nullptr), ""}) {
@@ -53,11 +69,12 @@ TEST(OpenStatusSource, DirectPortAccessOpensOrSaysWhyNot) {
 
 TEST(OpenStatusSource, UnknownSettingsAreRefusedWithTheirText) {
   HeadlessHost clock;
-  for (const char* setting : {"simulator", "io:", "io:0x", "io:0x10000", "io:0", "io:37g", "/dev/parport", "lpt1"}) {
+  for (const char* setting : {"simulator", "io:", "io:0x", "io:0x10000", "io:0", "io:37g", "/dev/parport", "lpt1",
+                              "sim:", "sim:2", "sim:fast", "sim:-1us", "sim:2s", "sim:1.37 us"}) {
     std::string error;
     EXPECT_EQ(OpenStatusSource(setting, clock, error), nullptr) << setting;
     EXPECT_EQ(error, std::string("Unbekannte Eingabequelle LPTANALYZER_PORT=\"") + setting +
-                         "\" (m\x94glich: sim, /dev/parportN, io:0xADRESSE)");
+                         "\" (m\x94glich: sim, sim:TAKT wie sim:1.37us, /dev/parportN, io:0xADRESSE)");
   }
 }
 

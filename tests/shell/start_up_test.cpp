@@ -29,7 +29,7 @@ TEST_F(StartUpTest, WithAMouseSetsTheStartValuesAndTakesTheFirstCaptureWithDelay
 
   const AnalyzerState& st = a.state;
   EXPECT_EQ(st.inputPort, 0x379);
-  EXPECT_EQ(st.timePerSample, 2);
+  EXPECT_EQ(st.timePerSample, Duration::Microseconds(2));
   EXPECT_EQ(st.stride, 1);
   EXPECT_EQ(st.viewStart, 0);
   EXPECT_EQ(st.markerSlot, 16);
