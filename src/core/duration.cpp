@@ -114,7 +114,7 @@ std::string DurationText(Duration d) {
   else if (magnitude >= 1000000) unit = "us", value /= 1e6;
   else if (magnitude >= 1000) unit = "ns", value /= 1e3;
   char text[48];
-  std::snprintf(text, sizeof text, "%.3f", value);
+  std::snprintf(text, sizeof text, "%.6f", value);
   std::string out = text;
   // No trailing zeros: "2 us", "1.5 us", "1.371 us".
   while (out.back() == '0') out.pop_back();
