@@ -117,6 +117,8 @@ manual_page() {
   # man's own check, as lintian runs it: any message from groff is a fault in the page.
   LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$manpage" \
     2>"$work/groff" >/dev/null || status=1
+  # groff with every warning on: stricter than man's selection.
+  zcat "$manpage" | groff -ww -man -z 2>>"$work/groff" || status=1
   if [ -s "$work/groff" ]; then cat "$work/groff"; status=1; fi
   zcat "$manpage" | grep -q "^\.TH LPTANALYZER 1 \"[0-9-]*\" \"lptanalyzer $version\"" ||
     { echo "the page's .TH line does not name version $version"; status=1; }
