@@ -21,7 +21,9 @@ set(CPACK_STRIP_FILES ON)
 # The component of the install rules above, and nothing else. The DEB generator installs under
 # /usr by itself.
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};${LPT_COMPONENT};/")
-# "make package_source": the committed tree, without build folders and git's own files.
+# "make package_source": the committed tree, without build folders and git's own folder (or, in
+# a worktree, file). Four backslashes: the value is written into CPackSourceConfig.cmake and read
+# once more.
 set(CPACK_SOURCE_GENERATOR TXZ)
-set(CPACK_SOURCE_IGNORE_FILES "/\\.git" "/build[^/]*/")
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/\\\\.git$" "/build[^/]*/")
 include(CPack)
