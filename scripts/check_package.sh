@@ -129,11 +129,10 @@ manual_page() {
     grep -qE -- "$option([^a-z-]|\$)" <<<"$text" || { echo "the page does not describe $option"; status=1; }
   done
   # The modes, the screen's commands and the keys that the page is for.
-  for word in -- --capture --vcd --help --version TRIGG START LOAD SAVE UP DOWN ZEIT 'EICH.' \
+  for word in --capture --vcd --help --version TRIGG START LOAD SAVE UP DOWN ZEIT 'EICH.' \
               'RAST+' 'RAST-' DIR QUIT 'Print Screen' F12 Alt+Enter ESC LPTANALYZER_PORT \
               LPTANALYZER_SCALE LPTANALYZER_DEBUG '.SH EXIT STATUS' '.SH SEE ALSO' sigrok-cli; do
-    [ "$word" = -- ] && continue
-    grep -qF -- "$word" <<<"$text" || { echo "the page lacks '$word'"; status=1; }
+    grep -qwF -- "$word" <<<"$text" || { echo "the page lacks '$word'"; status=1; }
   done
   return $status
 }
