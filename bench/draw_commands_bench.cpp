@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host/headless_host.h"
-#include "platform/machine.h"
+#include "host/headless_host.h"
+#include "pc/machine.h"
 
 namespace {
 

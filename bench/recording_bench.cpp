@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/host/headless_host.h"
-#include "platform/machine.h"
+#include "host/headless_host.h"
+#include "pc/machine.h"
 #include "recording/recording_file.h"
-#include "shell/analyzer.h"
+#include "analyzer/analyzer.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "platform/host/headless_host.h"
-#include "platform/machine.h"
-#include "shell/analyzer.h"
+#include "host/headless_host.h"
+#include "pc/machine.h"
+#include "analyzer/analyzer.h"
 #include "shell/redraw_screen.h"
 
 namespace {
@@ -19,7 +19,7 @@ struct RedrawSetup {
   RedrawSetup() {
     a.captureBufferSegment = pc.memory.AllocateParagraphs(kCaptureBufferBytes / 16 + 1);
     a.state.inputPort = 0x379;
-    a.state.timePerSample = 2;
+    a.state.timePerSample = Duration::Microseconds(2);
     a.state.stride = 1;
     a.state.markerSlot = 16;
     a.state.imageSegment = static_cast<int16_t>(a.captureBufferSegment);

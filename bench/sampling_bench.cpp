@@ -6,9 +6,9 @@
 #include <chrono>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/ports/signal_generator.h"
-#include "platform/ports/status_source.h"
+#include "core/clock.h"
+#include "ports/signal_generator.h"
+#include "ports/status_source.h"
 
 namespace {
 constexpr uint32_t kSamples = 64896;
@@ -42,10 +42,14 @@ benchmark::Counter NsPerSample(double samplesPerIteration) {
 void BM_SamplingLoopInMemory(benchmark::State& state) {
   const auto reload = static_cast<uint16_t>(state.range(0));
   InMemorySource source;
+  SteadyClock clock;
   std::vector<uint8_t> image(kSamples);
+  std::vector<TimeMark> marks;
   for (auto _ : state) {
-    // Through the virtual entry, as the port bus calls it: one call per capture, not per sample.
-    static_cast<StatusSource&>(source).Sample(image.data(), kSamples, reload);
+    marks.clear();
+    // Through the virtual entry, as the port bus calls it: one call per capture, not per sample,
+    // with the clock read around every block.
+    static_cast<StatusSource&>(source).Sample(image.data(), kSamples, reload, clock, marks);
     benchmark::DoNotOptimize(image.data());
     benchmark::ClobberMemory();
   }
@@ -56,13 +60,30 @@ void BM_SamplingLoopInMemory(benchmark::State& state) {
 // counted (the time grows with it) rather than folded away by the compiler.
 BENCHMARK(BM_SamplingLoopInMemory)->Arg(1)->Arg(2)->Arg(16)->Arg(256);
 
+// The same loop without the block timing: the difference to the one above is what timing every
+// capture costs (goal: at most 0.5 ns a sample).
+void BM_SamplingLoopInMemoryUntimed(benchmark::State& state) {
+  const auto reload = static_cast<uint16_t>(state.range(0));
+  InMemorySource source;
+  std::vector<uint8_t> image(kSamples);
+  for (auto _ : state) {
+    SampleLoop(source, image.data(), kSamples, reload);
+    benchmark::DoNotOptimize(image.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["ns_per_sample"] = NsPerSample(kSamples);
+}
+BENCHMARK(BM_SamplingLoopInMemoryUntimed)->Arg(1)->Arg(2);
+
 void BM_SignalGeneratorPacedRead(benchmark::State& state) {
   SteadyClock clock;
   SignalGenerator generator(clock);
   constexpr uint32_t kReads = 4096;
   std::vector<uint8_t> samples(kReads);
+  std::vector<TimeMark> marks;
   for (auto _ : state) {
-    generator.Sample(samples.data(), kReads, 2);
+    marks.clear();
+    generator.Sample(samples.data(), kReads, 2, clock, marks);
     benchmark::DoNotOptimize(samples.data());
   }
   state.counters["ns_per_sample"] = NsPerSample(kReads);

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "platform/host/sdl_host.h"
-#include "platform/machine.h"
+#include "host/sdl_host.h"
+#include "pc/machine.h"
 
 namespace {
 void BM_SdlPresentChangedFrame(benchmark::State& state) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "recording/vcd_writer.h"
-#include "shell/analyzer.h"
+#include "core/capture_layout.h"
 
 namespace {
 
@@ -19,16 +19,42 @@ std::vector<uint8_t> Image(int kind) {
   return image;
 }
 
+// A loaded recording: the samples 2 us apart, as given.
+Capture Periodic(int kind) {
+  const std::vector<uint8_t> image = Image(kind);
+  Capture c;
+  c.samples.assign(image.begin() + kFirstSampleOffset, image.begin() + kFirstSampleOffset + kSampleCount);
+  c.timing = SampleTiming::Periodic(kSampleCount, Duration::Microseconds(2));
+  return c;
+}
+
+// A capture of this run: measured every 256 samples at about 1.37 us a sample, with the jitter of
+// a real clock (a few ns a block), so the dump needs a finer time unit.
+Capture Measured(int kind) {
+  Capture c = Periodic(kind);
+  std::vector<TimeMark> marks;
+  for (uint64_t s = 0; s <= kSampleCount; s += 256) {
+    const int64_t jitter = static_cast<int64_t>((s * 7919) % 13) - 6;
+    marks.push_back({s, Duration::Picoseconds(static_cast<int64_t>(s) * 1370000 + (s ? jitter * 1000 : 0))});
+  }
+  if (marks.back().sample != kSampleCount) marks.push_back({kSampleCount, Duration::Picoseconds(int64_t{kSampleCount} * 1370000)});
+  c.timing = SampleTiming(marks);
+  return c;
+}
+
 void BM_WriteVcd(benchmark::State& state) {
-  const std::vector<uint8_t> image = Image(static_cast<int>(state.range(0)));
+  const Capture capture = state.range(1) ? Measured(static_cast<int>(state.range(0)))
+                                         : Periodic(static_cast<int>(state.range(0)));
   size_t bytes = 0;
   for (auto _ : state) {
-    const std::string vcd = WriteVcd(image.data(), 2, WallTime{2026, 1, 2, 3, 4, 5});
+    const std::string vcd = WriteVcd(capture, WallTime{2026, 1, 2, 3, 4, 5});
     bytes = vcd.size();
     benchmark::DoNotOptimize(vcd.data());
   }
   state.counters["dump_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_WriteVcd)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+// Arguments: the kind of capture (quiet, sparse, every sample changing), and 0 for a recording at
+// 2 us a sample, 1 for a measured capture.
+BENCHMARK(BM_WriteVcd)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/pen.h"
-#include "platform/program_exit.h"
-#include "platform/screen.h"
+#include "pc/pen.h"
+#include "core/program_exit.h"
+#include "host/screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Screen screen;

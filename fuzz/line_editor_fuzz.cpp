@@ -11,13 +11,14 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host/headless_host.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/pen.h"
-#include "platform/screen.h"
-#include "platform/text_console.h"
-#include "platform/timer.h"
+#include "host/headless_host.h"
+#include "dos/line_input.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "pc/pen.h"
+#include "host/screen.h"
+#include "pc/text_console.h"
+#include "pc/timer.h"
 
 namespace {
 
@@ -120,9 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)endColumn;
 
   for (const Key& k : keys) pc.keyboard.Push(k);
-  pc.lineInput.ReadInputLine(prompt);
+  LineInput lineInput{pc.console, pc.keyboard};
+  lineInput.ReadInputLine(prompt);
 
-  const std::string& line = pc.lineInput.Line();
+  const std::string& line = lineInput.Line();
   Check(line.size() <= kMaxLength);
   Check(line == expected.line);
   Check(pc.keyboard.Pending() == keys.size() - expected.consumed);

@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include "acquisition/capture_samples.h"
-#include "shell/analyzer.h"
+#include "analyzer/analyzer.h"
 
 namespace {
 constexpr uint8_t kSecondsRegisterWithNmiMasked = 0x80;
 constexpr int kCountedSeconds = 30;
-constexpr uint64_t kMicrosecondsCounted = 30000000;
 // The seconds register must change within this much host time, or the clock is taken as stopped.
 constexpr uint64_t kClockStandsStillNs = 3000000000ull;
 // While waiting for the first change the clock is polled this often, sleeping in between.
@@ -22,12 +21,17 @@ uint8_t ReadSeconds(Machine& pc) {
 }
 }  // namespace
 
-int32_t TimePerSampleFromPasses(uint32_t passCount) {
-  const uint64_t divisor = uint64_t{kSampleCount} * std::max<uint32_t>(passCount, 1);
-  uint64_t quotient = kMicrosecondsCounted / divisor;
-  const uint64_t twiceRest = 2 * (kMicrosecondsCounted % divisor);
-  if (twiceRest > divisor || (twiceRest == divisor && quotient % 2 == 1)) ++quotient;
-  return static_cast<int32_t>(std::max<uint64_t>(quotient, 1));
+std::optional<Duration> TimePerSampleFromPasses(Duration sampling, uint32_t passCount) {
+  const int64_t samples = int64_t{kSampleCount} * passCount;
+  if (samples == 0 || sampling <= Duration()) return std::nullopt;
+  return sampling.DividedBy(samples);
+}
+
+int SecondsBetween(uint8_t before, uint8_t after) {
+  const auto decoded = [](uint8_t bcd) { return (bcd >> 4) * 10 + (bcd & 0x0F); };
+  const bool valid = (before & 0x0F) <= 9 && (after & 0x0F) <= 9 && decoded(before) < 60 && decoded(after) < 60;
+  if (!valid) return before == after ? 0 : 1;
+  return (decoded(after) - decoded(before) + 60) % 60;
 }
 
 void CalibrateTimeBase(Analyzer& a) {
@@ -57,12 +61,20 @@ void CalibrateTimeBase(Analyzer& a) {
   }
   lastChangeNs = pc.host.NowNs();
 
+  // The time the passes spent sampling, as the sampling loop measured it.
+  Duration sampling;
+  bool portFailed = false;
   while (!clockStopped) {
-    CaptureSamples(a, 1);
+    if (!CaptureSamples(a, 1)) {
+      portFailed = true;  // a.portFault tells why; what was counted so far measures nothing
+      break;
+    }
     ++passCount;
+    sampling += a.captureTiming->Length();
     const uint8_t reading = ReadSeconds(pc);
     if (reading != lastSeconds) {
-      --secondsLeft;
+      // A pass of more than a second sees several changes at once; each of them counts.
+      secondsLeft -= std::min(secondsLeft, std::max(1, SecondsBetween(lastSeconds, reading)));
       lastSeconds = reading;
       lastChangeNs = pc.host.NowNs();
     } else if (pc.host.NowNs() - lastChangeNs >= kClockStandsStillNs) {
@@ -75,8 +87,10 @@ void CalibrateTimeBase(Analyzer& a) {
     pc.host.Service();  // between passes the window stays alive; closing it ends the program
   }
 
-  // A clock that stands still measures nothing: the time base stays as it was.
-  if (!clockStopped) a.state.timePerSample = TimePerSampleFromPasses(passCount);
+  // A clock that stands still, or a port that failed, measures nothing: the time base stays.
+  if (!clockStopped && !portFailed) {
+    if (const auto measured = TimePerSampleFromPasses(sampling, passCount)) a.state.timePerSample = *measured;
+  }
 
   console.Locate(29, 65);
   console.PrintNumber(passCount);

@@ -1,8 +1,15 @@
 #pragma once
 #include <cstdint>
+#include <optional>
+
+#include "core/duration.h"
 struct Analyzer;
 void CalibrateTimeBase(Analyzer& a);  // "  EICH."
 
-// The measured sample period in whole microseconds from the passes counted in 30 seconds:
-// max(1, round(30,000,000 / (64,896 x passCount))), ties to even. passCount > 0.
-int32_t TimePerSampleFromPasses(uint32_t passCount);
+// The measured sample period: the time the counted passes spent sampling, as the sampling loop
+// measured it, divided by their samples (64,896 a pass), to the picosecond. Nothing when no time
+// was measured.
+std::optional<Duration> TimePerSampleFromPasses(Duration sampling, uint32_t passCount);
+// Seconds from one reading of the clock's BCD seconds register to the next (0..59); a reading that
+// is not BCD counts a change as one second.
+int SecondsBetween(uint8_t before, uint8_t after);

@@ -1,7 +1,7 @@
 #include "acquisition/capture_commands.h"
 
 #include "acquisition/capture_samples.h"
-#include "shell/analyzer.h"
+#include "analyzer/analyzer.h"
 
 namespace {
 constexpr uint8_t kChannelBits = 0xF0;  // the four channels on the screen: bits 4..7
@@ -26,6 +26,11 @@ void TriggeredCapture(Analyzer& a) {
         CaptureSamples(a, 2);
         return;
       }
+    }
+    // A port that stopped answering ends the wait: its fill would never change.
+    if (std::string fault = pc.ports.Fault(port); !fault.empty()) {
+      a.portFault = std::move(fault);
+      return;
     }
     // The wait has no end of its own: ESC leaves it without a capture, closing the window ends
     // the program (Service throws); other keys stay for the main loop.

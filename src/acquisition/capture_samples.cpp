@@ -1,8 +1,10 @@
 #include "acquisition/capture_samples.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
-#include "shell/analyzer.h"
+#include "analyzer/analyzer.h"
 
 namespace {
 // The parameter block in the BIOS data area: the hand-off between the two halves.
@@ -16,21 +18,30 @@ uint16_t BlockWord(const Machine& pc, uint32_t offset) {
   return static_cast<uint16_t>(word[0] | (word[1] << 8));
 }
 
-// The sampling half: everything it needs comes out of the parameter block.
-void RunSamplingLoop(Machine& pc) {
+// The sampling half: everything it needs comes out of the parameter block. A port that fails part
+// way leaves the samples that were there: a capture made of the fill of failed reads is never
+// shown as if it were real.
+PortBus::SampleRun RunSamplingLoop(Machine& pc) {
   const uint16_t reload = BlockWord(pc, kReloadWord);
   const uint16_t count = BlockWord(pc, kCountWord);
   const uint16_t port = BlockWord(pc, kPortWord);
   const uint16_t segment = BlockWord(pc, kSegmentWord);
   uint8_t* const samples = pc.memory.At(segment, kFirstSampleOffset, count);
+  const std::vector<uint8_t> previous(samples, samples + count);
 
   pc.interruptsEnabled = false;
-  pc.ports.Sample(port, samples, count, reload);
+  PortBus::SampleRun run = pc.ports.Sample(port, samples, count, reload);
   pc.interruptsEnabled = true;
+
+  if (run.taken < count) {
+    std::copy(previous.begin(), previous.end(), samples);
+    if (run.fault.empty()) run.fault = "Lesefehler am Druckerport";
+  }
+  return run;
 }
 }  // namespace
 
-void CaptureSamples(Analyzer& a, uint16_t delayCount) {
+bool CaptureSamples(Analyzer& a, uint16_t delayCount) {
   // The image starts at offset 0 of the buffer's own paragraph, so the quotient is exact.
   const uint32_t linear = uint32_t{a.captureBufferSegment} * 16 + 0;
   a.state.imageSegment = static_cast<int16_t>(std::nearbyint(linear / 16.0));
@@ -42,5 +53,12 @@ void CaptureSamples(Analyzer& a, uint16_t delayCount) {
   memory.PokeWord(kCountWord, kSamplesPerCapture);
   memory.PokeWord(kPortWord, static_cast<uint16_t>(a.state.inputPort));
 
-  RunSamplingLoop(a.pc);
+  PortBus::SampleRun run = RunSamplingLoop(a.pc);
+  if (!run.fault.empty()) {
+    a.portFault = std::move(run.fault);
+    return false;
+  }
+  a.portFault.clear();
+  a.captureTiming = SampleTiming(std::move(run.marks));
+  return true;
 }

@@ -3,16 +3,14 @@
 #include <cstdint>
 #include <string_view>
 
-#include "shell/analyzer.h"
+#include "analyzer/analyzer.h"
+#include "core/screen_layout.h"
 
 namespace {
 // The highest image offset a column may show: one byte past the image, still inside the buffer
 // (which start-up zero-filled and nothing ever writes there).
 constexpr int32_t kLastShownOffset = 65000;
 constexpr int32_t kClampedViewStart = 63000;
-constexpr int kBandCount = 8;
-constexpr int kBandSpacing = 50;  // baseline of band b at y = 50 x (b + 1)
-constexpr int kColumns = 640;
 constexpr uint8_t kBaselineColour = 2;
 
 // Each string starts and ends with the pen on the baseline pixel of the column, except the channel
@@ -40,8 +38,8 @@ void RenderTraces(Analyzer& a) {
   int32_t offset = s.viewStart;
 
   for (int band = 0; band < kBandCount; ++band) {
-    const int y = kBandSpacing * (band + 1);
-    for (int x = 0; x < kColumns; ++x) {
+    const int y = kBandHeight * (band + 1);
+    for (int x = 0; x < kTraceColumns; ++x) {
       pen.PlotPoint(x, y, kBaselineColour);
       if (position == markerSlot) pen.DrawCommands(kMarkerLine);
       if (position % 10 == 0) pen.DrawCommands(kShortTick);

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "shell/analyzer.h"
+#include "analyzer/analyzer.h"
 
 namespace {
 // The largest zoom: doubling it would not fit the signed 16-bit field, and the renderer needs a

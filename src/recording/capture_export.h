@@ -1,12 +1,17 @@
 #pragma once
 // F12 in the running program: the current capture image as a Value Change Dump in the current
-// directory, with the current time per sample as the time scale. The platform answers the key
+// directory, each sample at its measured time (a loaded recording: the current time per sample). The platform answers the key
 // (like Print Screen), so the main loop never sees it and nothing on the screen changes.
 #include <string>
 
-#include "platform/host.h"
+#include "core/capture.h"
+#include "core/wall_time.h"
 
 struct Analyzer;
+
+// The samples of the capture image (offsets 16 to 64,911) with their times: as measured when this
+// run took them, else (a loaded recording) the current time per sample apart.
+Capture CurrentCapture(Analyzer& a);
 
 // "lpt-YYYYMMDD-HHMMSS.vcd" for the given local time.
 std::string CaptureExportName(const WallTime& t);

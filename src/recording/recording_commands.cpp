@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "platform/dos_files.h"
-#include "platform/line_input.h"
+#include "dos/dos_files.h"
+#include "dos/line_input.h"
 #include "recording/recording_file.h"
-#include "shell/analyzer.h"
+#include "analyzer/analyzer.h"
 
 namespace {
 
@@ -17,12 +17,12 @@ constexpr size_t kMaxLoadName = 12;  // eight characters and ".LOG"
 
 // The prompt line is blanked (columns 5..79), the prompt printed from column 6, one line read; the
 // result is its first field.
-std::string AskField(Machine& pc, std::string_view prompt) {
-  pc.console.Locate(kPromptRow, 5);
-  pc.console.PrintText(TextConsole::Blanks(75));
-  pc.console.Locate(kPromptRow, 6);
-  ReadInputLine(pc, prompt);
-  return TakeTextField(pc);
+std::string AskField(Analyzer& a, std::string_view prompt) {
+  a.pc.console.Locate(kPromptRow, 5);
+  a.pc.console.PrintText(TextConsole::Blanks(75));
+  a.pc.console.Locate(kPromptRow, 6);
+  a.lineInput.ReadInputLine(prompt);
+  return a.lineInput.TakeTextField();
 }
 
 // A dialogue message below the typed line, held for three seconds; the redraw removes it.
@@ -64,11 +64,11 @@ std::string UpperCaseText(std::string_view text) {
 void SaveCommand(Analyzer& a) {
   AnalyzerState& s = a.state;
   TextConsole& console = a.pc.console;
-  s.fileName = AskField(a.pc, "Dateiname (1..8):  ");
+  s.fileName = AskField(a, "Dateiname (1..8):  ");
   if (s.fileName.size() > kMaxSaveName) return ShowMessage(console, "zu lang !!");
   if (s.fileName.empty()) return ShowMessage(console, "zu kurz !!");
 
-  s.noteText = AskField(a.pc, "Hinweistext:  ");
+  s.noteText = AskField(a, "Hinweistext:  ");
   s.noteText.resize(kNoteLength, ' ');
 
   // The note area overlaps samples 0 to 44; the file carries the note in their place.
@@ -85,7 +85,7 @@ void SaveCommand(Analyzer& a) {
 void LoadCommand(Analyzer& a) {
   AnalyzerState& s = a.state;
   TextConsole& console = a.pc.console;
-  s.fileName = UpperCaseText(AskField(a.pc, "Dateiname (1..8, ohne Ext.):  ") + ".LOG");
+  s.fileName = UpperCaseText(AskField(a, "Dateiname (1..8, ohne Ext.):  ") + ".LOG");
   if (s.fileName.size() > kMaxLoadName) return ShowMessage(console, "zu lang !!");
 
   // Only a name of the current directory, exactly as the search reports it, can be loaded: a
@@ -103,6 +103,8 @@ void LoadCommand(Analyzer& a) {
     return ShowFailure(console, number,
                        number == kNotARecordingNumber ? "keine Aufzeichnung" : "Datei nicht gelesen");
   }
+  // A recording holds no time: from now on its samples are the time per sample apart.
+  a.captureTiming.reset();
   ConventionalMemory& memory = a.pc.memory;
   memory.SetByteAccessSegment(static_cast<uint16_t>(s.imageSegment));
   s.noteText.assign(kLoadedNoteBytes, ' ');

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/atomic_file.h"
-#include "platform/dos_files.h"
-#include "platform/file_reader.h"
-#include "shell/analyzer.h"
+#include "files/atomic_file.h"
+#include "dos/dos_files.h"
+#include "files/file_reader.h"
+#include "analyzer/analyzer.h"
 
 std::vector<uint8_t> EncodeRecording(const uint8_t* image, uint16_t segment) {
   std::vector<uint8_t> file(kRecordingFileBytes);

@@ -1,10 +1,12 @@
 #pragma once
 // A capture as a Value Change Dump, the text format that waveform viewers and protocol decoders
-// read. The time unit is one microsecond; sample i is stamped at i times the time per sample.
+// read. Each sample is stamped with its own time (measured, or the period times its index); the
+// time unit is the coarsest that keeps every stamp within 5 % of a sample period of its time.
 #include <cstdint>
 #include <string>
 
-#include "platform/host.h"
+#include "core/capture.h"
+#include "core/wall_time.h"
 
 // The four status lines in the dump, bit 4 to bit 7 of each sample, as read from the register:
 // bit 7 is the register's Busy bit, which the port inverts from the Busy pin; it is written as
@@ -17,12 +19,19 @@ struct VcdLine {
 inline constexpr VcdLine kVcdLines[4] = {
     {4, '!', "select"}, {5, '"', "paper_end"}, {6, '#', "ack"}, {7, '$', "busy_raw"}};
 
-// The dump of the samples of `image` (65,000 bytes; samples at offsets 16 to 64,911, the note area
-// before them is not written), one sample every `periodMicroseconds` (at least 1), with `date` in
-// the header.
-std::string WriteVcd(const uint8_t* image, int32_t periodMicroseconds, const WallTime& date);
+// A VCD time unit: 1, 10 or 100 of s, ms, us, ns or ps (readers take no other number).
+struct VcdTimescale {
+  int64_t unitPs;
+  std::string text;  // "1 us", "100 ns"
+};
+// The coarsest unit in which every sample's stamp (and the end) lies within 5 % of the mean
+// sample period of its time: a decoder expands a dump to one sample per unit, so a needlessly fine
+// unit only makes it slow.
+VcdTimescale ChooseTimescale(const SampleTiming& timing);
+
+// The dump of a capture with `date` in the header.
+std::string WriteVcd(const Capture& capture, const WallTime& date);
 
 // Writes the dump to `path`, replacing an existing file atomically. Returns 0 or the errno of the
 // failing step.
-int WriteVcdFile(const std::string& path, const uint8_t* image, int32_t periodMicroseconds,
-                 const WallTime& date);
+int WriteVcdFile(const std::string& path, const Capture& capture, const WallTime& date);

@@ -7,23 +7,19 @@
 #include "acquisition/calibration.h"
 #include "acquisition/capture_commands.h"
 #include "display/view_navigation.h"
-#include "platform/program_exit.h"
+#include "core/program_exit.h"
 #include "recording/recording_commands.h"
-#include "shell/analyzer.h"
+#include "analyzer/analyzer.h"
+#include "core/screen_layout.h"
 #include "shell/redraw_screen.h"
 
 namespace {
-constexpr std::string_view kQuitLabel = " QUIT ";
 constexpr char kEscape = 27;
 constexpr double kPassPause = 0.1;
 // While a button is held the release wait polls the driver; a short host sleep between the polls
 // keeps that wait from spinning a core without delaying the reaction noticeably.
 constexpr uint64_t kReleasePollNs = 1000000;
 
-constexpr int kTraceTop = 10;      // band 0 begins here; above it the title, band -1
-constexpr int kTraceBottom = 409;  // the last row of the trace area, just above the panel
-constexpr int kBandHeight = 50;
-constexpr int kColumns = 640;
 
 // Band of a pointer row, rounded towards minus infinity: rows 0..9 give -1.
 int BandOf(int y) {
@@ -39,10 +35,11 @@ int32_t Saturated(int64_t v) {
   return static_cast<int32_t>(v < lo ? lo : v > hi ? hi : v);
 }
 
-// Time at a trace position. The position times the stride stays below 2^28 in size and the view
-// start below 2^31, so with a 32-bit time per sample the product fits 64 bits.
+// Time at a trace position in whole microseconds: the offset times the precise time per sample,
+// rounded only here. The position times the stride stays below 2^28 in size and the view start
+// below 2^31; a product past 64 bits of picoseconds is held at the end of the range.
 int32_t TimeAt(const AnalyzerState& s, int64_t position) {
-  return Saturated((position * s.stride + s.viewStart) * int64_t{s.timePerSample});
+  return Saturated(s.timePerSample.Times(position * s.stride + s.viewStart).RoundedMicroseconds());
 }
 }  // namespace
 
@@ -75,7 +72,7 @@ std::string LabelOfButton(int n) {
   for (const std::string_view candidate : PanelLabels) {
     label = candidate;
     ++read;
-    if (read >= n || label == kQuitLabel) break;
+    if (read >= n || label == Label::kQuit) break;
   }
   return std::string(label);
 }
@@ -88,10 +85,11 @@ void DispatchCommand(Analyzer& a) {
   };
   // Compared in this order, byte for byte: the labels carry their blanks.
   static constexpr Entry kCommands[] = {
-      {" START", ImmediateCapture}, {" TRIGG", TriggeredCapture}, {"  SAVE", SaveCommand},
-      {"  LOAD", LoadCommand},      {"  DIR  ", DirectoryCommand}, {"  EICH.", CalibrateTimeBase},
-      {" RAST+", DoubleStride},     {" RAST-", HalveStride},       {"   DOWN", ScrollDown},
-      {"    UP", ScrollUp},
+      {Label::kStart, ImmediateCapture},   {Label::kTrigger, TriggeredCapture},
+      {Label::kSave, SaveCommand},         {Label::kLoad, LoadCommand},
+      {Label::kDirectory, DirectoryCommand}, {Label::kCalibrate, CalibrateTimeBase},
+      {Label::kZoomOut, DoubleStride},     {Label::kZoomIn, HalveStride},
+      {Label::kDown, ScrollDown},          {Label::kUp, ScrollUp},
   };
   for (const Entry& entry : kCommands) {
     if (a.state.commandLabel == entry.label) {
@@ -136,7 +134,7 @@ void MainLoop(Analyzer& a) {
     }
 
     const int band = BandOf(s.mouseY);
-    const int64_t position = int64_t{band} * kColumns + s.mouseX;
+    const int64_t position = int64_t{band} * kTraceColumns + s.mouseX;
     s.cursorTime = TimeAt(s, position);
     s.commandLabel = TextConsole::NumberText(s.cursorTime);
     if (const int n = ButtonAt(s.mouseX, s.mouseY); n != 0) s.commandLabel = LabelOfButton(n);
@@ -149,7 +147,7 @@ void MainLoop(Analyzer& a) {
     }
     console.Locate(29, 64);
     a.pc.mouse.HidePointer();
-    if (s.commandLabel == kQuitLabel) EndProgram(0);
+    if (s.commandLabel == Label::kQuit) EndProgram(0);
     DispatchCommand(a);
     return;  // the caller redraws the whole screen and enters the loop again
   }

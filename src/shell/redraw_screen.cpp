@@ -1,14 +1,10 @@
 #include "shell/redraw_screen.h"
 
+#include "core/screen_layout.h"
 #include "display/render_traces.h"
-#include "shell/analyzer.h"
-
-const std::array<std::string_view, 12> PanelLabels = {
-    " TRIGG", " START", "  LOAD", "  SAVE", "    UP", "   DOWN",
-    "  ZEIT", "  EICH.", " RAST+", " RAST-", "  DIR  ", " QUIT "};
+#include "analyzer/analyzer.h"
 
 namespace {
-constexpr std::string_view kLastLabel = " QUIT ";
 // Labels before the break to the lower panel row.
 constexpr int kUpperRowLabels = 10;
 
@@ -28,7 +24,8 @@ void RedrawScreen(Analyzer& a) {
   console.SetColours(7, 0);
   console.ClearScreen();
   console.Locate(1, 10);
-  console.PrintText(a.state.titleLine);
+  // A port that failed is told where the title stands, until a capture works again.
+  console.PrintText(a.portFault.empty() ? a.state.titleLine : a.portFault.substr(0, kTitleLineMax));
   pen.DrawCommands(kTitleFrame);
 
   RenderTraces(a);
@@ -42,7 +39,7 @@ void RedrawScreen(Analyzer& a) {
     console.PrintText(label);
     ++printed;
     if (printed == kUpperRowLabels) console.Locate(29, 1);
-    if (label == kLastLabel) break;
+    if (label == Label::kQuit) break;
   }
 
   pen.DrawCommands(kPanelBox);

@@ -1,6 +1,6 @@
 #include "shell/run_analyzer.h"
 
-#include "shell/analyzer.h"
+#include "analyzer/analyzer.h"
 #include "shell/main_loop.h"
 #include "shell/redraw_screen.h"
 #include "shell/start_up.h"

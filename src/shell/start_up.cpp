@@ -3,14 +3,14 @@
 #include <string>
 
 #include "acquisition/capture_samples.h"
-#include "platform/program_exit.h"
-#include "shell/analyzer.h"
+#include "core/screen_layout.h"
+#include "core/program_exit.h"
+#include "analyzer/analyzer.h"
 
 namespace {
 constexpr uint32_t kCaptureBufferParagraphs = (kCaptureBufferBytes + 15) / 16;
 // imageSegment is a signed 16-bit paragraph number: the whole buffer must lie below 512 KiB.
 constexpr uint32_t kImageSegmentLimit = 0x8000;
-constexpr size_t kTitleLineMax = 71;
 constexpr uint16_t kMouseInstalled = 0xFFFF;
 
 std::string Banner(const Machine& pc, uint16_t port) {
@@ -29,7 +29,7 @@ void StartUp(Analyzer& a) {
 
   AnalyzerState& s = a.state;
   s.inputPort = 0x379;
-  s.timePerSample = 2;
+  s.timePerSample = Duration::Microseconds(2);
   s.stride = 1;
   s.viewStart = 0;
   s.markerSlot = 16;

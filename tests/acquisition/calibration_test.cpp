@@ -6,24 +6,43 @@
 #include <memory>
 #include <optional>
 
-#include "platform/program_exit.h"
-#include "platform/timer.h"
-#include "shell/analyzer.h"
+#include "core/program_exit.h"
+#include "pc/timer.h"
+#include "analyzer/analyzer.h"
 #include "support/test_sources.h"
 
 namespace {
 constexpr uint64_t kMs = HeadlessHost::kMs;
 constexpr uint64_t kSecond = HeadlessHost::kSecond;
+constexpr Duration kOldTimePerSample = Duration::Microseconds(7);
 
-TEST(TimePerSampleFromPasses, IsTheSamplePeriodInWholeMicroseconds) {
+TEST(TimePerSampleFromPasses, IsTheSamplingTimeOverTheSamplesToThePicosecond) {
   struct Case {
+    Duration sampling;
     uint32_t passes;
-    int32_t microseconds;
+    int64_t picoseconds;
   };
-  // 30 s / (64,896 x passes), rounded; never below 1.
-  for (const Case c : {Case{300, 2}, Case{150, 3}, Case{462, 1}, Case{1, 462}, Case{231, 2}, Case{30, 15},
-                       Case{308, 2}, Case{309, 1}, Case{65535, 1}}) {
-    EXPECT_EQ(TimePerSampleFromPasses(c.passes), c.microseconds) << c.passes << " passes";
+  // 300 passes of 64,896 reads at 1.37 us each; 30 s over 300 passes; a single pass of 0.1 s.
+  for (const Case c : {Case{Duration::Nanoseconds(1370).Times(300 * 64896), 300, 1370000},
+                       Case{Duration::Seconds(30), 300, 1540927}, Case{Duration::Milliseconds(100), 1, 1540927},
+                       Case{Duration::Picoseconds(64896 * 3 / 2), 1, 2}}) {
+    const auto period = TimePerSampleFromPasses(c.sampling, c.passes);
+    ASSERT_TRUE(period.has_value());
+    EXPECT_EQ(period->Picoseconds(), c.picoseconds) << c.passes << " passes";
+  }
+  // Nothing measured, nothing set.
+  EXPECT_FALSE(TimePerSampleFromPasses(Duration(), 30).has_value());
+  EXPECT_FALSE(TimePerSampleFromPasses(Duration::Seconds(1), 0).has_value());
+}
+
+TEST(SecondsBetween, CountsEverySecondOfTheBcdRegisterAcrossTheMinute) {
+  struct Case {
+    uint8_t before, after;
+    int seconds;
+  };
+  for (const Case c : {Case{0x05, 0x06, 1}, Case{0x05, 0x07, 2}, Case{0x59, 0x00, 1}, Case{0x58, 0x01, 3},
+                       Case{0x09, 0x10, 1}, Case{0x30, 0x30, 0}, Case{0x3A, 0x3B, 1}}) {
+    EXPECT_EQ(SecondsBetween(c.before, c.after), c.seconds) << std::hex << int{c.before} << " -> " << int{c.after};
   }
 }
 
@@ -47,13 +66,13 @@ class CalibrationTest : public ::testing::Test {
   void SetUp() override {
     a.captureBufferSegment = pc.memory.AllocateParagraphs((kCaptureBufferBytes + 15) / 16);
     a.state.inputPort = 0x379;
-    a.state.timePerSample = 7;
+    a.state.timePerSample = kOldTimePerSample;
     host.deadlineNs = 200 * kSecond;
   }
-  // A source with no time per read whose every capture pass takes passNs of the clock.
-  ScriptedSource& PassesOf(uint64_t passNs) {
+  // A source whose reads take nsPerRead each and whose every capture pass takes passNs more.
+  ScriptedSource& PassesOf(uint64_t passNs, uint64_t nsPerRead = 0) {
     auto source = std::make_unique<ScriptedSource>(
-        host, [](uint64_t read, uint64_t) { return static_cast<uint8_t>(read); }, 0);
+        host, [](uint64_t read, uint64_t) { return static_cast<uint8_t>(read); }, nsPerRead);
     source->nsPerCapture = passNs;
     ScriptedSource& ref = *source;
     pc.ports.AttachStatusSource(0x379, std::move(source));
@@ -69,7 +88,7 @@ class CalibrationTest : public ::testing::Test {
 struct PassCase {
   uint64_t passNs;
   uint64_t passes;
-  int32_t timePerSample;
+  int64_t timePerSamplePs;
 };
 
 class CalibrationPasses : public CalibrationTest, public ::testing::WithParamInterface<PassCase> {};
@@ -81,25 +100,61 @@ TEST_P(CalibrationPasses, CountsThirtySecondsChangesFromAChangeOn) {
   CalibrateTimeBase(a);
   EXPECT_EQ(Passes(source), c.passes);
   EXPECT_EQ(source.reads % kSampleCount, 0u);
-  EXPECT_EQ(a.state.timePerSample, c.timePerSample);
+  EXPECT_EQ(a.state.timePerSample.Picoseconds(), c.timePerSamplePs);
   // Every pass is a delay-count-1 capture; the image holds the last one.
   EXPECT_EQ(*pc.memory.At(0x0040, 0xE2), 1);
   EXPECT_EQ(a.CaptureImage()[16], static_cast<uint8_t>((c.passes - 1) * kSampleCount));
 }
 
 INSTANTIATE_TEST_SUITE_P(PassTimes, CalibrationPasses,
-                         ::testing::Values(PassCase{100 * kMs, 300, 2}, PassCase{200 * kMs, 150, 3},
-                                           // Passes of 1.5 s see two seconds changes as one at
-                                           // times: 30 counted changes take 45 s.
-                                           PassCase{1500 * kMs, 30, 15}),
+                         // The pass time over its 64,896 samples, to the picosecond. Passes of
+                         // 1.5 s see two seconds pass at every other reading; both count, so
+                         // 30 seconds take 20 passes.
+                         ::testing::Values(PassCase{100 * kMs, 300, 1540927}, PassCase{200 * kMs, 150, 3081854},
+                                           PassCase{1500 * kMs, 20, 23113905}),
                          [](const auto& p) { return "PassOf" + std::to_string(p.param.passNs / kMs) + "ms"; });
 
-TEST_F(CalibrationTest, APassLongerThanOneSecondRunsPastThirtySeconds) {
+TEST_F(CalibrationTest, APassLongerThanOneSecondStillEndsAfterThirtySeconds) {
   PassesOf(1500 * kMs);
   CalibrateTimeBase(a);
-  // From the first change at 1 s: 30 passes of 1.5 s, then the beep and the pause.
-  EXPECT_GE(host.NowNs(), 46 * kSecond);
-  EXPECT_LT(host.NowNs(), 49 * kSecond);
+  // From the first change at 1 s: 20 passes of 1.5 s end at 31 s; then the beep and the pause.
+  ASSERT_EQ(host.beeps.size(), 1u);
+  EXPECT_EQ(host.beeps[0].atNs, 31 * kSecond);
+}
+
+// A port read costs a fraction of a microsecond more or less than a whole number: the time base
+// follows it to the nanosecond.
+TEST_F(CalibrationTest, TheTimePerSampleIsThePortsOwnReadTime) {
+  for (const uint64_t readNs : {1000u, 1370u, 1500u, 2600u, 20000u}) {
+    ScriptedSource& source = PassesOf(0, readNs);
+    CalibrateTimeBase(a);
+    EXPECT_EQ(a.state.timePerSample, Duration::Nanoseconds(static_cast<int64_t>(readNs))) << readNs << " ns a read";
+    EXPECT_GT(Passes(source), 0u);
+  }
+}
+
+TEST_F(CalibrationTest, APortThatFailsStopsTheMeasurementAndKeepsTheTimeBase) {
+  class FailingSource : public StatusSourceBase<FailingSource> {
+   public:
+    explicit FailingSource(HeadlessHost& h) : host(h) {}
+    uint8_t ReadStatus() {
+      host.Advance(2000);
+      if (++reads > 3 * 64896 + 100) failed = true;
+      return 0x5A;
+    }
+    bool Failed() const { return failed; }
+    std::string Name() const override { return "Testport"; }
+    std::string Fault() const override { return failed ? "Lesefehler Testport" : ""; }
+    HeadlessHost& host;
+    uint64_t reads = 0;
+    bool failed = false;
+  };
+  pc.ports.AttachStatusSource(0x379, std::make_unique<FailingSource>(host));
+  CalibrateTimeBase(a);
+  EXPECT_EQ(a.state.timePerSample, kOldTimePerSample);
+  EXPECT_EQ(a.portFault, "Lesefehler Testport");
+  // The screen keeps the last pass that worked; no 0xFF fill stands in the image.
+  EXPECT_EQ(a.CaptureImage()[16], 0x5A);
 }
 
 TEST_F(CalibrationTest, EndsWithTheBeepThenEightTicksAndTheTwoSecondPause) {
@@ -120,7 +175,7 @@ TEST_F(CalibrationTest, AClockThatStandsStillGivesUpAfterThreeSecondsAndKeepsThe
   ScriptedSource& source = PassesOf(100 * kMs);
   host.wallClockStopsAtNs = 0;
   CalibrateTimeBase(a);
-  EXPECT_EQ(a.state.timePerSample, 7);
+  EXPECT_EQ(a.state.timePerSample, kOldTimePerSample);
   EXPECT_EQ(Passes(source), 0u);
   EXPECT_EQ(host.beeps.size(), 1u);
   EXPECT_GE(host.beeps[0].atNs, 3 * kSecond);
@@ -131,7 +186,7 @@ TEST_F(CalibrationTest, AClockThatStopsDuringTheMeasurementGivesUpToo) {
   ScriptedSource& source = PassesOf(100 * kMs);
   host.wallClockStopsAtNs = 10 * kSecond + 50 * kMs;
   CalibrateTimeBase(a);
-  EXPECT_EQ(a.state.timePerSample, 7);
+  EXPECT_EQ(a.state.timePerSample, kOldTimePerSample);
   // Last change seen at 10 s; 3 s later, at the next pass, it gives up.
   EXPECT_EQ(Passes(source), 120u);
   ASSERT_EQ(host.beeps.size(), 1u);
@@ -143,7 +198,7 @@ TEST_F(CalibrationTest, TheWindowStaysServedWhileWaitingForTheFirstChange) {
   host.CloseWindowAt(300 * kMs);
   EXPECT_THROW(CalibrateTimeBase(a), ProgramExit);
   EXPECT_LT(host.NowNs(), 310 * kMs);
-  EXPECT_EQ(a.state.timePerSample, 7);
+  EXPECT_EQ(a.state.timePerSample, kOldTimePerSample);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST_F(CaptureCommandsTest, StartCapturesWithDelayCountTwoAndLeavesViewAndTitleA
   a.state.stride = 8;
   a.state.markerSlot = 700;
   a.state.markerTime = 55;
-  a.state.timePerSample = 3;
+  a.state.timePerSample = Duration::Microseconds(3);
   a.state.titleLine = "Titel";
   ImmediateCapture(a);
   EXPECT_EQ(source.reads, kSampleCount);
@@ -51,7 +51,7 @@ TEST_F(CaptureCommandsTest, StartCapturesWithDelayCountTwoAndLeavesViewAndTitleA
   EXPECT_EQ(a.state.stride, 8);
   EXPECT_EQ(a.state.markerSlot, 700);
   EXPECT_EQ(a.state.markerTime, 55);
-  EXPECT_EQ(a.state.timePerSample, 3);
+  EXPECT_EQ(a.state.timePerSample, Duration::Microseconds(3));
   EXPECT_EQ(a.state.titleLine, "Titel");
 }
 

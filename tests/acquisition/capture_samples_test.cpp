@@ -124,7 +124,7 @@ TEST_F(CaptureSamplesTest, DelayCountZeroCountsDownAFullSixtyFiveThousandFiveHun
   // through the same loop keep the test short.
   CountingSource& source = Attach<CountingSource>();
   uint8_t samples[4] = {};
-  s.pc.ports.Sample(0x379, samples, 4, 0);
+  EXPECT_EQ(s.pc.ports.Sample(0x379, samples, 4, 0).taken, 4u);
   EXPECT_EQ(CountingSource::countdownSteps, 4u * 65536u);
   ASSERT_EQ(source.stepsAtRead.size(), 4u);
   EXPECT_EQ(source.stepsAtRead[3], 3u * 65536u);

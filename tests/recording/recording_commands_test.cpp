@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_files.h"
+#include "dos/dos_files.h"
 #include "recording/recording_file.h"
 #include "support/screen_session.h"
 #include "support/screen_text.h"

@@ -30,7 +30,7 @@ class CaptureExport : public ::testing::Test {
     a.captureBufferSegment = s_.pc.memory.AllocateParagraphs((kCaptureBufferBytes + 15) / 16);
     uint8_t* image = a.CaptureImage();
     for (uint32_t i = 0; i < kCaptureImageBytes; ++i) image[i] = static_cast<uint8_t>((i / 61) * 16 + i % 7);
-    a.state.timePerSample = 2;
+    a.state.timePerSample = Duration::Microseconds(2);
     // Something on the screen that F12 must leave alone.
     for (int y = 0; y < kScreenHeight; ++y)
       for (int x = 0; x < kScreenWidth; ++x) s_.pc.screen.SetPixel(x, y, static_cast<uint8_t>((x ^ y) & 15));
@@ -61,13 +61,13 @@ class CaptureExport : public ::testing::Test {
 
 TEST_F(CaptureExport, F12WritesTheImageWithTheCurrentPeriodAndLeavesScreenAndKeysAlone) {
   const std::vector<uint8_t> screenBefore(s_.pc.screen.Data(), s_.pc.screen.Data() + kScreenWidth * kScreenHeight);
-  s_.analyzer.state.timePerSample = 7854;
+  s_.analyzer.state.timePerSample = Duration::Microseconds(7854);
   PressF12();
 
   ASSERT_EQ(FilesHere(), std::vector<std::string>{"lpt-20261222-120000.vcd"});
   const std::string vcd = Contents(dir_ / "lpt-20261222-120000.vcd");
-  EXPECT_EQ(vcd, WriteVcd(s_.analyzer.CaptureImage(), 7854, WallTime{2026, 12, 22, 12, 0, 0}));
-  EXPECT_NE(vcd.find("one sample every 7854 us;"), std::string::npos);
+  EXPECT_EQ(vcd, WriteVcd(CurrentCapture(s_.analyzer), WallTime{2026, 12, 22, 12, 0, 0}));
+  EXPECT_NE(vcd.find("one sample every 7.854 ms (as given)"), std::string::npos);
   EXPECT_EQ(s_.pc.keyboard.Pending(), 0u) << "F12 must not reach the program";
   EXPECT_TRUE(std::equal(screenBefore.begin(), screenBefore.end(), s_.pc.screen.Data()));
 }
@@ -75,20 +75,20 @@ TEST_F(CaptureExport, F12WritesTheImageWithTheCurrentPeriodAndLeavesScreenAndKey
 TEST_F(CaptureExport, EachPressIsNamedAfterItsTimeAndUsesThePeriodOfThatMoment) {
   struct Case {
     uint64_t advanceNs;
-    int32_t timePerSample;
+    int64_t timePerSampleNs;
     const char* name;
     const char* period;
   } cases[] = {
-      {0, 2, "lpt-20261222-120000.vcd", "one sample every 2 us;"},
-      {59 * HeadlessHost::kSecond, 10200, "lpt-20261222-120059.vcd", "one sample every 10200 us;"},
-      {12 * 3600 * HeadlessHost::kSecond, 5100, "lpt-20261223-000059.vcd", "one sample every 5100 us;"},
-      // A calibration whose passes all overran leaves 0: the dump still needs a unit of time.
-      {HeadlessHost::kSecond, 0, "lpt-20261223-000100.vcd", "one sample every 1 us;"},
+      {0, 2000, "lpt-20261222-120000.vcd", "one sample every 2 us (as given)"},
+      {59 * HeadlessHost::kSecond, 10200000, "lpt-20261222-120059.vcd", "one sample every 10.2 ms (as given)"},
+      {12 * 3600 * HeadlessHost::kSecond, 1371, "lpt-20261223-000059.vcd", "one sample every 1.371 us (as given)"},
+      // No time per sample at all: the dump still needs a unit of time.
+      {HeadlessHost::kSecond, 0, "lpt-20261223-000100.vcd", "one sample every 1 us (as given)"},
   };
   s_.host.deadlineNs = 24 * 3600 * HeadlessHost::kSecond;
   for (const Case& c : cases) {
     s_.host.Advance(c.advanceNs);
-    s_.analyzer.state.timePerSample = c.timePerSample;
+    s_.analyzer.state.timePerSample = Duration::Nanoseconds(c.timePerSampleNs);
     PressF12();
     EXPECT_NE(Contents(dir_ / c.name).find(c.period), std::string::npos) << c.name;
   }
@@ -101,7 +101,7 @@ TEST_F(CaptureExport, TwoPressesInOneSecondLeaveTheLaterImage) {
   PressF12();
   ASSERT_EQ(FilesHere(), std::vector<std::string>{"lpt-20261222-120000.vcd"});
   EXPECT_EQ(Contents(dir_ / "lpt-20261222-120000.vcd"),
-            WriteVcd(s_.analyzer.CaptureImage(), 2, WallTime{2026, 12, 22, 12, 0, 0}));
+            WriteVcd(CurrentCapture(s_.analyzer), WallTime{2026, 12, 22, 12, 0, 0}));
 }
 
 TEST_F(CaptureExport, UnwritableDirectoryIsAnErrorButNoEnd) {

@@ -11,7 +11,7 @@
 
 #include "acquisition/calibration.h"
 #include "acquisition/capture_commands.h"
-#include "platform/ports/signal_generator.h"
+#include "ports/signal_generator.h"
 #include "recording/capture_export.h"
 #include "shell/start_up.h"
 #include "support/session.h"
@@ -43,17 +43,35 @@ struct Started {
   TestSession s;
 };
 
-TEST(VcdSession, AfterACalibrationTheDumpCarriesTheCalibratedPeriod) {
+TEST(VcdSession, ACaptureOfThisRunIsStampedWithItsMeasuredTimes) {
+  // A port that takes 1.37 us a read. Before any calibration the screen counts 2 us a sample;
+  // the dump has the times the capture really took.
+  Started m([](HeadlessHost& host) {
+    return std::make_unique<ScriptedSource>(
+        host, [](uint64_t i, uint64_t) { return static_cast<uint8_t>((i & 64) ? 0x10 : 0); }, 1370);
+  });
+  ASSERT_EQ(m.s.analyzer.state.timePerSample, Duration::Microseconds(2));
+  const std::string vcd = Contents(m.PressF12());
+  EXPECT_NE(vcd.find("one sample every 1.37 us (measured, Testquelle)"), std::string::npos) << vcd.substr(0, 400);
+  EXPECT_NE(vcd.find("$timescale 100 ns $end"), std::string::npos);
+  // The line changes every 64 reads: at 87.68 us, #877 in units of 100 ns (50 ns at most off,
+  // within 5 % of a sample).
+  EXPECT_NE(vcd.find("\n#877\n"), std::string::npos);
+}
+
+TEST(VcdSession, AfterACalibrationALoadedRecordingCarriesTheCalibratedPeriod) {
   // A port that takes 5 us a read: a pass lasts 0.32 s, the calibration finds 5 us a sample.
   Started m([](HeadlessHost& host) {
     return std::make_unique<ScriptedSource>(
         host, [](uint64_t i, uint64_t) { return static_cast<uint8_t>((i & 64) ? 0x10 : 0); }, 5000);
   });
-  ASSERT_EQ(m.s.analyzer.state.timePerSample, 2);
   CalibrateTimeBase(m.s.analyzer);
-  ASSERT_EQ(m.s.analyzer.state.timePerSample, 5);
+  ASSERT_EQ(m.s.analyzer.state.timePerSample, Duration::Microseconds(5));
+  // A recording holds no time: once loaded, its samples are the calibrated period apart.
+  m.s.analyzer.captureTiming.reset();
   const std::string vcd = Contents(m.PressF12());
-  EXPECT_NE(vcd.find("one sample every 5 us;"), std::string::npos) << vcd.substr(0, 400);
+  EXPECT_NE(vcd.find("one sample every 5 us (as given)"), std::string::npos) << vcd.substr(0, 400);
+  EXPECT_NE(vcd.find("$timescale 1 us $end"), std::string::npos);
   // The samples of the calibration's last pass: the line changes every 64 reads, 320 us.
   EXPECT_NE(vcd.find("\n#320\n"), std::string::npos);
 }

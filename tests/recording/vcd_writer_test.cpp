@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -11,7 +12,7 @@
 #include <vector>
 
 #include "recording/vcd_writer.h"
-#include "shell/analyzer.h"
+#include "core/capture_layout.h"
 
 namespace {
 
@@ -20,10 +21,20 @@ const WallTime kDate{2026, 12, 22, 9, 5, 7};
 std::vector<uint8_t> ImageOf(uint8_t fill) { return std::vector<uint8_t>(kCaptureImageBytes, fill); }
 
 uint8_t& Sample(std::vector<uint8_t>& image, uint32_t index) { return image[kFirstSampleOffset + index]; }
+uint8_t Sample(const std::vector<uint8_t>& image, uint32_t index) { return image[kFirstSampleOffset + index]; }
+
+// The samples of an image (offsets 16..64,911) as a capture `period` apart, as a recording gives them.
+Capture Given(const std::vector<uint8_t>& image, Duration period) {
+  Capture c;
+  c.samples.assign(image.begin() + kFirstSampleOffset, image.begin() + kFirstSampleOffset + kSampleCount);
+  c.timing = SampleTiming::Periodic(kSampleCount, period);
+  return c;
+}
 
 // Reads a dump back into the upper nibble of each sample, as a waveform viewer would: the value of
-// a wire holds from its change until the next. Fails the test on anything it does not expect.
-std::vector<uint8_t> ReadBack(const std::string& vcd, int64_t period, uint64_t& finalTime) {
+// a wire holds from its change until the next. A stamp is taken for the sample whose time it is
+// nearest, which must be within 5 % of a sample. Fails the test on anything it does not expect.
+std::vector<uint8_t> ReadBack(const std::string& vcd, double unitsPerSample, int64_t& finalSample) {
   std::istringstream in(vcd);
   std::string token;
   while (in >> token && token != "$enddefinitions") {}
@@ -38,9 +49,10 @@ std::vector<uint8_t> ReadBack(const std::string& vcd, int64_t period, uint64_t& 
   while (in >> token) {
     if (token == "$dumpvars" || token == "$end") continue;
     if (token[0] == '#') {
-      const int64_t stamp = std::stoll(token.substr(1));
-      EXPECT_EQ(stamp % period, 0) << "a stamp between samples: " << token;
-      const int64_t t = stamp / period;
+      const auto stamp = static_cast<double>(std::stoll(token.substr(1)));
+      const auto t = static_cast<int64_t>(std::llround(stamp / unitsPerSample));
+      EXPECT_LE(std::abs(stamp - static_cast<double>(t) * unitsPerSample), 0.05 * unitsPerSample + 1e-9)
+          << "a stamp between samples: " << token;
       EXPECT_GT(t, time) << "time stamps must rise";
       fillUpTo(t);
       time = t;
@@ -55,8 +67,32 @@ std::vector<uint8_t> ReadBack(const std::string& vcd, int64_t period, uint64_t& 
     const uint8_t mask = static_cast<uint8_t>(1u << line->bit);
     value = static_cast<uint8_t>(token[0] == '1' ? (value | mask) : (value & ~mask));
   }
-  finalTime = static_cast<uint64_t>(time);
+  finalSample = time;
   return samples;
+}
+
+std::vector<uint8_t> RandomImage(unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> image = ImageOf(0);
+  // Runs of random length, so that both single-sample pulses and long levels occur.
+  for (uint32_t i = 0; i < kSampleCount;) {
+    const uint8_t v = static_cast<uint8_t>(random());
+    const uint32_t run = 1 + static_cast<uint32_t>(random() % 40);
+    for (uint32_t k = 0; k < run && i < kSampleCount; ++k, ++i) Sample(image, i) = v;
+  }
+  return image;
+}
+
+// A capture as this run measures it: a clock reading every 256 samples at about `ps` a sample,
+// each off by a few nanoseconds as a real clock read is.
+SampleTiming MeasuredTiming(int64_t ps) {
+  std::vector<TimeMark> marks;
+  for (uint64_t s = 0; s < kSampleCount; s += 256) {
+    const int64_t jitter = s == 0 ? 0 : (static_cast<int64_t>(s * 7919 % 13) - 6) * 1000;
+    marks.push_back({s, Duration::Picoseconds(static_cast<int64_t>(s) * ps + jitter)});
+  }
+  marks.push_back({kSampleCount, Duration::Picoseconds(int64_t{kSampleCount} * ps)});
+  return SampleTiming(marks);
 }
 
 TEST(VcdWriter, SmallImageGivesHeaderInitialValuesOnlyTheChangesAndTheEnd) {
@@ -71,7 +107,7 @@ TEST(VcdWriter, SmallImageGivesHeaderInitialValuesOnlyTheChangesAndTheEnd) {
   const std::string expected =
       "$date\n   2026-12-22 09:05:07\n$end\n"
       "$version\n   lptanalyzer " LPT_VERSION "\n$end\n"
-      "$comment\n   Printer status register bits 4 to 7 as read, one sample every 2 us; busy_raw is "
+      "$comment\n   Printer status register bits 4 to 7 as read, one sample every 2 us (as given); busy_raw is "
       "bit 7, the inverse of the Busy pin.\n$end\n"
       "$timescale 1 us $end\n"
       "$scope module lpt_status $end\n"
@@ -86,42 +122,81 @@ TEST(VcdWriter, SmallImageGivesHeaderInitialValuesOnlyTheChangesAndTheEnd) {
       "#2000\n0!\n1\"\n0#\n0$\n"
       "#129790\n1!\n"
       "#129792\n";
-  EXPECT_EQ(WriteVcd(image.data(), 2, kDate), expected);
+  EXPECT_EQ(WriteVcd(Given(image, Duration::Microseconds(2)), kDate), expected);
 }
 
-TEST(VcdWriter, StampsAreMicrosecondsOfThePeriodInAStandardTimeScale) {
-  const std::vector<uint8_t> image = ImageOf(0);
-  for (int32_t period : {1, 2, 7854, 1000000}) {
-    const std::string vcd = WriteVcd(image.data(), period, kDate);
-    EXPECT_NE(vcd.find("\n$timescale 1 us $end\n"), std::string::npos) << period;
-    EXPECT_NE(vcd.find("one sample every " + std::to_string(period) + " us;"), std::string::npos);
+// The coarsest unit that keeps every stamp within 5 % of a sample of its time: exact multiples
+// keep their unit, 1.37 us needs 100 ns.
+TEST(VcdWriter, TheTimeScaleIsTheCoarsestThatPlacesEverySampleWithinFivePercent) {
+  struct Case {
+    int64_t periodPs;
+    const char* scale;
+    const char* shown;
+    int64_t end;  // the final stamp: 64,896 samples in that unit
+  };
+  for (const Case c : {Case{1000000, "1 us", "1 us", 64896}, Case{2000000, "1 us", "2 us", 129792},
+                       Case{1370000, "100 ns", "1.37 us", 889075}, Case{1500000, "100 ns", "1.5 us", 973440},
+                       Case{2600000, "100 ns", "2.6 us", 1687296}, Case{20000000, "10 us", "20 us", 129792},
+                       Case{7854000000, "100 us", "7.854 ms", 5096932}, Case{1000000000000, "1 s", "1 s", 64896},
+                       Case{1000, "1 ns", "1 ns", 64896}}) {
+    const std::string vcd = WriteVcd(Given(ImageOf(0), Duration::Picoseconds(c.periodPs)), kDate);
+    EXPECT_NE(vcd.find(std::string("\n$timescale ") + c.scale + " $end\n"), std::string::npos) << c.periodPs;
+    EXPECT_NE(vcd.find(std::string("one sample every ") + c.shown + " (as given)"), std::string::npos) << c.periodPs;
     // A quiet capture: the initial values and the end of the last sample, nothing between.
-    const std::string end = "#" + std::to_string(uint64_t{kSampleCount} * static_cast<uint64_t>(period));
-    EXPECT_NE(vcd.find("$end\n#0\n$dumpvars\n0!\n0\"\n0#\n0$\n$end\n" + end + "\n"), std::string::npos)
-        << period;
+    EXPECT_NE(vcd.find("$end\n#0\n$dumpvars\n0!\n0\"\n0#\n0$\n$end\n#" + std::to_string(c.end) + "\n"), std::string::npos)
+        << c.periodPs;
   }
 }
 
 TEST(VcdWriter, ReadBackGivesEverySampleOfARandomCapture) {
-  std::mt19937 random(7);
-  std::vector<uint8_t> image = ImageOf(0);
-  // Runs of random length, so that both single-sample pulses and long levels occur.
-  for (uint32_t i = 0; i < kSampleCount;) {
-    const uint8_t v = static_cast<uint8_t>(random());
-    const uint32_t run = 1 + static_cast<uint32_t>(random() % 40);
-    for (uint32_t k = 0; k < run && i < kSampleCount; ++k, ++i) Sample(image, i) = v;
-  }
-  uint64_t finalTime = 0;
-  const std::vector<uint8_t> samples = ReadBack(WriteVcd(image.data(), 3, kDate), 3, finalTime);
-  EXPECT_EQ(finalTime, kSampleCount);
+  const std::vector<uint8_t> image = RandomImage(7);
+  int64_t finalSample = 0;
+  const std::vector<uint8_t> samples =
+      ReadBack(WriteVcd(Given(image, Duration::Microseconds(3)), kDate), 3.0, finalSample);
+  EXPECT_EQ(finalSample, kSampleCount);
   for (uint32_t i = 0; i < kSampleCount; ++i)
     ASSERT_EQ(samples[i], Sample(image, i) & 0xF0) << "sample " << i;
+}
+
+TEST(VcdWriter, AMeasuredCaptureIsStampedWithItsOwnTimes) {
+  const std::vector<uint8_t> image = RandomImage(11);
+  Capture capture = Given(image, Duration::Microseconds(2));
+  capture.timing = MeasuredTiming(1370000);
+  capture.sourceName = "Druckerport /dev/parport0";
+  const std::string vcd = WriteVcd(capture, kDate);
+  EXPECT_NE(vcd.find("one sample every 1.37 us (measured, Druckerport /dev/parport0)"), std::string::npos)
+      << vcd.substr(0, 300);
+  EXPECT_NE(vcd.find("\n$timescale 100 ns $end\n"), std::string::npos);
+  EXPECT_EQ(vcd.find("gap:"), std::string::npos) << "a few ns of jitter is no gap";
+  int64_t finalSample = 0;
+  const std::vector<uint8_t> samples = ReadBack(vcd, 13.7, finalSample);
+  EXPECT_EQ(finalSample, kSampleCount);
+  for (uint32_t i = 0; i < kSampleCount; ++i)
+    ASSERT_EQ(samples[i], Sample(image, i) & 0xF0) << "sample " << i;
+}
+
+TEST(VcdWriter, AGapAndTheTriggerAreNotedInComments) {
+  Capture capture = Given(ImageOf(0), Duration::Microseconds(2));
+  std::vector<TimeMark> marks;
+  Duration t;
+  for (uint64_t s = 0; s <= kSampleCount; s += 256) {
+    marks.push_back({std::min<uint64_t>(s, kSampleCount), t});
+    // The block of samples 25,600 to 25,855 was held up by 2 ms.
+    t += Duration::Microseconds(512) + (s == 25600 ? Duration::Milliseconds(2) : Duration());
+  }
+  capture.timing = SampleTiming(marks);
+  capture.triggerSample = 1000;
+  const std::string vcd = WriteVcd(capture, kDate);
+  EXPECT_NE(vcd.find("$comment\n   gap: samples 25600 to 25855 took 2.512 ms instead of about 512 us;"),
+            std::string::npos)
+      << vcd.substr(0, 600);
+  EXPECT_NE(vcd.find("$comment\n   trigger at sample 1000, 2 ms after the first\n$end\n"), std::string::npos);
 }
 
 TEST(VcdWriter, LineTogglingEverySampleGetsAStampForEachSample) {
   std::vector<uint8_t> image = ImageOf(0);
   for (uint32_t i = 0; i < kSampleCount; ++i) Sample(image, i) = (i & 1) ? 0x40 : 0x00;
-  const std::string vcd = WriteVcd(image.data(), 2, kDate);
+  const std::string vcd = WriteVcd(Given(image, Duration::Microseconds(2)), kDate);
   std::istringstream lines(vcd);
   long stamps = 0;
   for (std::string line; std::getline(lines, line);) stamps += line.starts_with('#');
@@ -151,14 +226,14 @@ TEST_F(VcdFile, ReplacesAnExistingFileWithTheDumpAndLeavesNoTemporaryFile) {
   std::ofstream(path) << "old contents that are longer than nothing";
   std::vector<uint8_t> image = ImageOf(0);
   Sample(image, 5) = 0x10;
-  ASSERT_EQ(WriteVcdFile(path.string(), image.data(), 4, kDate), 0);
-  EXPECT_EQ(Contents(path), WriteVcd(image.data(), 4, kDate));
+  ASSERT_EQ(WriteVcdFile(path.string(), Given(image, Duration::Microseconds(4)), kDate), 0);
+  EXPECT_EQ(Contents(path), WriteVcd(Given(image, Duration::Microseconds(4)), kDate));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
 }
 
 TEST_F(VcdFile, MissingDirectoryIsReportedAndNothingIsWritten) {
   const std::vector<uint8_t> image = ImageOf(0);
-  EXPECT_EQ(WriteVcdFile((dir_ / "no" / "x.vcd").string(), image.data(), 2, kDate), ENOENT);
+  EXPECT_EQ(WriteVcdFile((dir_ / "no" / "x.vcd").string(), Given(image, Duration::Microseconds(2)), kDate), ENOENT);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 0);
 }
 

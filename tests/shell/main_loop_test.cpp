@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "pc/keyboard.h"
 #include "shell/redraw_screen.h"
 #include "support/screen_session.h"
 #include "support/screen_text.h"
@@ -111,7 +111,7 @@ class MainLoopTest : public ::testing::Test {
   // Runs `action` on the machine at simulated time t (during whatever wait runs then).
   template <class F>
   void At(uint64_t t, F action) {
-    session.host.At(t, [action](Machine&) { action(); });
+    session.host.At(t, [action] { action(); });
   }
 
   ScreenSession session;
@@ -153,14 +153,15 @@ TEST_F(MainLoopTest, RowTwentyNineShowsTheButtonUnderThePointer) {
 struct CursorCase {
   int x, y;
   int16_t stride;
-  int32_t viewStart, timePerSample;
+  int32_t viewStart;
+  int64_t timePerSamplePs;
   int32_t cursorTime;
   const char* label;
 };
 
 void PrintTo(const CursorCase& c, std::ostream* os) {
   *os << "(" << c.x << ", " << c.y << ") stride " << c.stride << " view " << c.viewStart << " tps "
-      << c.timePerSample;
+      << c.timePerSamplePs << " ps";
 }
 
 class CursorTimeTest : public MainLoopTest, public ::testing::WithParamInterface<CursorCase> {};
@@ -169,7 +170,7 @@ TEST_P(CursorTimeTest, BandRoundsTowardsMinusInfinityAndTimesSaturate) {
   const CursorCase c = GetParam();
   s.stride = c.stride;
   s.viewStart = c.viewStart;
-  s.timePerSample = c.timePerSample;
+  s.timePerSample = Duration::Picoseconds(c.timePerSamplePs);
   host.MoveAt(0, c.x, c.y);
   int32_t cursorTime = 0;
   std::string label;
@@ -189,19 +190,26 @@ constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CursorTimeTest,
-    ::testing::Values(CursorCase{0, 0, 1, 0, 2, -1280, "-1280"},  // band -1 above the traces
-                      CursorCase{300, 9, 1, 0, 2, -680, "-680"},
-                      CursorCase{300, 10, 1, 0, 2, 600, " 600"},
-                      CursorCase{639, 59, 1, 0, 2, 1278, " 1278"},
-                      CursorCase{0, 60, 1, 0, 2, 1280, " 1280"},
-                      CursorCase{5, 409, 2, 100, 3, 27210, " 27210"},
-                      CursorCase{600, 410, 1, 0, 2, 11440, " 11440"},  // band 8, no button
-                      CursorCase{600, 479, 1, 0, 2, 12720, " 12720"},  // band 9
-                      CursorCase{320, 420, 1, 0, 2, 10880, "  ZEIT"},
-                      CursorCase{639, 409, 16384, 0, 1, 83869696, " 83869696"},
-                      CursorCase{639, 479, 16384, 65000, 1000000, kMax, " 2147483647"},
-                      CursorCase{0, 0, 16384, 0, 1000000, kMin, "-2147483648"},
-                      CursorCase{0, 0, 1, 0, 10200, -6528000, "-6528000"}));
+    ::testing::Values(CursorCase{0, 0, 1, 0, 2000000, -1280, "-1280"},  // band -1 above the traces
+                      CursorCase{300, 9, 1, 0, 2000000, -680, "-680"},
+                      CursorCase{300, 10, 1, 0, 2000000, 600, " 600"},
+                      CursorCase{639, 59, 1, 0, 2000000, 1278, " 1278"},
+                      CursorCase{0, 60, 1, 0, 2000000, 1280, " 1280"},
+                      CursorCase{5, 409, 2, 100, 3000000, 27210, " 27210"},
+                      CursorCase{600, 410, 1, 0, 2000000, 11440, " 11440"},  // band 8, no button
+                      CursorCase{600, 479, 1, 0, 2000000, 12720, " 12720"},  // band 9
+                      CursorCase{320, 420, 1, 0, 2000000, 10880, "  ZEIT"},
+                      CursorCase{639, 409, 16384, 0, 1000000, 83869696, " 83869696"},
+                      CursorCase{639, 479, 16384, 65000, 1000000000000, kMax, " 2147483647"},
+                      CursorCase{0, 0, 16384, 0, 1000000000000, kMin, "-2147483648"},
+                      CursorCase{0, 0, 1, 0, 10200000000, -6528000, "-6528000"},
+                      // A measured time per sample: the readout is the precise product, rounded
+                      // to whole microseconds (ties to even) only for the screen.
+                      CursorCase{300, 10, 1, 0, 1370000, 411, " 411"},
+                      CursorCase{1, 10, 1, 0, 1370000, 1, " 1"},
+                      CursorCase{1, 10, 1, 0, 1500000, 2, " 2"},
+                      CursorCase{3, 10, 1, 0, 1500000, 4, " 4"},
+                      CursorCase{639, 409, 16384, 0, 1371700, 115044062, " 115044062"}));
 
 struct DifferenceCase {
   int32_t markerTime;
@@ -218,7 +226,7 @@ TEST_P(DifferenceTest, DifferenceIsShownInFull) {
   // The pointer off the buttons and times held at the ends of the 32-bit range.
   s.stride = 16384;
   s.viewStart = 0;
-  s.timePerSample = 1000000;
+  s.timePerSample = Duration::Seconds(1);
   s.markerTime = c.markerTime;
   host.MoveAt(0, 600, c.y);
   std::string row29;
@@ -292,7 +300,7 @@ TEST_P(MarkerTest, AnyButtonInTheTraceAreaPlacesTheMarker) {
   const MarkerCase c = GetParam();
   s.stride = 4;
   s.viewStart = 1000;
-  s.timePerSample = 3;
+  s.timePerSample = Duration::Microseconds(3);
   host.PressAt(300 * kMs, c.x, c.y, c.buttons);
   host.ReleaseAt(302 * kMs);
   std::string row28;

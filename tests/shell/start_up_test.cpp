@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/ports/signal_generator.h"
+#include "ports/signal_generator.h"
 #include "support/session.h"
 #include "support/test_sources.h"
 
@@ -29,7 +29,7 @@ TEST_F(StartUpTest, WithAMouseSetsTheStartValuesAndTakesTheFirstCaptureWithDelay
 
   const AnalyzerState& st = a.state;
   EXPECT_EQ(st.inputPort, 0x379);
-  EXPECT_EQ(st.timePerSample, 2);
+  EXPECT_EQ(st.timePerSample, Duration::Microseconds(2));
   EXPECT_EQ(st.stride, 1);
   EXPECT_EQ(st.viewStart, 0);
   EXPECT_EQ(st.markerSlot, 16);

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/host/headless_host.h"
-#include "platform/machine.h"
-#include "platform/program_exit.h"
+#include "host/headless_host.h"
+#include "pc/machine.h"
+#include "core/program_exit.h"
 
 class MachineTest : public ::testing::Test {
  protected:

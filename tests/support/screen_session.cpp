@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "platform/ports/port_bus.h"
-#include "platform/ports/status_source.h"
+#include "pc/port_bus.h"
+#include "ports/status_source.h"
 #include "shell/main_loop.h"
 #include "shell/redraw_screen.h"
 
@@ -23,7 +23,7 @@ ScreenSession::ScreenSession() {
   Analyzer& a = analyzer;
   a.captureBufferSegment = pc.memory.AllocateParagraphs(kCaptureBufferBytes / 16 + 1);
   a.state.inputPort = 0x379;
-  a.state.timePerSample = 2;
+  a.state.timePerSample = Duration::Microseconds(2);
   a.state.stride = 1;
   a.state.viewStart = 0;
   a.state.markerSlot = 16;

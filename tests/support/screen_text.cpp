@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <map>
 
-#include "platform/font.h"
-#include "platform/screen.h"
+#include "pc/font.h"
+#include "host/screen.h"
 
 namespace {
 using Bitmap = std::array<uint8_t, kGlyphHeight>;

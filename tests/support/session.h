@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/host/headless_host.h"
-#include "platform/machine.h"
-#include "platform/program_exit.h"
-#include "shell/analyzer.h"
+#include "host/headless_host.h"
+#include "pc/machine.h"
+#include "core/program_exit.h"
+#include "analyzer/analyzer.h"
 
 struct TestSession {
   HeadlessHost host;

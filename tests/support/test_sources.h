@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host/headless_host.h"
-#include "platform/machine.h"
-#include "platform/ports/status_source.h"
+#include "host/headless_host.h"
+#include "pc/machine.h"
+#include "ports/status_source.h"
 
 // Counts its reads and, through the loop's countdown hook, every countdown step the loop takes.
 // Each read returns the low byte of its own number (1, 2, 3, ...) and notes how many countdown

@@ -1,0 +1,30 @@
+#pragma once
+// The analyser: its state record, the capture buffer and the PC it runs on. Every operation of the
+// shell, acquisition, display and recording takes it as its one argument.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/capture.h"
+
+#include "core/analyzer_state.h"
+#include "core/capture_layout.h"
+#include "dos/line_input.h"
+#include "pc/machine.h"
+
+struct Analyzer {
+  explicit Analyzer(Machine& machine) : pc(machine) {}
+  AnalyzerState state;
+  Machine& pc;
+  LineInput lineInput{pc.console, pc.keyboard};  // the line and read position of the line input
+  uint16_t captureBufferSegment = 0;  // where start-up allocated the buffer
+  // When the samples in the image were taken: set by every capture of this run, none for a
+  // loaded recording (a recording holds no time).
+  std::optional<SampleTiming> captureTiming;
+  // Why the last capture did not happen (German, CP437): shown in place of the title until a
+  // capture succeeds again. The image keeps the samples it had.
+  std::string portFault;
+
+  // The capture image in memory (valid after start-up allocated the buffer).
+  uint8_t* CaptureImage() { return pc.memory.At(captureBufferSegment, 0, kCaptureBufferBytes); }
+};

@@ -1,0 +1,159 @@
+#include "app/command_line.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "core/capture_layout.h"
+#include "core/duration.h"
+#include "files/file_reader.h"
+#include "recording/file_error_text.h"
+#include "recording/recording_file.h"
+#include "recording/vcd_writer.h"
+
+namespace {
+
+constexpr const char* kHelpText =
+    "lptanalyzer – Vierkanal-Logikanalysator an den Statusleitungen des Druckerports\n"
+    "\n"
+    "Aufruf:\n"
+    "  lptanalyzer\n"
+    "      startet den Analysator im Fenster.\n"
+    "  lptanalyzer --vcd AUFZEICHNUNG [AUSGABE] [--period ZEIT | --period-us N]\n"
+    "      schreibt eine Aufzeichnung (.log) als VCD-Datei für Signalbetrachter und\n"
+    "      Protokolldekoder. AUSGABE: Vorgabe ist der Name der Aufzeichnung mit .vcd.\n"
+    "      ZEIT je Abtastwert: Zahl mit Einheit (1.37us, 1370ns, 2us), 1ns bis 1s;\n"
+    "      N: ganze Mikrosekunden, 1 bis 1.000.000. Vorgabe 2us.\n"
+    "  lptanalyzer --help\n"
+    "      zeigt diese Hilfe.\n"
+    "  lptanalyzer --version\n"
+    "      zeigt die Version.\n"
+    "\n"
+    "Im Programm schreibt F12 die aktuelle Aufnahme als lpt-JJJJMMTT-HHMMSS.vcd\n"
+    "und die Druck-Taste den Bildschirm als lpt-JJJJMMTT-HHMMSS.png.\n";
+
+constexpr const char* kVersionText =
+    "lptanalyzer " LPT_VERSION " – Logikanalysator für die Statusleitungen des Druckerports\n";
+
+constexpr const char* kHelpHint = "Hilfe: lptanalyzer --help\n";
+
+// A period of --period or --period-us: more than nothing and at most a second.
+bool ValidPeriod(const std::optional<Duration>& period) {
+  return period && *period >= kShortestPeriod && *period <= kLongestPeriod;
+}
+
+WallTime Now() { return LocalWallTime(std::time(nullptr)); }
+
+int UsageError(std::ostream& err, const std::string& text) {
+  err << "lptanalyzer: " << text << "\n" << kHelpHint;
+  return kExitUsageError;
+}
+
+int FileError(std::ostream& err, const std::string& path, const std::string& text) {
+  err << "lptanalyzer: " << path << ": " << text << "\n";
+  return kExitFileError;
+}
+
+std::string Quoted(std::string_view text) { return "„" + std::string(text) + "“"; }
+
+// "2 µs", "1,37 µs": the period as a German reader writes it.
+std::string PeriodText(Duration period) {
+  std::string text = DurationText(period);
+  for (char& c : text)
+    if (c == '.') c = ',';
+  if (text.ends_with(" us")) text.replace(text.size() - 2, 2, "µs");
+  return text;
+}
+
+int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> names;
+  Duration period = kDefaultPeriod;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    // --period TIME (a decimal with a unit: 1.37us, 1370ns) and the older --period-us N.
+    const bool micro = arg == "--period-us" || arg.starts_with("--period-us=");
+    if (micro || arg == "--period" || arg.starts_with("--period=")) {
+      const std::string_view option = micro ? "--period-us" : "--period";
+      std::string_view value;
+      if (arg == option) {
+        if (i + 1 == args.size())
+          return UsageError(err, std::string(option) + (micro ? ": die Zahl fehlt" : ": die Zeit fehlt"));
+        value = args[++i];
+      } else {
+        value = arg.substr(option.size() + 1);
+      }
+      if (micro) {
+        const bool digitsOnly = !value.empty() && value.find_first_not_of("0123456789") == std::string_view::npos;
+        const auto parsed = digitsOnly ? ParseDuration(value, Duration::Microseconds(1)) : std::nullopt;
+        if (!parsed || *parsed < Duration::Microseconds(1) || *parsed > kLongestPeriod)
+          return UsageError(err, "--period-us: " + Quoted(value) + " ist keine ganze Zahl von 1 bis 1.000.000");
+        period = *parsed;
+      } else {
+        const auto parsed = ParseDuration(value);
+        if (!ValidPeriod(parsed))
+          return UsageError(err, "--period: " + Quoted(value) +
+                                     " ist keine Zeit von 1ns bis 1s (Zahl mit Einheit ns, us oder ms, z. B. 1.37us)");
+        period = *parsed;
+      }
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return UsageError(err, "unbekannte Option " + Quoted(arg));
+    } else if (names.size() == 2) {
+      return UsageError(err, "--vcd: zu viele Dateinamen (" + Quoted(arg) + ")");
+    } else {
+      names.emplace_back(arg);
+    }
+  }
+  if (names.empty()) return UsageError(err, "--vcd: der Name der Aufzeichnung fehlt");
+
+  const std::string& recording = names[0];
+  const std::string output = names.size() == 2
+                                 ? names[1]
+                                 : std::filesystem::path(recording).replace_extension(".vcd").string();
+
+  std::vector<uint8_t> file;
+  if (const int error = ReadFilePrefix(recording, kRecordingFileBytes, file); error != 0)
+    return FileError(err, recording, error == ENOENT ? FileErrorReason(error, false)
+                                                     : "kann nicht gelesen werden: " + FileErrorReason(error, false));
+  // The image as after start-up: whatever a short recording does not reach stays zero.
+  std::vector<uint8_t> image(kCaptureImageBytes, 0);
+  if (DecodeRecording(file, image.data()) != 0)
+    return FileError(err, recording, "ist keine Aufzeichnung (Kennbyte 0xFD, Kopf und Länge passen nicht)");
+
+  Capture capture;
+  capture.samples.assign(image.begin() + kFirstSampleOffset, image.begin() + kFirstSampleOffset + kSampleCount);
+  capture.timing = SampleTiming::Periodic(kSampleCount, period);
+  if (const int error = WriteVcdFile(output, capture, Now()); error != 0)
+    return FileError(err, output, "kann nicht geschrieben werden: " + FileErrorReason(error, true));
+  out << output << " geschrieben: " << kSampleCount << " Abtastwerte, " << PeriodText(period)
+      << " je Abtastwert\n";
+  return 0;
+}
+
+}  // namespace
+
+std::optional<int> RunCommandLine(int argc, const char* const* argv, std::ostream& out,
+                                  std::ostream& err) {
+  if (argc <= 1) return std::nullopt;
+  const std::string_view command = argv[1];
+  std::vector<std::string_view> rest(argv + 2, argv + argc);
+  if (command == "--help" || command == "--version") {
+    if (!rest.empty()) return UsageError(err, Quoted(command) + " erwartet keine weiteren Argumente");
+    out << (command == "--help" ? kHelpText : kVersionText);
+    return 0;
+  }
+  if (command == "--vcd") return ConvertCommand(rest, out, err);
+  if (command.size() > 1 && command[0] == '-') return UsageError(err, "unbekannte Option " + Quoted(command));
+  return UsageError(err, "unerwartetes Argument " + Quoted(command));
+}
+
+std::optional<int> RunCommandLine(int argc, const char* const* argv) {
+  const std::optional<int> status = RunCommandLine(argc, argv, std::cout, std::cerr);
+  std::cout.flush();
+  return status;
+}

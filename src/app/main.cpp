@@ -1,0 +1,55 @@
+// lptanalyzer: start-up of the window and the emulated PC, the analyser's run, the process exit.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "core/cp437.h"
+#include "host/sdl_host.h"
+#include "pc/machine.h"
+#include "ports/source_selection.h"
+#include "core/program_exit.h"
+#include "recording/capture_export.h"
+#include "app/command_line.h"
+#include "analyzer/analyzer.h"
+#include "shell/run_analyzer.h"
+
+int main(int argc, char** argv) {
+  if (const auto status = RunCommandLine(argc, argv)) return *status;
+
+  std::unique_ptr<SdlHost> host;
+  try {
+    host = std::make_unique<SdlHost>(SdlHost::ScaleFromSetting(std::getenv("LPTANALYZER_SCALE")));
+  } catch (const std::runtime_error& e) {
+    std::cerr << "lptanalyzer: " << e.what() << "\n";
+    return 1;
+  }
+  auto pc = std::make_unique<Machine>(*host);
+
+  std::string error;
+  auto source = OpenStatusSource(std::getenv("LPTANALYZER_PORT"), *host, error);
+  if (!source) {
+    host->Shutdown();
+    std::cerr << "lptanalyzer: " << Cp437ToUtf8(error) << "\n";
+    return 1;
+  }
+  pc->ports.AttachStatusSource(PortBus::kPrinterStatusPort, std::move(source));
+
+  auto analyzer = std::make_unique<Analyzer>(*pc);
+  InstallCaptureExport(*analyzer);
+  try {
+    RunAnalyzer(*analyzer);
+  } catch (const ProgramExit& e) {
+    host->Shutdown();
+    if (!e.terminalText.empty()) std::cout << Cp437ToUtf8(e.terminalText) << "\n";
+    return e.status;
+  } catch (const std::exception& e) {
+    host->Shutdown();
+    std::cerr << "lptanalyzer: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;  // RunAnalyzer ends only through ProgramExit
+}

@@ -1,0 +1,13 @@
+#pragma once
+// Calendar time as the program shows it: the CMOS clock, file dates, export names, VCD headers.
+#include <ctime>
+#include <string>
+
+struct WallTime {
+  int year, month, day, hour, minute, second;
+};
+
+// The local calendar time of a moment of the system clock.
+WallTime LocalWallTime(std::time_t moment);
+// "YYYYMMDD-HHMMSS": the stamp in the names of exported pictures and dumps.
+std::string CompactStamp(const WallTime& t);

@@ -1,0 +1,74 @@
+#pragma once
+// The built-in signal generator: a small circuit on status bits 4..7 that the analyser can watch
+// without any hardware. Every 100 ms it sends a burst:
+//   bit 4  a short ASCII text as serial frames, 9600 baud, 8N1, idle high
+//   bit 5  a clock of 1200 Hz that runs only during the burst (rests low)
+//   bit 6  one short low pulse after each byte (rests high)
+//   bit 7  high while the burst lasts
+// Between bursts every line rests, so an edge trigger waits for the next burst; bits 0..3 are a
+// constant. The level is a pure function of the time since the generator started, and reads are
+// paced like a real port: one every 2 us, or at a pace of its own ("sim:1.37us"), or unpaced
+// ("sim:0": every read as fast as the clock can be read).
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/clock.h"
+#include "core/duration.h"
+#include "ports/status_source.h"
+
+class SignalGenerator : public StatusSourceBase<SignalGenerator> {
+ public:
+  static constexpr std::string_view kText = "Hallo Druckerport!\r\n";
+  static constexpr uint64_t kPeriodNs = 100000000;     // one burst every 100 ms
+  static constexpr uint64_t kBurstStartNs = 5000000;   // 5 ms of rest before each burst
+  static constexpr uint64_t kBaud = 9600;
+  // The burst in bit times: two with the clock running before the first start bit, then per byte
+  // ten frame bits and one gap bit (the pulse lies in its first half), then two more clock bits.
+  static constexpr uint64_t kLeadBits = 2;
+  static constexpr uint64_t kBitsPerByte = 11;
+  static constexpr uint64_t kTrailBits = 2;
+  static constexpr uint64_t kBurstBits = kLeadBits + kBitsPerByte * kText.size() + kTrailBits;
+  static constexpr uint64_t kBurstNs = (kBurstBits * 1000000000 + kBaud - 1) / kBaud;
+  static constexpr uint8_t kLowBits = 0x0F;  // bits 0..3
+  static constexpr uint8_t kSerialBit = 0x10, kClockBit = 0x20, kPulseBit = 0x40, kBurstBit = 0x80;
+  static constexpr uint8_t kRest = kLowBits | kSerialBit | kPulseBit;
+  static constexpr uint64_t kReadIntervalNs = 2000;
+  static constexpr uint64_t kCatchUpNs = 1000000;  // late by more than 1 ms: a new grid
+
+  explicit SignalGenerator(Clock& clock, Duration readInterval = Duration::Nanoseconds(kReadIntervalNs))
+      : clock_(clock), startNs_(clock.NowNs()), intervalPs_(static_cast<uint64_t>(readInterval.Picoseconds())) {}
+
+  // The status byte `ns` nanoseconds after the generator started.
+  static uint8_t LevelAt(uint64_t ns);
+
+  // One read: on a grid of 2 us from the previous one. A read that comes a little late (the
+  // process was interrupted) still reports its own grid time and the following reads catch up at
+  // once, so a capture keeps 2 us a sample on average; after a pause of more than 1 ms (between
+  // captures) the grid starts anew at the present.
+  // The grid is kept in picoseconds so that a pace such as 1.3725 us does not drift.
+  uint8_t ReadStatus() {
+    const uint64_t now = clock_.NowNs();
+    if (intervalPs_ == 0) return LevelAt(now - startNs_);
+    const uint64_t nowPs = now * 1000;
+    const uint64_t slotPs = nowPs > nextSlotPs_ + kCatchUpNs * 1000 ? nowPs : nextSlotPs_;
+    const uint64_t slotNs = (slotPs + 999) / 1000;
+    clock_.SpinUntilNs(slotNs);
+    nextSlotPs_ = slotPs + intervalPs_;
+    return LevelAt(slotPs / 1000 - startNs_);
+  }
+
+  std::string Name() const override { return "Signalgenerator"; }
+  Duration ReadInterval() const { return Duration::Picoseconds(static_cast<int64_t>(intervalPs_)); }
+
+ private:
+  Clock& clock_;
+  uint64_t startNs_;
+  uint64_t intervalPs_;
+  uint64_t nextSlotPs_ = 0;
+};
+
+static_assert(SignalGenerator::kBurstStartNs + SignalGenerator::kBurstNs < SignalGenerator::kPeriodNs);
+// A capture (64,896 reads, 2 us apart) must always hold one complete burst.
+static_assert(SignalGenerator::kPeriodNs + SignalGenerator::kBurstNs <
+              64896 * SignalGenerator::kReadIntervalNs);

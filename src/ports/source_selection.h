@@ -1,0 +1,16 @@
+#pragma once
+// Chooses the printer-status source from the setting LPTANALYZER_PORT:
+//   "sim"            the built-in signal generator, one read every 2 us
+//   "sim:PACE"       the generator at that pace ("sim:1.37us", "sim:1370ns"; "sim:0" unpaced)
+//   "/dev/parportN"  the Linux ppdev driver (claimed once, released at the end)
+//   "io:0xADDR"      direct port I/O at that status-register address (root only)
+//   unset (nullptr)  /dev/parport0 when it exists and can be claimed, else the generator.
+#include <memory>
+#include <string>
+
+#include "core/clock.h"
+#include "ports/status_source.h"
+
+// Returns the source, or nullptr with `germanError` set (CP437, names the source and the system's
+// reason) when a named source cannot be opened or claimed.
+std::unique_ptr<StatusSource> OpenStatusSource(const char* setting, Clock& clock, std::string& germanError);

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "recording/recording_file.h"
+#include "app/command_line.h"
+#include "recording/vcd_writer.h"
+#include "analyzer/analyzer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A recording as the analyser saves it: 0xFD, segment word, offset word 0, length word, the image,
+// the end byte 0x1A.
+std::vector<uint8_t> RecordingBytes(const std::vector<uint8_t>& image, uint16_t length = 65000) {
+  std::vector<uint8_t> file(kRecordingHeaderBytes + image.size() + 1);
+  file[0] = 0xFD;
+  file[1] = 0x34;  // segment 0x1234: loading ignores it
+  file[2] = 0x12;
+  file[5] = static_cast<uint8_t>(length & 0xFF);
+  file[6] = static_cast<uint8_t>(length >> 8);
+  std::copy(image.begin(), image.end(), file.begin() + kRecordingHeaderBytes);
+  file.back() = 0x1A;
+  return file;
+}
+
+std::vector<uint8_t> TestImage() {
+  std::vector<uint8_t> image(kCaptureImageBytes, 0);
+  for (uint32_t i = 0; i < kSampleCount; ++i)
+    image[kFirstSampleOffset + i] = static_cast<uint8_t>(((i / 97) % 16) << 4);
+  return image;
+}
+
+// The dump without its $date block, which holds the time of the conversion.
+// The dump of an image's samples as given, `period` apart.
+std::string VcdOf(const std::vector<uint8_t>& image, Duration period) {
+  Capture c;
+  c.samples.assign(image.begin() + kFirstSampleOffset, image.begin() + kFirstSampleOffset + kSampleCount);
+  c.timing = SampleTiming::Periodic(kSampleCount, period);
+  return WriteVcd(c, {});
+}
+
+std::string WithoutDate(const std::string& vcd) {
+  const size_t end = vcd.find("$end\n");
+  return end == std::string::npos ? vcd : vcd.substr(end + 5);
+}
+
+class VcdCommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("vcd_command_line_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    std::ofstream(dir_ / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::string Contents(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // Runs the command line with `args` after the program name; keeps what it printed.
+  std::optional<int> Run(std::vector<std::string> args) {
+    args.insert(args.begin(), "lptanalyzer");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    out_.str("");
+    err_.str("");
+    return RunCommandLine(static_cast<int>(argv.size()), argv.data(), out_, err_);
+  }
+  fs::path dir_;
+  std::ostringstream out_, err_;
+};
+
+TEST_F(VcdCommandLine, WithoutArgumentsTheAnalyserStarts) {
+  const char* argv[] = {"lptanalyzer", nullptr};
+  std::ostringstream out, err;
+  EXPECT_FALSE(RunCommandLine(1, argv, out, err).has_value());
+  EXPECT_EQ(out.str() + err.str(), "");
+}
+
+TEST_F(VcdCommandLine, HelpAndVersionPrintGermanTextsInUtf8) {
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_NE(out_.str().find("Aufruf:"), std::string::npos);
+  EXPECT_NE(out_.str().find("lptanalyzer --vcd AUFZEICHNUNG [AUSGABE] [--period ZEIT | --period-us N]"), std::string::npos);
+  EXPECT_NE(out_.str().find("f\xC3\xBCr"), std::string::npos) << "ü as UTF-8";
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_EQ(Run({"--version"}), 0);
+  EXPECT_EQ(out_.str().rfind("lptanalyzer " LPT_VERSION " ", 0), 0u) << out_.str();
+  EXPECT_NE(out_.str().find("f\xC3\xBCr"), std::string::npos);
+}
+
+TEST_F(VcdCommandLine, ConvertsToTheRecordingsNameWithVcdAndTheStartPeriod) {
+  const std::vector<uint8_t> image = TestImage();
+  WriteFile("capture.log", RecordingBytes(image));
+  EXPECT_EQ(Run({"--vcd", Path("capture.log")}), 0) << err_.str();
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_NE(out_.str().find(Path("capture.vcd")), std::string::npos) << out_.str();
+  EXPECT_EQ(WithoutDate(Contents("capture.vcd")), WithoutDate(VcdOf(image, Duration::Microseconds(2))));
+}
+
+TEST_F(VcdCommandLine, NamedOutputAndPeriodInEitherFormAndPlace) {
+  const std::vector<uint8_t> image = TestImage();
+  WriteFile("REC.LOG", RecordingBytes(image));
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;
+    Duration period;
+    const char* unit;  // the time scale the period needs
+  } cases[] = {
+      {{"--vcd", Path("REC.LOG"), Path("a.vcd"), "--period-us", "5"}, "a.vcd", Duration::Microseconds(5), "1 us"},
+      {{"--vcd", "--period-us=1000000", Path("REC.LOG"), Path("b.vcd")}, "b.vcd", Duration::Seconds(1), "1 s"},
+      {{"--vcd", Path("REC.LOG"), "--period-us", "1"}, "REC.vcd", Duration::Microseconds(1), "1 us"},
+      {{"--vcd", Path("REC.LOG"), Path("c.vcd"), "--period", "1.37us"}, "c.vcd", Duration::Nanoseconds(1370), "100 ns"},
+      {{"--vcd", "--period=1370ns", Path("REC.LOG"), Path("d.vcd")}, "d.vcd", Duration::Nanoseconds(1370), "100 ns"},
+      {{"--vcd", Path("REC.LOG"), Path("e.vcd"), "--period", "0.5ms"}, "e.vcd", Duration::Microseconds(500), "100 us"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(c.args), 0) << c.output << ": " << err_.str();
+    const std::string vcd = Contents(c.output);
+    EXPECT_EQ(WithoutDate(vcd), WithoutDate(VcdOf(image, c.period))) << c.output;
+    EXPECT_NE(vcd.find("$timescale " + std::string(c.unit) + " $end"), std::string::npos) << c.output;
+  }
+}
+
+TEST_F(VcdCommandLine, ExistingOutputIsReplacedAndAShortRecordingConvertsWhatItHolds) {
+  std::vector<uint8_t> image = TestImage();
+  // Length field 100: only image bytes 0..99 are loaded, the rest is as after start-up (zero).
+  WriteFile("short.log", RecordingBytes(image, 100));
+  WriteFile("short.vcd", std::vector<uint8_t>(200000, 'x'));
+  EXPECT_EQ(Run({"--vcd", Path("short.log")}), 0) << err_.str();
+  std::fill(image.begin() + 100, image.end(), 0);
+  EXPECT_EQ(WithoutDate(Contents("short.vcd")), WithoutDate(VcdOf(image, Duration::Microseconds(2))));
+}
+
+TEST_F(VcdCommandLine, BadInputIsNamedWithItsReasonAndAFailingStatus) {
+  const char* kNoPeriod = " ist keine Zeit von 1ns bis 1s (Zahl mit Einheit ns, us oder ms, z. B. 1.37us)";
+  WriteFile("good.log", RecordingBytes(TestImage()));
+  std::vector<uint8_t> wrongMarker = RecordingBytes(TestImage());
+  wrongMarker[0] = 0xFC;
+  WriteFile("wrong.log", wrongMarker);
+  WriteFile("tiny.log", {0xFD, 0x00, 0x00});
+  WriteFile("empty.log", {});
+  fs::create_directories(dir_ / "folder.log");
+  fs::create_directories(dir_ / "taken.vcd");
+
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;  // the whole line, before the help hint
+    const char* unwritten;  // a file that must not have been made, or nullptr
+  } cases[] = {
+      {{"--vcd", Path("wrong.log")}, 1,
+       Path("wrong.log") + ": ist keine Aufzeichnung (Kennbyte 0xFD, Kopf und Länge passen nicht)", "wrong.vcd"},
+      {{"--vcd", Path("tiny.log")}, 1,
+       Path("tiny.log") + ": ist keine Aufzeichnung (Kennbyte 0xFD, Kopf und Länge passen nicht)", "tiny.vcd"},
+      {{"--vcd", Path("empty.log")}, 1,
+       Path("empty.log") + ": ist keine Aufzeichnung (Kennbyte 0xFD, Kopf und Länge passen nicht)", "empty.vcd"},
+      {{"--vcd", Path("missing.log")}, 1, Path("missing.log") + ": Datei nicht gefunden", "missing.vcd"},
+      {{"--vcd", Path("folder.log")}, 1,
+       Path("folder.log") + ": kann nicht gelesen werden: ist ein Verzeichnis", "folder.vcd"},
+      {{"--vcd", Path("good.log"), Path("nodir/out.vcd")}, 1,
+       Path("nodir/out.vcd") + ": kann nicht geschrieben werden: Verzeichnis nicht gefunden", nullptr},
+      {{"--vcd", Path("good.log"), Path("taken.vcd")}, 1,
+       Path("taken.vcd") + ": kann nicht geschrieben werden: ist ein Verzeichnis", nullptr},
+      {{"--vcd", Path("good.log"), "--period-us", "0"}, 2,
+       "--period-us: „0“ ist keine ganze Zahl von 1 bis 1.000.000", "good.vcd"},
+      {{"--vcd", Path("good.log"), "--period-us", "1000001"}, 2,
+       "--period-us: „1000001“ ist keine ganze Zahl von 1 bis 1.000.000", "good.vcd"},
+      {{"--vcd", Path("good.log"), "--period-us=-3"}, 2,
+       "--period-us: „-3“ ist keine ganze Zahl von 1 bis 1.000.000", "good.vcd"},
+      {{"--vcd", Path("good.log"), "--period-us", "2us"}, 2,
+       "--period-us: „2us“ ist keine ganze Zahl von 1 bis 1.000.000", "good.vcd"},
+      {{"--vcd", Path("good.log"), "--period-us"}, 2, "--period-us: die Zahl fehlt", "good.vcd"},
+      {{"--vcd", Path("good.log"), "--period"}, 2, "--period: die Zeit fehlt", "good.vcd"},
+      {{"--vcd", Path("good.log"), "--period", "1.37"}, 2, std::string("--period: „1.37“") + kNoPeriod, "good.vcd"},
+      {{"--vcd", Path("good.log"), "--period", "0us"}, 2, std::string("--period: „0us“") + kNoPeriod, "good.vcd"},
+      {{"--vcd", Path("good.log"), "--period=2s"}, 2, std::string("--period: „2s“") + kNoPeriod, "good.vcd"},
+      {{"--vcd", Path("good.log"), "--period", "-1us"}, 2, std::string("--period: „-1us“") + kNoPeriod, "good.vcd"},
+      {{"--vcd", Path("good.log"), "--period", "1.3.7us"}, 2, std::string("--period: „1.3.7us“") + kNoPeriod, "good.vcd"},
+      {{"--vcd", Path("good.log"), "--colour"}, 2, "unbekannte Option „--colour“", "good.vcd"},
+      {{"--vcd"}, 2, "--vcd: der Name der Aufzeichnung fehlt", nullptr},
+      {{"--vcd", Path("good.log"), Path("a.vcd"), Path("b.vcd")}, 2,
+       "--vcd: zu viele Dateinamen („" + Path("b.vcd") + "“)", "a.vcd"},
+      {{"--frobnicate"}, 2, "unbekannte Option „--frobnicate“", nullptr},
+      {{Path("good.log")}, 2, "unerwartetes Argument „" + Path("good.log") + "“", "good.vcd"},
+      {{"--help", "now"}, 2, "„--help“ erwartet keine weiteren Argumente", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    EXPECT_EQ(Run(c.args), c.status) << shown;
+    EXPECT_EQ(err_.str().substr(0, err_.str().find('\n')), "lptanalyzer: " + c.message) << shown;
+    EXPECT_EQ(err_.str().find("Hilfe: lptanalyzer --help\n") != std::string::npos, c.status == 2) << shown;
+    EXPECT_EQ(out_.str(), "") << shown;
+    if (c.unwritten) {
+      EXPECT_FALSE(fs::exists(dir_ / c.unwritten)) << shown << c.unwritten;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#!/usr/bin/env python3
+"""Checks the include structure of src/: every include runs from a layer to one below it (or within
+its own folder), and no circle of files includes itself (a file is a header with its .cpp).
+
+Usage: check_layers.py SRC_DIR. Prints every offending include or circle; exit 1 when there is one."""
+import re
+import sys
+from pathlib import Path
+
+BELOW = {
+    "core": set(),
+    "host": {"core"},
+    "ports": {"core"},
+    "files": {"core"},
+    "pc": {"core", "host", "ports", "files"},
+    "dos": {"core", "host", "ports", "files", "pc"},
+}
+BELOW["analyzer"] = BELOW["dos"] | {"dos"}
+for subsystem in ("acquisition", "display", "recording"):
+    BELOW[subsystem] = BELOW["analyzer"] | {"analyzer"}
+BELOW["shell"] = BELOW["analyzer"] | {"analyzer", "acquisition", "display", "recording"}
+BELOW["app"] = BELOW["shell"] | {"shell"}
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+
+def main(src: Path) -> int:
+    problems = []
+    edges = {}  # unit -> units it includes
+    for path in sorted(src.rglob("*")):
+        if path.suffix not in (".h", ".cpp"):
+            continue
+        rel = path.relative_to(src)
+        folder = rel.parts[0]
+        if folder not in BELOW:
+            problems.append(f"{rel}: folder '{folder}' has no place in the layering")
+            continue
+        unit = str(rel.with_suffix(""))
+        for target in INCLUDE.findall(path.read_text(encoding="utf-8")):
+            target_folder = target.split("/")[0]
+            if target_folder != folder and target_folder not in BELOW[folder]:
+                problems.append(f"{rel}: includes {target}, which is not below {folder}/")
+            target_unit = str(Path(target).with_suffix(""))
+            if target_unit != unit:
+                edges.setdefault(unit, set()).add(target_unit)
+
+    # Circles of files: depth-first search over the units.
+    state = {}
+    stack = []
+
+    def visit(unit):
+        state[unit] = "open"
+        stack.append(unit)
+        for nxt in sorted(edges.get(unit, ())):
+            if state.get(nxt) == "open":
+                circle = stack[stack.index(nxt):] + [nxt]
+                problems.append("circle of files: " + " -> ".join(circle))
+            elif nxt not in state:
+                visit(nxt)
+        stack.pop()
+        state[unit] = "done"
+
+    for unit in sorted(edges):
+        if unit not in state:
+            visit(unit)
+
+    for p in problems:
+        print(p)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(Path(sys.argv[1])))
