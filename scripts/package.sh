@@ -15,7 +15,7 @@ umask 022
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 ldflags=$(dpkg-buildflags --get LDFLAGS)
-# BUILD_TESTING: where the project has that switch, the package build needs no GoogleTest.
+# BUILD_TESTING=OFF: the package build needs neither the tests nor GoogleTest.
 # CMAKE_SKIP_INSTALL_ALL_DEPENDENCY: CPack's install step would otherwise build every target, the
 # tests included, one job at a time; the one target below builds what the package holds.
 cmake -S . -B "$build_dir" --no-warn-unused-cli -DCMAKE_BUILD_TYPE=Release -DLPT_BENCH=OFF \
