@@ -2,7 +2,6 @@
 // Print Screen's file with its time-stamped name.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <csetjmp>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include "pc/machine.h"
 #include "files/png_writer.h"
 #include "pc/print_screen.h"
+#include "support/temp_directory.h"
 
 namespace {
 struct DecodedPng {
@@ -104,12 +104,9 @@ TEST(PrintScreen, WritesTheTimeStampedPictureWithoutThePointer) {
   pc.mouse.Reset();
   pc.mouse.ShowPointer();
 
-  const auto dir = std::filesystem::temp_directory_path() / ("print_screen_test." + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  const auto before = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
+  const TempDirectory temp;  // the picture lands in the current directory: this test's own
+  const auto& dir = temp.path();
   pc.PrintScreen();
-  std::filesystem::current_path(before);
 
   std::ifstream in(dir / "lpt-20260309-070504.png", std::ios::binary);
   ASSERT_TRUE(in) << "no file of that name";
@@ -117,6 +114,5 @@ TEST(PrintScreen, WritesTheTimeStampedPictureWithoutThePointer) {
   ExpectPictureOf(pc.screen, Decode(file));
   // Nothing else is left there (no temporary file).
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
-  std::filesystem::remove_all(dir);
 }
 }  // namespace
