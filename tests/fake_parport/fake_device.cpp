@@ -26,7 +26,16 @@ struct Slot {
   std::atomic<int> mode{IEEE1284_MODE_COMPAT};
   std::atomic<unsigned char> data{0};
   std::atomic<unsigned char> control{0};
+  std::atomic<uint64_t> readEndNs{0};  // when the last status read was due to end; 0: none yet
 };
+
+// Status reads are paced on a grid of one read cost, as the built-in generator paces its reads: a
+// read ends one read cost after the previous read's end was due. A read called after that moment
+// (the caller was held up, say by an interrupt) ends at once and the following reads catch up, so
+// that a burst of reads keeps one read cost a read on average and the sample index stays a
+// measure of time; the fake's own clock reads (some tens of ns) do not stretch it either. A call
+// more than this long after the previous end (a pause between captures) starts a new grid.
+constexpr uint64_t kCatchUpNs = 1000000;
 
 constexpr int kSlots = 16;
 Slot slots[kSlots];
@@ -53,10 +62,12 @@ int Fail(int error) {
   return -1;
 }
 
-unsigned char ReadStatus(const Slot& slot, uint64_t readNumber) {
-  const uint64_t start = NowNs();
-  const uint64_t end = start + settings.readNs;
-  uint64_t now = start;
+unsigned char ReadStatus(Slot& slot, uint64_t readNumber) {
+  uint64_t now = NowNs();
+  const uint64_t previousEnd = slot.readEndNs.load(std::memory_order_relaxed);
+  const bool onGrid = previousEnd != 0 && now <= previousEnd + kCatchUpNs;
+  const uint64_t end = (onGrid ? previousEnd : now) + settings.readNs;
+  slot.readEndNs.store(end, std::memory_order_relaxed);
   while (now < end) now = NowNs();
   if (readNumber == settings.vanishAfter) {
     gone.store(true);
@@ -72,6 +83,7 @@ int Claim(Slot& slot, int fd) {
   }
   if (slot.claimed.load()) return Fail(EINVAL);  // the driver: "you've already got it"
   slot.claimNs.store(NowNs());
+  slot.readEndNs.store(0);
   slot.registered.store(true);
   slot.claimed.store(true);
   LogEvent("claim", fd);

@@ -11,10 +11,13 @@
 //
 // The status register: the built-in signal generator's waveform (SignalGenerator::LevelAt) at the
 // time since the claim on CLOCK_MONOTONIC, so the text is on bit 4 (Select) and bit 7 marks the
-// burst. Each PPRSTATUS busy-spins for the read cost from the moment it is called and returns the
-// level at the moment the spin ends, as a register read returns what the lines showed at the end
-// of its bus cycle. Reads back to back are thus one read cost plus the caller's own loop apart.
-// A read that fails (an injected fault) fails at once, without the spin.
+// burst. Each PPRSTATUS busy-spins on that clock until its end and returns the level at the moment
+// it returns, as a register read returns what the lines showed at the end of its bus cycle.
+// Reads are paced like a real port's, one read cost each: a read ends one read cost after the
+// previous one was due to end, so reads back to back are one read cost apart on average; a read
+// called after that moment (the caller was held up) returns at once and the next ones catch up;
+// the first read, and a read more than 1 ms after the previous one, ends one read cost after its
+// call. A read that fails (an injected fault) fails at once, without the spin.
 #include "fake_settings.h"
 
 namespace fake_parport {

@@ -174,16 +174,18 @@ TEST_F(FakeParport, StatusIsTheGeneratorsLevelSinceTheClaim) {
   EXPECT_TRUE(burstLevels.count((SignalGenerator::kRest & ~SignalGenerator::kSerialBit) | SignalGenerator::kBurstBit));
 }
 
-// Reads back to back take at least the read cost each (only a lower bound: a busy machine may
-// make them longer).
+// Reads back to back take at least the read cost each, and so does a single read after a pause
+// (the pacing grid must not make it free). Only lower bounds: a busy machine may make reads longer.
 TEST_F(FakeParport, EachStatusReadTakesAtLeastTheReadCost) {
   for (const uint64_t cost : {1370u, 5000u, 40000u}) {
-    const ProbeRun run =
-        Probe({{"FAKE_PARPORT_READ_NS", std::to_string(cost)}}, "/dev/parport0", {"open", "claim", "timed:2000"});
-    ASSERT_EQ(run.lines.size(), 3u) << run.errors;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(run.lines[2], m, std::regex("timed ok ([0-9]+)"))) << run.lines[2];
-    EXPECT_GE(std::stoull(m[1]), cost) << "mean ns per read at a cost of " << cost;
+    const ProbeRun run = Probe({{"FAKE_PARPORT_READ_NS", std::to_string(cost)}}, "/dev/parport0",
+                               {"open", "claim", "timed:2000", "pause:5", "timed:1"});
+    ASSERT_EQ(run.lines.size(), 5u) << run.errors;
+    for (const size_t line : {2u, 4u}) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(run.lines[line], m, std::regex("timed ok ([0-9]+)"))) << run.lines[line];
+      EXPECT_GE(std::stoull(m[1]), cost) << run.lines[line] << ": mean ns per read at a cost of " << cost;
+    }
   }
 }
 
