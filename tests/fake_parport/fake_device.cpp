@@ -127,6 +127,8 @@ int OpenDevice(int flags, int (*realOpen)(const char*, int, ...), int (*realClos
       slot.claimed.store(false);
       slot.registered.store(false);
       slot.mode.store(IEEE1284_MODE_COMPAT);
+      slot.data.store(0);
+      slot.control.store(0);
       LogEvent("open", fd);
       return fd;
     }

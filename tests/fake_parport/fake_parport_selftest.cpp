@@ -6,12 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -182,9 +182,9 @@ TEST_F(FakeParport, EachStatusReadTakesAtLeastTheReadCost) {
                                {"open", "claim", "timed:2000", "pause:5", "timed:1"});
     ASSERT_EQ(run.lines.size(), 5u) << run.errors;
     for (const size_t line : {2u, 4u}) {
-      std::smatch m;
-      ASSERT_TRUE(std::regex_match(run.lines[line], m, std::regex("timed ok ([0-9]+)"))) << run.lines[line];
-      EXPECT_GE(std::stoull(m[1]), cost) << run.lines[line] << ": mean ns per read at a cost of " << cost;
+      unsigned long long meanNs = 0;
+      ASSERT_EQ(std::sscanf(run.lines[line].c_str(), "timed ok %llu", &meanNs), 1) << run.lines[line];
+      EXPECT_GE(meanNs, cost) << run.lines[line] << ": mean ns per read at a cost of " << cost;
     }
   }
 }
@@ -245,38 +245,52 @@ TEST_F(FakeParport, RefusesSettingsItDoesNotUnderstand) {
 
 // --- the log ---------------------------------------------------------------------------------
 
+// The log's lines with the descriptor's number as N; `fds` collects the numbers.
+Lines WithFdAsN(const Lines& lines, std::set<std::string>& fds) {
+  Lines out;
+  for (const std::string& line : lines) {
+    const size_t at = line.find(" fd=");
+    if (at == std::string::npos) {
+      out.push_back(line);
+      continue;
+    }
+    const size_t end = std::min(line.find_first_not_of("0123456789", at + 4), line.size());
+    fds.insert(line.substr(at + 4, end - at - 4));
+    out.push_back(line.substr(0, at) + " fd=N" + line.substr(end));
+  }
+  return out;
+}
+
 // One line per event with the descriptor, so a test can tell a release from a close with the port
 // still claimed and from a process that ended with the descriptor open.
 TEST_F(FakeParport, LogsEveryClaimReleaseAndClose) {
-  const std::pair<std::vector<std::string>, Lines> cases[] = {
-      {{"open", "claim", "release", "close"}, {"open fd=N", "claim fd=N", "release fd=N", "close fd=N"}},
-      {{"open", "claim", "close"}, {"open fd=N", "claim fd=N", "close fd=N claimed"}},
-      {{"open", "claim"}, {"open fd=N", "claim fd=N", "exit fd=N claimed"}},
-      {{"open"}, {"open fd=N", "exit fd=N open"}},
+  struct LogCase {
+    std::map<std::string, std::string> settings;
+    std::vector<std::string> steps;
+    Lines expected;
   };
-  for (const auto& [steps, expected] : cases) {
+  const LogCase cases[] = {
+      {{}, {"open", "claim", "release", "close"}, {"open fd=N", "claim fd=N", "release fd=N", "close fd=N"}},
+      {{}, {"open", "claim", "close"}, {"open fd=N", "claim fd=N", "close fd=N claimed"}},
+      {{}, {"open", "claim"}, {"open fd=N", "claim fd=N", "exit fd=N claimed"}},
+      {{}, {"open"}, {"open fd=N", "exit fd=N open"}},
+      {{{"FAKE_PARPORT_CLAIM_ERRNO", "EBUSY"}}, {"open", "claim", "close"},
+       {"open fd=N", "claim-refused fd=N EBUSY", "close fd=N"}},
+      {{{"FAKE_PARPORT_FAIL_AFTER", "2"}}, {"open", "claim", "reads:4", "release", "close"},
+       {"open fd=N", "claim fd=N", "read-failed fd=N EIO", "release fd=N", "close fd=N"}},
+      {{{"FAKE_PARPORT_VANISH_AFTER", "2"}}, {"open", "claim", "reads:3", "close", "open"},
+       {"open fd=N", "claim fd=N", "vanish fd=N", "close fd=N claimed", "open-refused ENOENT"}},
+  };
+  for (const LogCase& c : cases) {
     std::remove(Path("log").c_str());
-    const ProbeRun run = Probe({{"FAKE_PARPORT_LOG", Path("log")}}, "/dev/parport0", steps);
+    std::map<std::string, std::string> settings = c.settings;
+    settings["FAKE_PARPORT_LOG"] = Path("log");
+    const ProbeRun run = Probe(settings, "/dev/parport0", c.steps);
     ASSERT_EQ(run.status, 0) << run.errors;
-    Lines logged;
-    std::string fd;
-    for (const std::string& line : ReadLines(Path("log"))) {
-      std::smatch m;
-      ASSERT_TRUE(std::regex_match(line, m, std::regex("([a-z-]+) fd=([0-9]+)(.*)"))) << line;
-      if (fd.empty()) fd = m[2];
-      EXPECT_EQ(m[2], fd) << "every line names the one descriptor: " << line;
-      logged.push_back(std::string(m[1]) + " fd=N" + std::string(m[3]));
-    }
-    EXPECT_EQ(logged, expected);
+    std::set<std::string> fds;
+    EXPECT_EQ(WithFdAsN(ReadLines(Path("log")), fds), c.expected);
+    EXPECT_EQ(fds.size(), 1u) << "every line names the one descriptor";
   }
-
-  std::remove(Path("log").c_str());
-  Probe({{"FAKE_PARPORT_LOG", Path("log")}, {"FAKE_PARPORT_CLAIM_ERRNO", "EBUSY"}}, "/dev/parport0",
-        {"open", "claim", "close"});
-  const Lines refused = ReadLines(Path("log"));
-  ASSERT_EQ(refused.size(), 3u);
-  EXPECT_TRUE(std::regex_match(refused[1], std::regex("claim-refused fd=[0-9]+ EBUSY"))) << refused[1];
-  EXPECT_TRUE(std::regex_match(refused[2], std::regex("close fd=[0-9]+"))) << refused[2];
 }
 
 }  // namespace
