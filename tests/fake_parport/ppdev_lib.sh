@@ -1,6 +1,8 @@
-# End-to-end support for the ppdev path, sourced by tests/fake_parport/ppdev_*_test.sh after
-# ppdev_setup: the real program with the fake /dev/parport0 preloaded (see README.md here), on top
-# of tests/e2e/lib.sh (Xvfb, xdotool, screenshots).
+# shellcheck shell=bash
+# End-to-end support for the ppdev path, sourced by tests/fake_parport/ppdev_*_test.sh: the real
+# program with the fake /dev/parport0 preloaded (see README.md here), on top of tests/e2e/lib.sh
+# (Xvfb, xdotool, screenshots). The title is read against LPT_UNIFONT_HEX, the glyphs the program's
+# font was built from (ctest passes the build's; by default Debian's unifont.hex).
 #
 #   . "$(dirname "$0")/ppdev_lib.sh"
 #   ppdev_setup "$@"                       # BINARY LIBRARY from the command line
@@ -25,11 +27,14 @@ ppdev_setup() {
   [ $# -eq 2 ] || e2e_fail "usage: $(basename "$0") LPTANALYZER_BINARY LIBFAKE_PARPORT"
   [ -x "$1" ] || e2e_fail "no program at '$1'"
   [ -f "$2" ] || e2e_fail "no fake port library at '$2'"
+  # shellcheck disable=SC2034  # for the scripts that source this
   PPDEV_BINARY=$(realpath "$1")
   PPDEV_LIBRARY=$(realpath "$2")
-  # In a sanitizer build the program's runtime must come first; a preloaded library comes before it.
+  # A sanitizer build's runtime wants to be the first library of the process and refuses to start
+  # behind a preloaded one unless told not to check; the fake itself is built without it.
   PPDEV_PRELOAD=("LD_PRELOAD=$PPDEV_LIBRARY" "FAKE_PARPORT_LOG=$PPDEV_LOG"
     "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
+  # shellcheck disable=SC2034  # for the scripts that source this
   PPDEV_SETTINGS=("${PPDEV_PRELOAD[@]}" "LPTANALYZER_PORT=/dev/parport0")
 }
 
@@ -64,11 +69,11 @@ ppdev_title_is() {
 # ppdev_export_vcd: F12, and the path of the dump it writes in the working directory (earlier dumps
 # are removed first, so the one found is new).
 ppdev_export_vcd() {
-  local work vcd i
+  local work vcd
   work=$(e2e_workdir)
   rm -f "$work"/lpt-*.vcd
   e2e_key F12
-  for i in $(seq 100); do
+  for _ in $(seq 100); do
     vcd=$(find "$work" -maxdepth 1 -name 'lpt-*.vcd' | head -n 1)
     [ -n "$vcd" ] && break
     e2e_alive || e2e_fail "the program ended after F12"
