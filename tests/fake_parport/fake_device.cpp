@@ -29,12 +29,16 @@ struct Slot {
   std::atomic<uint64_t> readEndNs{0};  // when the last status read was due to end; 0: none yet
 };
 
-// Status reads are paced on a grid of one read cost, as the built-in generator paces its reads: a
-// read ends one read cost after the previous read's end was due. A read called after that moment
-// (the caller was held up, say by an interrupt) ends at once and the following reads catch up, so
-// that a burst of reads keeps one read cost a read on average and the sample index stays a
-// measure of time; the fake's own clock reads (some tens of ns) do not stretch it either. A call
-// more than this long after the previous end (a pause between captures) starts a new grid.
+// A status read that comes within this time of the previous one's due end follows it directly:
+// its bus cycle starts where that one ended. The fake's own clock reads (some tens of ns) and a
+// caller's tight loop then do not stretch the period, and reads back to back are one read cost
+// apart. A read called later starts when it is called: the time the caller was held up (by an
+// interrupt, by preemption) is lost, as on a real port.
+constexpr uint64_t kBackToBackNs = 250;
+// With FAKE_PARPORT_CATCH_UP=1 reads keep to their grid as the built-in generator does: a read
+// called up to this long after its predecessor's due end still ends one read cost after it, that
+// is at once when that moment has passed, and the following reads catch up, so that the sample
+// index stays a measure of time. A pause longer than this (between captures) starts a new grid.
 constexpr uint64_t kCatchUpNs = 1000000;
 
 constexpr int kSlots = 16;
@@ -65,7 +69,8 @@ int Fail(int error) {
 unsigned char ReadStatus(Slot& slot, uint64_t readNumber) {
   uint64_t now = NowNs();
   const uint64_t previousEnd = slot.readEndNs.load(std::memory_order_relaxed);
-  const bool onGrid = previousEnd != 0 && now <= previousEnd + kCatchUpNs;
+  const uint64_t follows = settings.catchUp ? kCatchUpNs : kBackToBackNs;
+  const bool onGrid = previousEnd != 0 && now < previousEnd + follows;
   const uint64_t end = (onGrid ? previousEnd : now) + settings.readNs;
   slot.readEndNs.store(end, std::memory_order_relaxed);
   while (now < end) now = NowNs();

@@ -13,11 +13,12 @@
 // time since the claim on CLOCK_MONOTONIC, so the text is on bit 4 (Select) and bit 7 marks the
 // burst. Each PPRSTATUS busy-spins on that clock until its end and returns the level at the moment
 // it returns, as a register read returns what the lines showed at the end of its bus cycle.
-// Reads are paced like a real port's, one read cost each: a read ends one read cost after the
-// previous one was due to end, so reads back to back are one read cost apart on average; a read
-// called after that moment (the caller was held up) returns at once and the next ones catch up;
-// the first read, and a read more than 1 ms after the previous one, ends one read cost after its
-// call. A read that fails (an injected fault) fails at once, without the spin.
+// Reads back to back are one read cost apart: a read called within 0.25 us of its predecessor's
+// end starts where that one ended (so the fake's own clock reads do not stretch the period); a
+// later read starts when it is called, and the time the caller was held up is lost. With
+// FAKE_PARPORT_CATCH_UP=1 reads keep to a grid of one read cost instead, as the built-in generator
+// does: a read called after its slot (up to 1 ms late) returns at once and the next ones catch up.
+// A read that fails (an injected fault) fails at once, without the spin.
 #include "fake_settings.h"
 
 namespace fake_parport {

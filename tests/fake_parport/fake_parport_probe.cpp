@@ -18,7 +18,7 @@
 //                      "B A HEX" per read: B and A the times (ns) just before and just after the
 //                      read, counted from just before the last claim, W how long that claim took
 //   other:PATH         open PATH read-only, "other ok N" with N its FIONREAD count, or the errno
-//   pause:MS           sleep MS milliseconds ("pause ok")
+//   pause:US           sleep US microseconds ("pause ok")
 #include <fcntl.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
@@ -188,7 +188,7 @@ void Step(const std::string& step, const char* device, int& fd) {
   } else if (name == "other") {
     Other(value.c_str());
   } else if (name == "pause") {
-    usleep(static_cast<useconds_t>(std::strtoul(value.c_str(), nullptr, 10) * 1000));
+    usleep(static_cast<useconds_t>(std::strtoul(value.c_str(), nullptr, 10)));
     std::printf("pause ok\n");
   } else {
     std::fprintf(stderr, "fake_parport_probe: unknown step '%s'\n", step.c_str());

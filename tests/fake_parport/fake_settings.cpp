@@ -56,6 +56,14 @@ void ReadErrno(const char* name, int& value) {
   if (value == 0) Refuse(name, text, "not an errno name (EBUSY, EIO, ...) or number");
 }
 
+void ReadSwitch(const char* name, bool& value) {
+  const char* text = std::getenv(name);
+  if (!text) return;
+  if (std::strcmp(text, "1") == 0) value = true;
+  else if (std::strcmp(text, "0") == 0) value = false;
+  else Refuse(name, text, "must be 0 or 1");
+}
+
 void ReadPath(const char* name, char (&value)[256]) {
   const char* text = std::getenv(name);
   if (!text) return;
@@ -85,14 +93,12 @@ const char* ErrnoName(int error) {
 void ReadSettings(Settings& settings) {
   ReadPath("FAKE_PARPORT_DEVICE", settings.device);
   ReadCount("FAKE_PARPORT_READ_NS", settings.readNs);
+  ReadSwitch("FAKE_PARPORT_CATCH_UP", settings.catchUp);
   ReadErrno("FAKE_PARPORT_CLAIM_ERRNO", settings.claimErrno);
   ReadCount("FAKE_PARPORT_FAIL_AFTER", settings.failAfter);
   ReadErrno("FAKE_PARPORT_FAIL_ERRNO", settings.failErrno);
   ReadCount("FAKE_PARPORT_VANISH_AFTER", settings.vanishAfter);
-  if (const char* absent = std::getenv("FAKE_PARPORT_ABSENT")) {
-    if (std::strcmp(absent, "1") == 0) settings.absent = true;
-    else if (std::strcmp(absent, "0") != 0) Refuse("FAKE_PARPORT_ABSENT", absent, "must be 0 or 1");
-  }
+  ReadSwitch("FAKE_PARPORT_ABSENT", settings.absent);
   ReadPath("FAKE_PARPORT_LOG", settings.logPath);
 }
 

@@ -4,7 +4,9 @@
 # that the measured period differs from the start value of 2 us). Before " EICH." a dump (F12)
 # names the start value; " EICH." counts 30 s of captures against the real-time clock; the dump
 # after it names the read cost in whole microseconds, and with that period its Select line decodes
-# to the port's text. QUIT ends with status 0 and the port released.
+# to the port's text. QUIT ends with status 0 and the port released. PPDEV_CATCH_UP sets the
+# fake's FAKE_PARPORT_CATCH_UP (default 1: the reads keep to their pace, which the dump's stamps,
+# sample index times the period, take for granted).
 #
 #   bash ppdev_calibration_test.sh LPTANALYZER_BINARY LIBFAKE_PARPORT
 set -u
@@ -12,12 +14,13 @@ set -u
 . "$(dirname "$0")/ppdev_lib.sh"
 ppdev_setup "$@"
 read_ns=${PPDEV_READ_NS:-3000}
+catch_up=${PPDEV_CATCH_UP:-1}
 # The time per sample is shown and stored in whole microseconds, at least 1.
 expected=$(((read_ns + 500) / 1000))
 [ "$expected" -ge 1 ] || expected=1
 [ "$expected" -ne 2 ] || echo "note: at $read_ns ns a read the calibration cannot be told from the start value" >&2
 
-e2e_start "$PPDEV_BINARY" "${PPDEV_SETTINGS[@]}" "FAKE_PARPORT_READ_NS=$read_ns"
+e2e_start "$PPDEV_BINARY" "${PPDEV_SETTINGS[@]}" "FAKE_PARPORT_READ_NS=$read_ns" "FAKE_PARPORT_CATCH_UP=$catch_up"
 e2e_wait_until 10 ppdev_panel_drawn || e2e_fail "the first redraw did not come"
 
 vcd=$(ppdev_export_vcd)

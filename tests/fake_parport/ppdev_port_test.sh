@@ -6,18 +6,20 @@
 #
 #   bash ppdev_port_test.sh LPTANALYZER_BINARY LIBFAKE_PARPORT
 #
-# PPDEV_READ_NS sets the fake's cost of one status read (default 2000 ns). The dump stamps sample
-# i at i times the time per sample, which is 2 us until EICH. has run; the text decodes while the
-# real pace is near that (a UART frame tolerates a few percent).
+# PPDEV_READ_NS sets the fake's cost of one status read (default 2000 ns), PPDEV_CATCH_UP its
+# FAKE_PARPORT_CATCH_UP (default 1). The dump stamps sample i at i times the time per sample,
+# which is 2 us until EICH. has run: the text decodes when the reads keep to that pace, which the
+# fake's grid does through the machine's short hold-ups.
 set -u
 # shellcheck source=ppdev_lib.sh
 . "$(dirname "$0")/ppdev_lib.sh"
 ppdev_setup "$@"
 read_ns=${PPDEV_READ_NS:-2000}
+catch_up=${PPDEV_CATCH_UP:-1}
 
 red='#AA0000'  # 4: bit 7, high while the port's burst lasts
 
-e2e_start "$PPDEV_BINARY" "${PPDEV_SETTINGS[@]}" "FAKE_PARPORT_READ_NS=$read_ns"
+e2e_start "$PPDEV_BINARY" "${PPDEV_SETTINGS[@]}" "FAKE_PARPORT_READ_NS=$read_ns" "FAKE_PARPORT_CATCH_UP=$catch_up"
 e2e_wait_until 10 ppdev_panel_drawn || e2e_fail "the first redraw did not come"
 ppdev_title_is "Logikanalysator  4 Kanäle  Druckerport /dev/parport0"
 
