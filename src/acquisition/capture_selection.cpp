@@ -20,8 +20,9 @@ bool CaptureSelection::Check(int error) {
   return false;
 }
 
-// A copy of the chunk at the end of the held ones; the oldest go once the rest cover the
-// pretrigger. Copies reuse the memory of chunks let go before.
+// A copy of the chunk at the end of the held ones; the oldest go once the chunks before this one
+// cover the pretrigger without them (the trigger may be this chunk's first sample). Copies reuse
+// the memory of chunks let go before.
 void CaptureSelection::Hold(const SampleChunk& chunk) {
   SampleChunk copy;
   if (!spare_.empty()) {
@@ -35,7 +36,7 @@ void CaptureSelection::Hold(const SampleChunk& chunk) {
   copy.marks.assign(chunk.marks.begin(), chunk.marks.end());
   held_.push_back(std::move(copy));
   heldSamples_ += chunk.count;
-  while (held_.size() > 1 && heldSamples_ - held_.front().count >= limits_.pretrigger) {
+  while (held_.size() > 1 && heldSamples_ - held_.front().count - chunk.count >= limits_.pretrigger) {
     heldSamples_ -= held_.front().count;
     spare_.push_back(std::move(held_.front()));
     held_.pop_front();
@@ -62,12 +63,16 @@ CaptureSelection::State CaptureSelection::Take(const SampleChunk& chunk) {
       break;
     case State::Waiting: {
       Hold(chunk);
-      const auto found = limits_.trigger->FindIn(previous_, std::span(chunk.samples.data(), chunk.count));
+      // Armed once the pretrigger is full: the trigger sample is always number `pretrigger`.
+      const uint64_t armed = std::max(chunk.first, std::min(limits_.pretrigger, chunk.End()));
+      const size_t skip = static_cast<size_t>(armed - chunk.first);
+      if (skip > 0 && skip < chunk.count) previous_ = chunk.samples[skip - 1];
+      const auto found =
+          limits_.trigger->FindIn(previous_, std::span(chunk.samples.data() + skip, chunk.count - skip));
       previous_ = chunk.samples[chunk.count - 1];
       if (found) {
-        const uint64_t trigger = chunk.first + *found;
-        const uint64_t wanted = trigger >= limits_.pretrigger ? trigger - limits_.pretrigger : 0;
-        const uint64_t start = std::max(wanted, held_.front().first);
+        const uint64_t trigger = armed + *found;
+        const uint64_t start = std::max(trigger - limits_.pretrigger, held_.front().first);
         Begin(start, trigger, HeldChunkWith(start), chunk);
         for (const SampleChunk& c : held_)
           if (state_ == State::Writing) Emit(c);

@@ -2,7 +2,8 @@
 // The writing side of a streamed capture: it takes the sampler's chunks in order and decides what
 // of them goes out. Without a trigger the output begins with the first sample; with one it waits,
 // holding the last `pretrigger` samples (whole chunks, with their marks) while it searches, and
-// begins that many samples before the first one that meets the condition. It ends after the given
+// begins that many samples before the first one that meets the condition. The search begins once
+// that many are held, so the trigger is always sample number `pretrigger` of the output. It ends after the given
 // number of samples, or at the first clock mark the given time after the trigger sample (the
 // first sample without a trigger), or when the sampler stops. Sample numbers and times in the
 // output count from its first sample.
