@@ -178,3 +178,14 @@ TEST(CaptureCommand, VcdNeverOverwritesItsInputNorWaitsForOne) {
 }
 
 }  // namespace
+
+namespace {
+TEST(CaptureCommand, TheHelpListsEveryOptionAndStatus) {
+  const CommandRun r = Command({"--help"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* option : {"--capture AUSGABE", "--port QUELLE", "--samples N", "--time ZEIT", "--continuous",
+                             "--trigger BED", "--pretrigger N", "--timeout ZEIT", "--format vcd|log", "--quiet",
+                             "k = 1.000, M = 1.000.000", "select, paper_end,", "3 kein Trigger", "130 durch Strg-C"})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+}  // namespace
