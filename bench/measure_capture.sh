@@ -2,7 +2,7 @@
 # The capture without a window, measured from the outside on the unpaced signal generator
 # (LPTANALYZER_PORT=sim:0): peak resident memory of `--capture out.vcd --samples N` for 1M, 10M
 # and 100M samples (goal: under 20 MiB and flat), with the rate the program reports, and the same
-# 100M through the standard output into /dev/null. Prints Markdown table rows
+# 100M through the standard output into a file. Prints Markdown table rows
 # "| measurement | figure | goal |". GNU time is installed when missing (as root), else skipped.
 # Usage: bench/measure_capture.sh [build dir, default build]
 set -euo pipefail
@@ -36,4 +36,4 @@ for n in 1M 10M 100M; do
 done
 read -r kib wall rate rest < <(run - 100M)
 mib=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
-echo "| \`--capture - --samples 100M\` into /dev/null, sim:0: peak RSS / wall time / rate | $mib MiB / $wall s / $rate $rest | |"
+echo "| \`--capture - --samples 100M\` through the standard output into a file, sim:0: peak RSS / wall time / rate | $mib MiB / $wall s / $rate $rest | |"
