@@ -39,7 +39,7 @@ struct StreamCaptureResult {
 struct StreamCaptureSettings {
   CaptureLimits limits;
   uint16_t reload = 2;                      // the busy countdown after each read
-  size_t ringChunks = 1024;                 // 4 MiB of samples: 0.1 s unpaced, 8 s at 2 us a read
+  size_t ringChunks = 1024;                 // 4 MiB of samples: 0.15 s unpaced, 8 s at 2 us a read
   Duration reportEvery = Duration::Milliseconds(250);
 };
 

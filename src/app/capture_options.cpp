@@ -110,7 +110,6 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
     return "--pretrigger gilt nur mit --trigger";
   if (!o.trigger && o.timeout) return "--timeout gilt nur mit --trigger";
   if (!o.samples && !o.time && !o.continuous) o.samples = kDefaultCaptureSamples;
-  o.countGiven = !o.continuous;
   if (o.pretrigger > kLongestPretrigger) return "--pretrigger: höchstens 16M Abtastwerte";
   if (o.samples && o.pretrigger >= *o.samples)
     return "--pretrigger: " + std::to_string(o.pretrigger) + " Abtastwerte vor dem Trigger lassen in " +

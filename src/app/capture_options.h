@@ -28,7 +28,6 @@ struct CaptureOptions {
   std::optional<uint64_t> samples;    // in all (the default when no time and not continuous)
   std::optional<Duration> time;       // from the trigger (or the first sample) on
   bool continuous = false;            // until interrupted
-  bool countGiven = false;            // a count or a time was asked for (or the default count)
   std::optional<TriggerCondition> trigger;
   std::string triggerText;            // as given, for messages
   uint64_t pretrigger = 0;

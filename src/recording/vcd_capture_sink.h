@@ -3,7 +3,8 @@
 //
 // The header names the time unit before the first change, but the times are only known as they
 // are measured. So the dump waits for its first 65,536 samples (a tenth of a second at 2 us a
-// read, a few milliseconds unpaced; at most 64 KiB), measures their mean period and chooses the
+// read, a few milliseconds unpaced; 64 KiB, or up to the trigger sample when the pretrigger is
+// longer, since the header names its time), measures their mean period and chooses the
 // coarsest unit that keeps each of their stamps within 2.5 % of it: half the 5 % that a whole
 // capture's unit keeps, so the rest may run up to twice as fast before a stamp strays further
 // from its time. Then the header, the held samples, and everything after them as it comes.
