@@ -25,7 +25,7 @@ std::string VcdHeader(const VcdHeaderInfo& info) {
   out += "$version\n   lptanalyzer " LPT_VERSION "\n$end\n";
   std::string how = info.periodHow;
   if (!info.sourceName.empty()) how += ", " + Cp437ToUtf8(info.sourceName);
-  out += VcdComment("Printer status register bits 4 to 7 as read, one sample every " + DurationText(info.period) +
+  out += VcdComment("Printer status register bits 4 to 7 as read, one sample every " + DurationText(info.period, 6) +
                     " (" + how + "); busy_raw is bit 7, the inverse of the Busy pin.");
   if (info.triggerSample) {
     out += VcdComment("trigger at sample " + std::to_string(*info.triggerSample) + ", " +

@@ -55,11 +55,13 @@ TEST(DurationText, ShowsTheUnitThatReadsBestWithoutTrailingZeros) {
     int64_t ps;
     const char* text;
   };
-  for (const Case c : {Case{2000000, "2 us"}, Case{1370000, "1.37 us"}, Case{1371254, "1.371254 us"},
+  for (const Case c : {Case{2000000, "2 us"}, Case{1370000, "1.37 us"}, Case{1371254, "1.371 us"},
                        Case{12500000000, "12.5 ms"}, Case{999, "999 ps"}, Case{1000, "1 ns"},
                        Case{3000000000000, "3 s"}, Case{0, "0 ps"}}) {
     EXPECT_EQ(DurationText(Duration::Picoseconds(c.ps)), c.text) << c.ps;
   }
+  // Six decimals give every picosecond of a sample period.
+  EXPECT_EQ(DurationText(Duration::Picoseconds(1371254), 6), "1.371254 us");
 }
 
 }  // namespace

@@ -263,10 +263,13 @@ TEST_F(FakeParport, RefusesSettingsItDoesNotUnderstand) {
 
 // --- the log ---------------------------------------------------------------------------------
 
-// The log's lines with the descriptor's number as N; `fds` collects the numbers.
+// The log's lines with the descriptor's number as N and without the release's read figures (they
+// depend on the machine's timing); `fds` collects the numbers.
 Lines WithFdAsN(const Lines& lines, std::set<std::string>& fds) {
   Lines out;
-  for (const std::string& line : lines) {
+  for (std::string line : lines) {
+    if (const size_t figures = line.find(" spacing_ns="); line.starts_with("release ") && figures != std::string::npos)
+      line.resize(figures);
     const size_t at = line.find(" fd=");
     if (at == std::string::npos) {
       out.push_back(line);

@@ -45,17 +45,12 @@ shown=$(sed -n 's/.* \([0-9][0-9]*\)\*.*/\1/p' <<<"$row")
 # " TRIGG": a capture from the next edge, the start of a burst, so that it holds the whole text
 # (a capture of 64,896 reads at 1.37 us is shorter than the port's 100 ms period). F12 dumps it
 # with its measured times.
-before=$(e2e_region_sum "$E2E_SHOT" 0 19 640 391)
-e2e_click 25 425
-e2e_wait_region_change 0 19 640 391 "$before"
-vcd=$(ppdev_export_vcd)
-read -r measured kind <<<"$(ppdev_vcd_period "$vcd")"
+ppdev_triggered_text ||
+  e2e_fail "sigrok decodes '$PPDEV_TEXT' from Select after EICH.; $(cat "$E2E_DIR/sigrok.err")"
+read -r measured kind <<<"$(ppdev_vcd_period "$PPDEV_VCD")"
 [ "$kind" = measured ] || e2e_fail "the dump of a capture names its period as '$kind'"
-ppdev_within "$measured" "$read_ns" 5 ||
-  e2e_fail "the last pass measured $measured ns a sample, expected about $read_ns ns"
-text=$(ppdev_decode_select "$vcd")
-[[ $text == *"Hallo Druckerport!"* ]] ||
-  e2e_fail "sigrok decodes '$text' from Select at $measured ns a sample; $(cat "$E2E_DIR/sigrok.err")"
+ppdev_within "$measured" "$read_ns" 15 ||
+  e2e_fail "the capture measured $measured ns a sample, expected about $read_ns ns"
 
 # A loaded recording holds no time: its dump shows the calibrated time per sample.
 ppdev_load_recording RUHE

@@ -133,6 +133,23 @@ ppdev_decode_select() {
     sed -n 's/^uart-1: //p' | tr -d '\n'
 }
 
+# ppdev_triggered_text: " TRIGG", then F12 and the text sigrok decodes from its Select line, until
+# the capture holds the whole text: a capture of 64,896 reads at 1.37 us (89 ms) is shorter than
+# the port's period of 100 ms, and a click that falls into a burst triggers inside it (about one
+# time in four). Sets PPDEV_VCD (the last dump) and PPDEV_TEXT (what it decodes to).
+ppdev_triggered_text() {
+  local before
+  for _ in $(seq 8); do
+    before=$(e2e_region_sum "$E2E_SHOT" 0 19 640 391)
+    e2e_click 25 425
+    e2e_wait_region_change 0 19 640 391 "$before"
+    PPDEV_VCD=$(ppdev_export_vcd)
+    PPDEV_TEXT=$(ppdev_decode_select "$PPDEV_VCD")
+    [[ $PPDEV_TEXT == *"Hallo Druckerport!"* ]] && return 0
+  done
+  return 1
+}
+
 # ppdev_port_events: the fake's log as one line of event names ("open claim release close").
 ppdev_port_events() {
   [ -f "$PPDEV_LOG" ] || return 0

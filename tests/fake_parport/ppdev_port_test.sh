@@ -44,16 +44,12 @@ e2e_wait_region_change 0 19 640 391 "$before"
 # 1.37 us a read a capture lasts 89 ms, less than the port's period of 100 ms). F12 dumps it, each
 # sample at its measured time: about the read cost a sample (a little more where the machine held
 # the reads up).
-before=$(e2e_region_sum "$E2E_SHOT" 0 19 640 391)
-e2e_click 25 425
-e2e_wait_region_change 0 19 640 391 "$before"
-vcd=$(ppdev_export_vcd)
-read -r period kind <<<"$(ppdev_vcd_period "$vcd")"
+ppdev_triggered_text ||
+  e2e_fail "sigrok decodes '$PPDEV_TEXT' from Select at $read_ns ns a read; $(cat "$E2E_DIR/sigrok.err")"
+read -r period kind <<<"$(ppdev_vcd_period "$PPDEV_VCD")"
 [ "$kind" = measured ] || e2e_fail "the dump names its period as '$kind', expected measured"
-ppdev_within "$period" "$read_ns" 5 || e2e_fail "the dump names $period ns a sample, expected about $read_ns ns"
-text=$(ppdev_decode_select "$vcd")
-[[ $text == *"Hallo Druckerport!"* ]] ||
-  e2e_fail "sigrok decodes '$text' from Select at $read_ns ns a read; $(cat "$E2E_DIR/sigrok.err")"
+# (15 %: a machine under load holds the reads up for milliseconds; 2 us, the start value, is 46 % off.)
+ppdev_within "$period" "$read_ns" 15 || e2e_fail "the dump names $period ns a sample, expected about $read_ns ns"
 
 # " QUIT ": status 0, and the port handed back before its descriptor closed.
 e2e_click 75 455
