@@ -34,6 +34,9 @@ done
 if [ -x bench/measure_capture.sh ]; then
   bench/measure_capture.sh "$build_dir"
 fi
+if [ -x bench/measure_ppdev.sh ]; then
+  bench/measure_ppdev.sh "$build_dir"
+fi
 if [ -x bench/measure_program.sh ]; then
   bench/measure_program.sh "$build_dir"
 fi
