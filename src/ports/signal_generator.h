@@ -34,7 +34,6 @@ class SignalGenerator : public StatusSourceBase<SignalGenerator> {
   static constexpr uint8_t kSerialBit = 0x10, kClockBit = 0x20, kPulseBit = 0x40, kBurstBit = 0x80;
   static constexpr uint8_t kRest = kLowBits | kSerialBit | kPulseBit;
   static constexpr uint64_t kReadIntervalNs = 2000;
-  static constexpr uint64_t kCatchUpNs = 1000000;  // late by more than 1 ms: a new grid
 
   explicit SignalGenerator(Clock& clock, Duration readInterval = Duration::Nanoseconds(kReadIntervalNs))
       : clock_(clock), startNs_(clock.NowNs()), intervalPs_(static_cast<uint64_t>(readInterval.Picoseconds())) {}
@@ -42,18 +41,17 @@ class SignalGenerator : public StatusSourceBase<SignalGenerator> {
   // The status byte `ns` nanoseconds after the generator started.
   static uint8_t LevelAt(uint64_t ns);
 
-  // One read: on a grid of 2 us from the previous one. A read that comes a little late (the
-  // process was interrupted) still reports its own grid time and the following reads catch up at
-  // once, so a capture keeps 2 us a sample on average; after a pause of more than 1 ms (between
-  // captures) the grid starts anew at the present.
-  // The grid is kept in picoseconds so that a pace such as 1.3725 us does not drift.
+  // One read: a read interval after the previous one, like a port's bus cycle. A read that comes
+  // later than that (the process was held up) is taken when it comes, as on a real port: the time
+  // lost stays lost, and the clock readings around the capture's blocks show it, so every sample
+  // keeps the level of the moment it was taken. The grid is kept in picoseconds so that a pace such
+  // as 1.3725 us does not drift.
   uint8_t ReadStatus() {
     const uint64_t now = clock_.NowNs();
     if (intervalPs_ == 0) return LevelAt(now - startNs_);
     const uint64_t nowPs = now * 1000;
-    const uint64_t slotPs = nowPs > nextSlotPs_ + kCatchUpNs * 1000 ? nowPs : nextSlotPs_;
-    const uint64_t slotNs = (slotPs + 999) / 1000;
-    clock_.SpinUntilNs(slotNs);
+    const uint64_t slotPs = nowPs > nextSlotPs_ ? nowPs : nextSlotPs_;
+    clock_.SpinUntilNs((slotPs + 999) / 1000);
     nextSlotPs_ = slotPs + intervalPs_;
     return LevelAt(slotPs / 1000 - startNs_);
   }

@@ -77,15 +77,9 @@ TEST(SignalGenerator, ReadsArePacedTwoMicrosecondsApartAndFollowTheLevelFunction
   for (uint32_t k = 0; k < kCaptureSamples; ++k) {
     ASSERT_EQ(samples[k], SignalGenerator::LevelAt(4 * kMs + k * kSampleNs)) << k;
   }
-  // A read a little late (an interruption) reports its grid time, and the next ones catch up.
-  const uint64_t grid = clock.NowNs() + kSampleNs;
+  // A read that comes late (the process was held up, even briefly) is taken when it comes, with
+  // the level of that moment, as on a real port; the next one follows a read interval later.
   clock.Advance(kMs / 2);
-  const uint64_t interrupted = clock.NowNs();
-  EXPECT_EQ(generator.Read(), SignalGenerator::LevelAt(grid - 123));
-  EXPECT_EQ(generator.Read(), SignalGenerator::LevelAt(grid + kSampleNs - 123));
-  EXPECT_EQ(clock.NowNs(), interrupted) << "catching up does not wait";
-  // A read after a longer pause is taken when it comes, not at an earlier slot.
-  clock.Advance(5 * kMs);
   const uint64_t late = clock.NowNs();
   EXPECT_EQ(generator.Read(), SignalGenerator::LevelAt(late - 123));
   EXPECT_EQ(clock.NowNs(), late);
