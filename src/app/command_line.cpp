@@ -13,7 +13,7 @@
 #include "core/capture_layout.h"
 #include "core/duration.h"
 #include "files/file_reader.h"
-#include "recording/file_error_text.h"
+#include "files/file_error_text.h"
 #include "recording/recording_file.h"
 #include "recording/vcd_writer.h"
 

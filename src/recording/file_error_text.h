@@ -1,7 +1,4 @@
 #pragma once
-// The system's reason for a failed file operation, in German (UTF-8), for the terminal.
-#include <string>
-
-// `error` is an errno value. `writing`: the failure came from creating or writing a file, where a
-// missing entry can only be the directory.
-std::string FileErrorReason(int error, bool writing);
+// The German reasons moved to the file layer, where the emulated PC's Print Screen reaches them
+// too; this name stays while code on other branches still includes it.
+#include "files/file_error_text.h"
