@@ -13,6 +13,7 @@
 
 #include "core/program_exit.h"
 #include "host/quiet_stderr.h"
+#include "host/scale_setting.h"
 #include "host/sdl_beeper.h"
 #include "host/sdl_keys.h"
 #include "host/sdl_presenter.h"
@@ -120,7 +121,7 @@ SdlHost::SdlHost(int scale) : impl_(std::make_unique<Impl>()) {
     Shutdown();
     throw std::runtime_error(kCannotOpen + NoDisplayReason(""));
   }
-  impl_->scale = scale >= 1 && scale <= 4 ? scale : DefaultScale();
+  impl_->scale = scale >= kSmallestScale && scale <= kLargestScale ? scale : DefaultScale();
   impl_->window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    kScreenWidth * impl_->scale, kScreenHeight * impl_->scale, 0);
   if (!impl_->window) {

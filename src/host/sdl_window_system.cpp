@@ -25,10 +25,14 @@ bool WindowSizeOnScreen(SDL_Window* window, int& width, int& height) {
 
 void SetWindowTitle(SDL_Window* window, const std::string& utf8Title) {
   if (!window) return;
-  SDL_SetWindowTitle(window, utf8Title.c_str());
   SDL_SysWMinfo info;
-  if (!X11Of(window, info)) return;
-  // As SDL writes them where the locale is UTF-8: both properties of type UTF8_STRING.
+  if (!X11Of(window, info)) {
+    SDL_SetWindowTitle(window, utf8Title.c_str());
+    return;
+  }
+  // Not through SDL on X11: besides the wrong properties, SDL 2.26 leaks the converted text of a
+  // title it cannot convert. Written as SDL writes them where the locale is UTF-8: both properties
+  // of type UTF8_STRING.
   Display* display = info.info.x11.display;
   const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
   const auto* bytes = reinterpret_cast<const unsigned char*>(utf8Title.data());

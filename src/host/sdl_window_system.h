@@ -14,5 +14,6 @@
 
 // The window's size on the screen. False when there is no answer.
 bool WindowSizeOnScreen(SDL_Window* window, int& width, int& height);
-// Sets the window's title (UTF-8) in SDL and, on X11, as UTF-8 in both name properties.
+// Sets the window's title (UTF-8): on X11 as UTF-8 in both name properties (SDL_GetWindowTitle
+// then keeps the title of the window's creation), elsewhere through SDL.
 void SetWindowTitle(SDL_Window* window, const std::string& utf8Title);

@@ -86,7 +86,10 @@ PY
 }
 
 E2E_LAUNCH=(strace -f -qq -o "$E2E_DIR/window.strace" -e trace="${traced[*]}")
-e2e_start "$binary"
+# LeakSanitizer cannot work under a tracer (sanitizer builds): the leak check is left to the
+# other tests.
+no_leak_check="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+e2e_start "$binary" "$no_leak_check"
 e2e_wait_until 20 panel_drawn || e2e_fail "the first redraw did not come"
 
 before=$(e2e_region_sum "$E2E_SHOT" 0 0 640 30)
@@ -111,7 +114,7 @@ problems=$(check_durable "$E2E_DIR/window.strace" probe.log "$vcd" "$png") || e2
 
 # --vcd on the terminal, into a directory of its own.
 mkdir "$work/out"
-(cd "$work" && strace -f -qq -o "$E2E_DIR/vcd.strace" -e trace="${traced[*]}" "$binary" --vcd probe.log out/probe.vcd \
+(cd "$work" && env "$no_leak_check" strace -f -qq -o "$E2E_DIR/vcd.strace" -e trace="${traced[*]}" "$binary" --vcd probe.log out/probe.vcd \
   >"$E2E_DIR/vcd.out" 2>&1) || e2e_fail "--vcd failed: $(cat "$E2E_DIR/vcd.out")"
 problems=$(check_durable "$E2E_DIR/vcd.strace" out/probe.vcd) || e2e_fail "$problems"
 echo "ok"

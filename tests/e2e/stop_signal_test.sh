@@ -46,7 +46,10 @@ whole_recording() {  # FILE
 }
 
 E2E_LAUNCH=(strace -f -qq -o "$E2E_DIR/strace.log" -e trace=fsync -e inject=fsync:delay_enter=2000000)
-e2e_start "$binary"
+# LeakSanitizer cannot work under a tracer (sanitizer builds): the leak check is left to the
+# other tests.
+no_leak_check="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+e2e_start "$binary" "$no_leak_check"
 e2e_wait_until 20 panel_drawn || e2e_fail "the first redraw did not come"
 
 # The old recording, saved in peace (its flushes take their 2 s each).

@@ -341,6 +341,7 @@ TEST_F(SdlHostTest, AltEnterTwiceGivesBackTheWindowAndThePictureOfBefore) {
 
 TEST(SdlPresenter, ThePictureFitsThePartOfTheSurfaceTheWindowReallyShows) {
   UseOffscreenVideo();
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the window surface, as the host has it
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
   // A surface of the desktop's size behind a window that stayed 640 x 480: what SDL hands out
   // where full screen is asked for and no window manager grants it.
@@ -378,5 +379,6 @@ TEST(SdlPresenter, ThePictureFitsThePartOfTheSurfaceTheWindowReallyShows) {
   EXPECT_EQ(pixel(0, 0), (Rgb{0, 0, 0}));  // the border above the picture
   SDL_DestroyWindow(window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();  // as the host does: what SDL's video start-up allocated goes with it
 }
 }  // namespace
