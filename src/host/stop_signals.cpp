@@ -9,7 +9,16 @@ namespace {
 volatile std::sig_atomic_t received = 0;
 
 extern "C" void NoteStopSignal(int signal) {
-  if (received == 0) received = signal;
+  if (received == 0) {
+    received = signal;
+    return;
+  }
+  // Asked again: the ordinary action now (sigaction and raise may be called in a handler).
+  struct sigaction ordinary {};
+  ordinary.sa_handler = SIG_DFL;
+  sigemptyset(&ordinary.sa_mask);
+  sigaction(signal, &ordinary, nullptr);
+  raise(signal);
 }
 }  // namespace
 

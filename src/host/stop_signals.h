@@ -6,8 +6,10 @@
 // and takes the window down. The exit status is 128 + the signal's number, as a shell reports a
 // process ended by that signal.
 
-// Installs the handlers for the three signals (main does, before the window opens). Every further
-// signal is noted the same way; the first one's number is kept.
+// Installs the handlers for the three signals (main does, before the window opens). A second stop
+// signal while the first waits for the next service ends the process at once, by the signal's
+// ordinary action: the way out of a stretch without service (a capture on the generator at its
+// slowest pace takes hours), at the cost of what the orderly end would have done.
 void InstallStopSignals();
 // The number of the first stop signal received, or 0.
 int StopSignalReceived();

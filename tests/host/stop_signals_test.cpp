@@ -1,8 +1,10 @@
 // SIGTERM, SIGINT and SIGHUP are noted, not obeyed on the spot: the program ends at the host's
-// next service with 128 + the signal's number, and a write in progress is never cut short.
+// next service with 128 + the signal's number, and a write in progress is never cut short; a
+// second signal before that service ends the process at once.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include "core/program_exit.h"
 #include "host/headless_host.h"
@@ -41,15 +43,27 @@ TEST_F(StopSignals, EachEndsTheProgramAtTheNextServiceWith128PlusItsNumber) {
   }
 }
 
-TEST_F(StopSignals, TheFirstSignalCountsAndNothingHappensBeforeTheService) {
+TEST_F(StopSignals, NothingHappensBeforeTheServiceUnlessASecondSignalInsists) {
   ASSERT_EQ(raise(SIGHUP), 0);
-  ASSERT_EQ(raise(SIGTERM), 0);
   EXPECT_EQ(StopSignalReceived(), SIGHUP);
+  // Asked again before any service: the signal's ordinary action, whichever of the three it is.
+  for (const int second : {SIGTERM, SIGINT, SIGHUP}) {
+    EXPECT_EXIT(
+        {
+          InstallStopSignals();  // the child's own state, whatever the death test's style
+          ClearStopSignal();
+          raise(SIGHUP);
+          raise(second);
+          std::exit(0);
+        },
+        ::testing::KilledBySignal(second), "")
+        << second;
+  }
   try {
     EndProgramOnStopSignal();
     ADD_FAILURE() << "no end";
   } catch (const ProgramExit& exit) {
-    EXPECT_EQ(exit.status, 129);
+    EXPECT_EQ(exit.status, 129);  // the first signal's
   }
 }
 
