@@ -31,6 +31,12 @@ for b in data["benchmarks"]:
     print(f"| {name} | {t:.3g} {unit}{extra} | {label} |")
 PY
 done
+if [ -x bench/measure_capture.sh ]; then
+  bench/measure_capture.sh "$build_dir"
+fi
+if [ -x bench/measure_ppdev.sh ]; then
+  bench/measure_ppdev.sh "$build_dir"
+fi
 if [ -x bench/measure_program.sh ]; then
   bench/measure_program.sh "$build_dir"
 fi

@@ -10,10 +10,14 @@
 #include <system_error>
 #include <vector>
 
+#include <unistd.h>
+
+#include "app/capture_command.h"
+#include "app/command_output.h"
 #include "core/capture_layout.h"
 #include "core/duration.h"
-#include "files/file_reader.h"
 #include "files/file_error_text.h"
+#include "files/regular_input.h"
 #include "recording/recording_file.h"
 #include "recording/vcd_writer.h"
 
@@ -25,15 +29,51 @@ constexpr const char* kHelpText =
     "Aufruf:\n"
     "  lptanalyzer\n"
     "      startet den Analysator im Fenster.\n"
+    "  lptanalyzer --capture AUSGABE [OPTIONEN]\n"
+    "      nimmt ohne Fenster am Eingang von LPTANALYZER_PORT auf und schreibt die\n"
+    "      Abtastwerte, während sie kommen. AUSGABE: Dateiname; die Endung wählt das\n"
+    "      Format: .vcd (oder keine) für VCD, .log für eine Aufzeichnung, die LOAD\n"
+    "      lädt (genau 64.896 Abtastwerte). - schreibt VCD auf die Standardausgabe,\n"
+    "      etwa für einen Protokolldekoder. Eine Datei entsteht unter einem\n"
+    "      vorläufigen Namen und ersetzt eine alte erst, wenn sie vollständig ist;\n"
+    "      FIFOs und Geräte (/dev/null) werden an Ort und Stelle beschrieben.\n"
+    "    --port QUELLE       statt LPTANALYZER_PORT: sim, sim:1.37us, sim:0 (ohne\n"
+    "                        Takt), /dev/parportN, io:0xADRESSE\n"
+    "    --samples N         N Abtastwerte (k = 1.000, M = 1.000.000, z. B. 100M);\n"
+    "                        Vorgabe 64.896\n"
+    "    --time ZEIT         so lange aufnehmen: 500ms, 2s, 1.5min\n"
+    "    --continuous        bis Strg-C oder SIGTERM\n"
+    "    --trigger BED[,BED…] warten, bis alle Bedingungen an einem Abtastwert\n"
+    "                        gelten. BED: LEITUNG=WERT; LEITUNG select, paper_end,\n"
+    "                        ack, busy_raw oder Bit 4 bis 7; WERT r (steigend),\n"
+    "                        f (fallend), e (jede Flanke), 0, 1. Flanken gelten\n"
+    "                        gegen den Abtastwert davor.\n"
+    "    --pretrigger N      N Abtastwerte von vor dem Trigger behalten (k, M); der\n"
+    "                        Trigger ist dann Abtastwert N der Ausgabe\n"
+    "    --timeout ZEIT      höchstens so lange auf den Trigger warten; sonst\n"
+    "                        Status 3 und keine Datei\n"
+    "    --format vcd|log    das Format unabhängig von der Endung\n"
+    "    --quiet             keine Fortschrittszeile, keine Schlussmeldung\n"
+    "      --samples zählt alle Abtastwerte der Ausgabe, die vor dem Trigger\n"
+    "      eingeschlossen; --time zählt ab dem Trigger. Strg-C beendet die Aufnahme\n"
+    "      vorzeitig mit einer vollständigen Datei (Status 130, mit --continuous 0).\n"
+    "      Beispiele:\n"
+    "        lptanalyzer --capture burst.vcd --trigger busy_raw=r --pretrigger 1000\n"
+    "        lptanalyzer --capture - --time 2s | sigrok-cli -I vcd -i - \\\n"
+    "            -P uart:rx=select:baudrate=9600 -A uart=rx-data\n"
     "  lptanalyzer --vcd AUFZEICHNUNG [AUSGABE] [--period ZEIT | --period-us N]\n"
     "      schreibt eine Aufzeichnung (.log) als VCD-Datei für Signalbetrachter und\n"
-    "      Protokolldekoder. AUSGABE: Vorgabe ist der Name der Aufzeichnung mit .vcd.\n"
+    "      Protokolldekoder. AUSGABE: Vorgabe ist der Name der Aufzeichnung mit .vcd;\n"
+    "      - ist die Standardausgabe. Die Aufzeichnung selbst wird nie überschrieben.\n"
     "      ZEIT je Abtastwert: Zahl mit Einheit (1.37us, 1370ns, 2us), 1ns bis 1s;\n"
     "      N: ganze Mikrosekunden, 1 bis 1.000.000. Vorgabe 2us.\n"
     "  lptanalyzer --help\n"
     "      zeigt diese Hilfe.\n"
     "  lptanalyzer --version\n"
     "      zeigt die Version.\n"
+    "\n"
+    "Status: 0 fertig, 1 Datei- oder Portfehler, 2 falscher Aufruf, 3 kein Trigger\n"
+    "innerhalb von --timeout, 130 durch Strg-C oder SIGTERM vorzeitig beendet.\n"
     "\n"
     "Im Programm schreibt F12 die aktuelle Aufnahme als lpt-JJJJMMTT-HHMMSS.vcd\n"
     "und die Druck-Taste den Bildschirm als lpt-JJJJMMTT-HHMMSS.png.\n";
@@ -69,6 +109,13 @@ std::string PeriodText(Duration period) {
     if (c == '.') c = ',';
   if (text.ends_with(" us")) text.replace(text.size() - 2, 2, "µs");
   return text;
+}
+
+// Why a recording could not be read.
+std::string InputFailureText(int error) {
+  if (error == kNotARegularFile) return "ist keine gewöhnliche Datei (eine FIFO, ein Gerät oder ein Socket)";
+  if (error == ENOENT) return FileErrorReason(error, false);
+  return "kann nicht gelesen werden: " + FileErrorReason(error, false);
 }
 
 int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
@@ -117,9 +164,9 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
                                  : std::filesystem::path(recording).replace_extension(".vcd").string();
 
   std::vector<uint8_t> file;
-  if (const int error = ReadFilePrefix(recording, kRecordingFileBytes, file); error != 0)
-    return FileError(err, recording, error == ENOENT ? FileErrorReason(error, false)
-                                                     : "kann nicht gelesen werden: " + FileErrorReason(error, false));
+  FileIdentity input;
+  if (const int error = ReadRegularFilePrefix(recording, kRecordingFileBytes, file, input); error != 0)
+    return FileError(err, recording, InputFailureText(error));
   // The image as after start-up: whatever a short recording does not reach stays zero.
   std::vector<uint8_t> image(kCaptureImageBytes, 0);
   if (DecodeRecording(file, image.data()) != 0)
@@ -128,10 +175,19 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
   Capture capture;
   capture.samples.assign(image.begin() + kFirstSampleOffset, image.begin() + kFirstSampleOffset + kSampleCount);
   capture.timing = SampleTiming::Periodic(kSampleCount, period);
-  if (const int error = WriteVcdFile(output, capture, Now()); error != 0)
-    return FileError(err, output, "kann nicht geschrieben werden: " + FileErrorReason(error, true));
-  out << output << " geschrieben: " << kSampleCount << " Abtastwerte, " << PeriodText(period)
-      << " je Abtastwert\n";
+  bool interrupted = false;
+  std::optional<OutputTarget> target = OpenCommandOutput(output, input, err, interrupted);
+  if (!target) return kExitFileError;
+  const std::string text = WriteVcd(capture, Now());
+  int error = target->Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  if (error == 0) error = target->Commit();
+  if (error != 0) {
+    target->Abandon();
+    err << "lptanalyzer: " << WriteFailureText(output, error) << "\n";
+    return kExitFileError;
+  }
+  (output == "-" ? err : out) << OutputName(output) << " geschrieben: " << kSampleCount << " Abtastwerte, "
+                              << PeriodText(period) << " je Abtastwert\n";
   return 0;
 }
 
@@ -139,6 +195,11 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
 
 std::optional<int> RunCommandLine(int argc, const char* const* argv, std::ostream& out,
                                   std::ostream& err) {
+  return RunCommandLineOn(argc, argv, out, err, false);
+}
+
+std::optional<int> RunCommandLineOn(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                                    bool progressOnTerminal) {
   if (argc <= 1) return std::nullopt;
   const std::string_view command = argv[1];
   std::vector<std::string_view> rest(argv + 2, argv + argc);
@@ -148,12 +209,13 @@ std::optional<int> RunCommandLine(int argc, const char* const* argv, std::ostrea
     return 0;
   }
   if (command == "--vcd") return ConvertCommand(rest, out, err);
+  if (command == "--capture") return RunCaptureCommand(rest, out, err, progressOnTerminal);
   if (command.size() > 1 && command[0] == '-') return UsageError(err, "unbekannte Option " + Quoted(command));
   return UsageError(err, "unerwartetes Argument " + Quoted(command));
 }
 
 std::optional<int> RunCommandLine(int argc, const char* const* argv) {
-  const std::optional<int> status = RunCommandLine(argc, argv, std::cout, std::cerr);
+  const std::optional<int> status = RunCommandLineOn(argc, argv, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
   std::cout.flush();
   return status;
 }

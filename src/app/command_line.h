@@ -2,11 +2,13 @@
 // The program's command line: without arguments the analyser starts as ever; with arguments it
 // does one job on the terminal and ends, without opening a window.
 //   lptanalyzer --vcd RECORDING [OUT] [--period TIME | --period-us N]   a recording as a Value Change Dump
+//   lptanalyzer --capture OUT [options]                                a capture without a window
 //   lptanalyzer --help | --version
 // Texts are German, UTF-8 for the terminal.
 #include <optional>
 #include <ostream>
 
+#include "app/exit_status.h"
 #include "core/duration.h"
 
 // The time per sample of a recording, which holds none: by default the start value of the
@@ -15,14 +17,12 @@ constexpr Duration kDefaultPeriod = Duration::Microseconds(2);
 constexpr Duration kShortestPeriod = Duration::Nanoseconds(1);
 constexpr Duration kLongestPeriod = Duration::Seconds(1);
 
-// Exit statuses: 0 done, 1 a file could not be read or written or is no recording, 2 the
-// command line itself is wrong.
-constexpr int kExitFileError = 1;
-constexpr int kExitUsageError = 2;
-
 // Returns no status when there are no arguments (the analyser is to start); otherwise does the
 // job, prints to `out` and `err`, and returns the exit status.
 std::optional<int> RunCommandLine(int argc, const char* const* argv, std::ostream& out,
                                   std::ostream& err);
+// The same with the progress line of a capture allowed on `err` (a terminal).
+std::optional<int> RunCommandLineOn(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                                    bool progressOnTerminal);
 // The same on the process's standard output and error.
 std::optional<int> RunCommandLine(int argc, const char* const* argv);

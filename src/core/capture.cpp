@@ -27,25 +27,33 @@ Duration SampleTiming::MeanPeriod() const {
   return Length().DividedBy(static_cast<int64_t>(n));
 }
 
-std::vector<SampleTiming::Gap> SampleTiming::Gaps() const {
-  std::vector<Gap> gaps;
-  if (!measured_ || marks_.size() < 3) return gaps;
-  // The usual block: the median time per sample over the blocks.
+Duration SampleTiming::UsualPeriod() const {
+  // The median time per sample over the blocks.
   std::vector<int64_t> perSample;
   for (size_t k = 1; k < marks_.size(); ++k) {
     const uint64_t n = marks_[k].sample - marks_[k - 1].sample;
     if (n != 0) perSample.push_back((marks_[k].time - marks_[k - 1].time).Picoseconds() / static_cast<int64_t>(n));
   }
-  if (perSample.empty()) return gaps;
+  if (perSample.empty()) return Duration();
   std::nth_element(perSample.begin(), perSample.begin() + static_cast<long>(perSample.size() / 2), perSample.end());
-  const int64_t usualPerSample = perSample[perSample.size() / 2];
+  return Duration::Picoseconds(perSample[perSample.size() / 2]);
+}
+
+std::vector<SampleTiming::Gap> SampleTiming::Gaps() const {
+  std::vector<Gap> gaps;
+  if (!measured_ || marks_.size() < 3) return gaps;
+  const Duration usualPerSample = UsualPeriod();
   for (size_t k = 1; k < marks_.size(); ++k) {
     const uint64_t n = marks_[k].sample - marks_[k - 1].sample;
     const Duration length = marks_[k].time - marks_[k - 1].time;
-    const Duration usual = Duration::Picoseconds(usualPerSample).Times(static_cast<int64_t>(n));
-    // Twice the usual time and at least 50 us more: a preemption, not the jitter of a clock read.
-    if (n != 0 && length > usual.Times(2) && length - usual > Duration::Microseconds(50))
+    const Duration usual = usualPerSample.Times(static_cast<int64_t>(n));
+    if (n != 0 && IsGap(length, usual))
       gaps.push_back({marks_[k - 1].sample, marks_[k].sample, length, usual});
   }
   return gaps;
+}
+
+// Twice the usual time and at least 50 us more: a preemption, not the jitter of a clock read.
+bool SampleTiming::IsGap(Duration length, Duration usual) {
+  return length > usual.Times(2) && length - usual > Duration::Microseconds(50);
 }

@@ -41,6 +41,10 @@ class SampleTiming {
     Duration length, usual;
   };
   std::vector<Gap> Gaps() const;
+  // The usual time per sample: the median over the blocks; zero without samples.
+  Duration UsualPeriod() const;
+  // The rule of Gaps(): a block of `length` where `usual` was to be expected.
+  static bool IsGap(Duration length, Duration usual);
 
  private:
   std::vector<TimeMark> marks_;

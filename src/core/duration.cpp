@@ -104,7 +104,7 @@ std::optional<Duration> ParseDuration(std::string_view text, std::optional<Durat
   return Duration::Picoseconds(static_cast<int64_t>(ps));
 }
 
-std::string DurationText(Duration d) {
+std::string DurationText(Duration d, int decimals) {
   const int64_t ps = d.Picoseconds();
   const int64_t magnitude = ps < 0 ? -ps : ps;
   const char* unit = "ps";
@@ -114,7 +114,7 @@ std::string DurationText(Duration d) {
   else if (magnitude >= 1000000) unit = "us", value /= 1e6;
   else if (magnitude >= 1000) unit = "ns", value /= 1e3;
   char text[48];
-  std::snprintf(text, sizeof text, "%.3f", value);
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
   std::string out = text;
   // No trailing zeros: "2 us", "1.5 us", "1.371 us".
   while (out.back() == '0') out.pop_back();

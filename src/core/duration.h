@@ -46,5 +46,6 @@ class Duration {
 // us (or µs), ms, s, min; nothing when the text is not such a time or is negative. A bare number
 // is taken only where `bareUnit` gives its unit.
 std::optional<Duration> ParseDuration(std::string_view text, std::optional<Duration> bareUnit = std::nullopt);
-// The span in the unit that reads best, with up to three decimals: "2 us", "1.371 us", "12.5 ms".
-std::string DurationText(Duration d);
+// The span in the unit that reads best, with up to `decimals` decimals (6 give every picosecond of
+// a span below a millisecond): "2 us", "1.371 us", "12.5 ms"; with 6, "1.371254 us".
+std::string DurationText(Duration d, int decimals = 3);

@@ -210,7 +210,14 @@ int ScanDirectory(const std::string& linuxDirectory, std::vector<VisibleFile>& f
 }
 
 std::string ReportedName(const ShortName& n) {
-  return UpperCase(n.base) + (n.extension.empty() ? "" : "." + UpperCase(n.extension));
+  // Appended piece by piece: GCC 12 at -O3 takes `"." + string` inside a ternary for an
+  // overlapping copy (-Wrestrict), which would fail a release build with warnings as errors.
+  std::string name = UpperCase(n.base);
+  if (!n.extension.empty()) {
+    name += '.';
+    name += UpperCase(n.extension);
+  }
+  return name;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// Reading the start of a file in one go.
+// Reading the start of a file in one go, as LOAD does: files/regular_input.h with errno values only.
 #include <cstddef>
 #include <cstdint>
 #include <string>

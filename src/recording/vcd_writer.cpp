@@ -1,64 +1,10 @@
 #include "recording/vcd_writer.h"
 
-#include <cstdio>
 #include <span>
 
-#include "core/cp437.h"
 #include "files/atomic_file.h"
 
 namespace {
-
-void AppendChange(std::string& out, uint8_t sample, const VcdLine& line) {
-  out += ((sample >> line.bit) & 1) ? '1' : '0';
-  out += line.code;
-  out += '\n';
-}
-
-void AppendStamp(std::string& out, Duration t, int64_t unitPs) {
-  out += '#';
-  out += std::to_string(Duration::RoundedDivision(t.Picoseconds(), unitPs));
-  out += '\n';
-}
-
-std::string Comment(const std::string& text) { return "$comment\n   " + text + "\n$end\n"; }
-
-std::string Header(const Capture& capture, const VcdTimescale& scale, const WallTime& date) {
-  const SampleTiming& timing = capture.timing;
-  char dateText[64];
-  std::snprintf(dateText, sizeof dateText, "%04d-%02d-%02d %02d:%02d:%02d", date.year, date.month,
-                date.day, date.hour, date.minute, date.second);
-  std::string out;
-  out += "$date\n   ";
-  out += dateText;
-  out += "\n$end\n";
-  out += "$version\n   lptanalyzer " LPT_VERSION "\n$end\n";
-  std::string how = timing.Measured() ? "measured" : "as given";
-  if (!capture.sourceName.empty()) how += ", " + Cp437ToUtf8(capture.sourceName);
-  out += Comment("Printer status register bits 4 to 7 as read, one sample every " +
-                 DurationText(timing.MeanPeriod()) + " (" + how +
-                 "); busy_raw is bit 7, the inverse of the Busy pin.");
-  if (capture.triggerSample) {
-    out += Comment("trigger at sample " + std::to_string(*capture.triggerSample) + ", " +
-                   DurationText(timing.TimeOf(*capture.triggerSample)) + " after the first");
-  }
-  for (const SampleTiming::Gap& gap : timing.Gaps()) {
-    out += Comment("gap: samples " + std::to_string(gap.firstSample) + " to " + std::to_string(gap.endSample - 1) +
-                   " took " + DurationText(gap.length) + " instead of about " + DurationText(gap.usual) +
-                   "; the system held the sampling up");
-  }
-  out += "$timescale " + scale.text + " $end\n";
-  out += "$scope module lpt_status $end\n";
-  for (const VcdLine& line : kVcdLines) {
-    out += "$var wire 1 ";
-    out += line.code;
-    out += ' ';
-    out += line.name;
-    out += " $end\n";
-  }
-  out += "$upscope $end\n";
-  out += "$enddefinitions $end\n";
-  return out;
-}
 
 // Every sample's stamp, not only the written ones: a decoder takes the unit as its sample clock.
 // The times are walked block by block, as SampleTiming::TimeOf places them.
@@ -84,44 +30,46 @@ bool FitsUnit(const SampleTiming& timing, int64_t unitPs, int64_t tolerancePs) {
 }  // namespace
 
 VcdTimescale ChooseTimescale(const SampleTiming& timing) {
+  return ChooseTimescale(timing, timing.MeanPeriod().DividedBy(20));
+}
+
+VcdTimescale ChooseTimescale(const SampleTiming& timing, Duration tolerance) {
   static constexpr struct {
     const char* name;
     int64_t ps;
   } kUnits[] = {{"s", 1000000000000}, {"ms", 1000000000}, {"us", 1000000}, {"ns", 1000}, {"ps", 1}};
-  const int64_t tolerancePs = timing.MeanPeriod().Picoseconds() / 20;
   for (const auto& unit : kUnits) {
     for (const int factor : {100, 10, 1}) {
       const int64_t unitPs = unit.ps * factor;
-      if (FitsUnit(timing, unitPs, tolerancePs)) return {unitPs, std::to_string(factor) + " " + unit.name};
+      if (FitsUnit(timing, unitPs, tolerance.Picoseconds())) return {unitPs, std::to_string(factor) + " " + unit.name};
     }
   }
   return {1, "1 ps"};
 }
 
+VcdHeaderInfo WholeCaptureHeader(const Capture& capture, const WallTime& date, const VcdTimescale& scale) {
+  const SampleTiming& timing = capture.timing;
+  VcdHeaderInfo info;
+  info.date = date;
+  info.period = timing.MeanPeriod();
+  info.periodHow = timing.Measured() ? "measured" : "as given";
+  info.sourceName = capture.sourceName;
+  info.triggerSample = capture.triggerSample;
+  if (capture.triggerSample) info.triggerTime = timing.TimeOf(*capture.triggerSample);
+  info.gaps = timing.Gaps();
+  info.scale = scale;
+  return info;
+}
+
 std::string WriteVcd(const Capture& capture, const WallTime& date) {
   const VcdTimescale scale = ChooseTimescale(capture.timing);
-  const std::vector<uint8_t>& samples = capture.samples;
-  std::string out = Header(capture, scale, date);
-  if (samples.empty()) return out;
+  std::string out = VcdHeader(WholeCaptureHeader(capture, date, scale));
+  if (capture.samples.empty()) return out;
   // The generator's bursts make about a thousand changes a capture; a quiet line costs nothing.
   out.reserve(out.size() + 16384);
-
-  out += "#0\n$dumpvars\n";
-  for (const VcdLine& line : kVcdLines) AppendChange(out, samples[0], line);
-  out += "$end\n";
-
-  uint8_t previous = samples[0];
-  for (size_t i = 1; i < samples.size(); ++i) {
-    const uint8_t changed = static_cast<uint8_t>((samples[i] ^ previous) & 0xF0);
-    if (changed != 0) {
-      AppendStamp(out, capture.timing.TimeOf(i), scale.unitPs);
-      for (const VcdLine& line : kVcdLines)
-        if ((changed >> line.bit) & 1) AppendChange(out, samples[i], line);
-    }
-    previous = samples[i];
-  }
-  // The last sample lasts until the capture ended: the dump ends where the capture does.
-  AppendStamp(out, capture.timing.Length(), scale.unitPs);
+  VcdChangeEncoder changes(scale.unitPs);
+  changes.Append(out, capture.samples, capture.timing.Marks());
+  changes.End(out, capture.timing.Length());
   return out;
 }
 

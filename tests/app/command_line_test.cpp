@@ -10,6 +10,7 @@
 #include "app/command_line.h"
 #include "recording/vcd_writer.h"
 #include "analyzer/analyzer.h"
+#include "support/temp_directory.h"
 
 namespace {
 
@@ -52,14 +53,6 @@ std::string WithoutDate(const std::string& vcd) {
 
 class VcdCommandLine : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("vcd_command_line_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const {
     std::ofstream(dir_ / name, std::ios::binary)
@@ -78,7 +71,9 @@ class VcdCommandLine : public ::testing::Test {
     err_.str("");
     return RunCommandLine(static_cast<int>(argv.size()), argv.data(), out_, err_);
   }
-  fs::path dir_;
+  // A directory of this test's own (and the current one), so that runs side by side never meet.
+  TempDirectory temp_;
+  const fs::path dir_ = temp_.path();
   std::ostringstream out_, err_;
 };
 

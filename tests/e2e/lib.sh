@@ -60,9 +60,12 @@ for tool in Xvfb xdotool; do
 done
 
 # Xvfb on a display it chooses itself (-displayfd): no race with other servers for a number.
+# -noreset: the server otherwise resets whenever its last client leaves, and the window search
+# below connects and leaves every 0.1 s while the program starts; on a busy machine the program's
+# connection then fell into a reset and was dropped (no display, or an X error on its window).
 e2e_start_xvfb() {
   if [ -n "$E2E_XVFB_PID" ] && kill -0 "$E2E_XVFB_PID" 2>/dev/null; then return 0; fi
-  Xvfb -displayfd 3 -screen 0 "$E2E_SCREEN" -nolisten tcp 3>"$E2E_DIR/display" 2>"$E2E_DIR/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "$E2E_SCREEN" -nolisten tcp -noreset 3>"$E2E_DIR/display" 2>"$E2E_DIR/xvfb.log" &
   E2E_XVFB_PID=$!
   local i
   for i in $(seq 100); do

@@ -2,7 +2,6 @@
 // Print Screen's files with their time-stamped names.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <csetjmp>
 #include <cstring>

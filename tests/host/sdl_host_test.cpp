@@ -2,7 +2,6 @@
 // presented, and how SDL events reach the keyboard buffer and the mouse driver.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -18,6 +17,7 @@
 #include "pc/machine.h"
 #include "core/program_exit.h"
 #include "host/stop_signals.h"
+#include "support/temp_directory.h"
 
 namespace {
 bool UseOffscreenVideo() {
@@ -201,15 +201,12 @@ TEST_F(SdlHostTest, TypedTextArrivesOnceInCodePage437) {
 TEST_F(SdlHostTest, SystemKeysAreAnsweredAndNeverBuffered) {
   int f12 = 0;
   pc.onF12 = [&f12] { ++f12; };
-  const auto dir = std::filesystem::temp_directory_path() / ("sdl_host_test." + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  const auto before = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
+  const TempDirectory temp;  // Print Screen writes into the current directory: this test's own
+  const auto& dir = temp.path();
 
   PushKey(SDL_SCANCODE_F12);
   PushKey(SDL_SCANCODE_PRINTSCREEN);
   host.Service();
-  std::filesystem::current_path(before);
 
   EXPECT_EQ(f12, 1);
   EXPECT_EQ(pc.keyboard.Pending(), 0u);
@@ -221,7 +218,6 @@ TEST_F(SdlHostTest, SystemKeysAreAnsweredAndNeverBuffered) {
     ++pictures;
   }
   EXPECT_EQ(pictures, 1);
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(SdlHostTest, AltEnterIsNoKey) {

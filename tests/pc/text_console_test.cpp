@@ -287,7 +287,9 @@ TEST_F(ConsoleTest, PrintNumberIsOneTextWithATrailingBlank) {
 
 TEST_F(ConsoleTest, LocateOutsideTheGridIsErrorFive) {
   const std::pair<int, int> bad[] = {{0, 1}, {31, 1}, {1, 0}, {1, 81}, {-1, -1}};
-  for (auto [row, column] : bad) {
+  for (const auto& cell : bad) {
+    // Named copies, not a structured binding: clang before 16 cannot capture those in a lambda.
+    const int row = cell.first, column = cell.second;
     EXPECT_EQ(ErrorTextOf([&] { console.Locate(row, column); }).rfind("Error 5 at pgm-ctr:", 0), 0u)
         << row << "," << column;
   }
@@ -345,7 +347,7 @@ TEST_F(ConsoleTest, InvertCellTurnsEveryIndexIntoItsComplement) {
   for (int y = 32; y < 48; ++y)
     for (int x = 16; x < 24; ++x) {
       const int r = y - 32, c = x - 16;
-      const uint8_t before = (x == 16 && y == 32) ? 6 : ((kCp437Font['M'][r] & (0x80 >> c)) ? 12 : 0);
+      const uint8_t before = (x == 16 && y == 32) ? 6 : ((kCp437Font[static_cast<unsigned char>('M')][r] & (0x80 >> c)) ? 12 : 0);
       EXPECT_EQ(screen.Pixel(x, y), 15 - before) << x << "," << y;
     }
   EXPECT_EQ(screen.Pixel(24, 32), 0);  // the neighbour cell is untouched

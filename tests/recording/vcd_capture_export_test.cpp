@@ -10,6 +10,7 @@
 #include "recording/vcd_writer.h"
 #include "support/file_size_limit.h"
 #include "support/session.h"
+#include "support/temp_directory.h"
 
 namespace {
 
@@ -20,13 +21,6 @@ namespace fs = std::filesystem;
 class CaptureExport : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("vcd_capture_export_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    previousDir_ = fs::current_path();
-    fs::current_path(dir_);
-
     Analyzer& a = s_.analyzer;
     a.captureBufferSegment = s_.pc.memory.AllocateParagraphs((kCaptureBufferBytes + 15) / 16);
     uint8_t* image = a.CaptureImage();
@@ -36,10 +30,6 @@ class CaptureExport : public ::testing::Test {
     for (int y = 0; y < kScreenHeight; ++y)
       for (int x = 0; x < kScreenWidth; ++x) s_.pc.screen.SetPixel(x, y, static_cast<uint8_t>((x ^ y) & 15));
     InstallCaptureExport(a);
-  }
-  void TearDown() override {
-    fs::current_path(previousDir_);
-    fs::remove_all(dir_);
   }
   static std::string Contents(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -56,8 +46,9 @@ class CaptureExport : public ::testing::Test {
     s_.host.Service();
   }
 
+  TempDirectory temp_;  // this test's own, the current directory while it runs
+  const fs::path dir_ = temp_.path();
   TestSession s_;
-  fs::path dir_, previousDir_;
 };
 
 TEST_F(CaptureExport, F12WritesTheImageWithTheCurrentPeriodAndLeavesScreenAndKeysAlone) {

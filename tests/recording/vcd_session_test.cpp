@@ -7,12 +7,15 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "acquisition/calibration.h"
 #include "acquisition/capture_commands.h"
 #include "ports/signal_generator.h"
+#include "app/command_line.h"
 #include "recording/capture_export.h"
+#include "recording/recording_file.h"
 #include "shell/start_up.h"
 #include "support/session.h"
 #include "support/temp_directory.h"
@@ -78,24 +81,54 @@ TEST(VcdSession, AfterACalibrationALoadedRecordingCarriesTheCalibratedPeriod) {
 
 bool SigrokInstalled() { return std::system("command -v sigrok-cli >/dev/null 2>&1") == 0; }
 
-TEST(VcdSession, SigrokDecodesTheGeneratorsTextFromSelect) {
+std::string Decoded(const std::string& vcd) {
+  const std::string decoded = vcd + ".bin";
+  const std::string command = "sigrok-cli -I vcd -i " + vcd + " -P uart:rx=select:baudrate=9600 -B uart=rx >" +
+                              decoded + " 2>sigrok.err";
+  EXPECT_EQ(std::system(command.c_str()), 0) << Contents("sigrok.err");
+  return Contents(decoded);
+}
+
+// The generator's text as many times as whole bursts fit into one capture at this pace.
+std::string TextOfWholeBursts(uint64_t paceNs) {
+  const uint64_t captureNs = uint64_t{kSampleCount} * paceNs;
+  std::string text;
+  for (uint64_t start = SignalGenerator::kBurstStartNs; start + SignalGenerator::kBurstNs <= captureNs;
+       start += SignalGenerator::kPeriodNs)
+    text += SignalGenerator::kText;
+  return text;
+}
+
+// A port read costs what it costs: at every pace a real port may have, the UART decoder reads the
+// text from the F12 dump (measured times) and from --vcd with the period given.
+class SigrokAtPace : public ::testing::TestWithParam<uint64_t> {};
+
+TEST_P(SigrokAtPace, DecodesTheGeneratorsTextFromSelect) {
   if (!SigrokInstalled())
     GTEST_SKIP() << "sigrok-cli is not installed (Debian package sigrok-cli): the decoder test cannot run";
+  const uint64_t paceNs = GetParam();
+  const Duration pace = Duration::Nanoseconds(static_cast<int64_t>(paceNs));
   Started m([](HeadlessHost& host) { return std::make_unique<SignalGenerator>(host); });
-  // A generator started just now: the capture begins at its first instant, 2 us a sample as the
-  // start value of the time per sample says.
-  m.s.pc.ports.AttachStatusSource(PortBus::kPrinterStatusPort, std::make_unique<SignalGenerator>(m.s.host));
+  // A generator started just now: the capture begins at its first instant.
+  m.s.pc.ports.AttachStatusSource(PortBus::kPrinterStatusPort, std::make_unique<SignalGenerator>(m.s.host, pace));
   ImmediateCapture(m.s.analyzer);
-  const std::string vcd = m.PressF12();
+  const std::string expected = TextOfWholeBursts(paceNs);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(Decoded(m.PressF12()), expected) << "F12 at " << paceNs << " ns a sample";
 
-  const std::string decoded = "decoded.bin";
-  const std::string command = "sigrok-cli -I vcd -i " + vcd +
-                              " -P uart:rx=select:baudrate=9600 -B uart=rx >" + decoded + " 2>sigrok.err";
-  ASSERT_EQ(std::system(command.c_str()), 0) << Contents("sigrok.err");
-  const std::string text(SignalGenerator::kText);
-  const std::string bytes = Contents(decoded);
-  // A capture of 129.8 ms from the generator's start holds the bursts at 5 ms and 105 ms whole.
-  EXPECT_EQ(bytes, text + text);
+  // The same samples saved as a recording, which holds no time, and turned into a dump with the
+  // period given on the command line.
+  // SAVE writes through the byte-access segment, which the renderer leaves on the image.
+  m.s.pc.memory.SetByteAccessSegment(static_cast<uint16_t>(m.s.analyzer.state.imageSegment));
+  ASSERT_EQ(WriteRecording(m.s.analyzer, "PACE.LOG"), 0);
+  const std::string period = "--period=" + std::to_string(paceNs) + "ns";
+  const char* argv[] = {"lptanalyzer", "--vcd", "PACE.LOG", "pace.vcd", period.c_str()};
+  std::ostringstream out, err;
+  ASSERT_EQ(RunCommandLine(5, argv, out, err), 0) << err.str();
+  EXPECT_EQ(Decoded("pace.vcd"), expected) << "--vcd --period at " << paceNs << " ns a sample";
 }
+
+INSTANTIATE_TEST_SUITE_P(ReadCosts, SigrokAtPace, ::testing::Values(1000, 1370, 1500, 2000, 2600, 20000),
+                         [](const auto& p) { return std::to_string(p.param) + "ns"; });
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "recording/vcd_writer.h"
 #include "core/capture_layout.h"
+#include "support/temp_directory.h"
 
 namespace {
 
@@ -206,19 +207,12 @@ TEST(VcdWriter, LineTogglingEverySampleGetsAStampForEachSample) {
 
 class VcdFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("vcd_writer_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   static std::string Contents(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
-  std::filesystem::path dir_;
+  TempDirectory temp_;  // this test's own directory: runs side by side never meet
+  const std::filesystem::path dir_ = temp_.path();
 };
 
 TEST_F(VcdFile, ReplacesAnExistingFileWithTheDumpAndLeavesNoTemporaryFile) {

@@ -4,15 +4,23 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
 TempDirectory::TempDirectory() : previous_(std::filesystem::current_path()) {
+  // mkdtemp picks a name no other process holds: two test runs at once never share a directory.
   std::string pattern = (std::filesystem::temp_directory_path() / "lpt-test.XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp " + pattern + ": " + std::strerror(errno));
   path_ = pattern;
-  std::filesystem::current_path(path_);
+  std::error_code failed;
+  std::filesystem::current_path(path_, failed);
+  if (failed) {
+    std::filesystem::remove(path_);
+    throw std::runtime_error("cannot change into " + path_.string() + ": " + failed.message());
+  }
 }
 
 TempDirectory::~TempDirectory() {

@@ -1,0 +1,106 @@
+// The capture without a window on the unpaced signal generator (LPTANALYZER_PORT=sim:0, a clock
+// read every read): what sampling, change encoding and writing a dump to disk cost a sample, and
+// how the rate of the whole pipeline compares with the bare sampling loop over the same source
+// (goal: at least 0.95 of it).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "acquisition/stream_capture.h"
+#include "files/output_target.h"
+#include "ports/signal_generator.h"
+#include "ports/steady_clock.h"
+#include "recording/vcd_capture_sink.h"
+
+namespace {
+constexpr uint64_t kSamples = 20000000;
+
+// The bare loop: the source's own sampling loop into one buffer, chunk after chunk, nothing else.
+double BareNsPerSample(uint64_t samples) {
+  SteadyClock clock;
+  SignalGenerator generator(clock, Duration());
+  std::vector<uint8_t> buffer(65536);
+  std::vector<TimeMark> marks;
+  const uint64_t start = clock.NowNs();
+  for (uint64_t done = 0; done < samples; done += buffer.size()) {
+    marks.clear();
+    static_cast<StatusSource&>(generator).Sample(buffer.data(), static_cast<uint32_t>(buffer.size()), 2, clock, marks);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  return static_cast<double>(clock.NowNs() - start) / static_cast<double>(samples);
+}
+
+// The whole pipeline into a dump on disk; the rate is the sampler's (samples over the measured
+// sampling time), as the program reports it.
+double PipelineNsPerSample(uint64_t samples, uint64_t& lost, size_t& bytes) {
+  SteadyClock clock;
+  SignalGenerator generator(clock, Duration());
+  int error = 0;
+  OutputTarget::Refusal refusal{};
+  const std::string path = "/tmp/lpt-stream-bench-" + std::to_string(getpid()) + ".vcd";
+  std::optional<OutputTarget> target = OutputTarget::Open(path, std::nullopt, error, refusal);
+  if (!target) return 0;
+  bytes = 0;
+  VcdCaptureSink sink(
+      [&](std::string_view text) {
+        bytes += text.size();
+        return target->Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+      },
+      WallTime{2026, 1, 1, 0, 0, 0});
+  StreamCaptureSettings settings;
+  settings.limits.samples = samples;
+  std::atomic<bool> never{false};
+  const StreamCaptureResult r = RunStreamCapture(generator, clock, sink, settings, never, nullptr);
+  target->Commit();
+  unlink(path.c_str());
+  lost = r.lostInAll;
+  return static_cast<double>(r.sampling.Picoseconds()) / 1000.0 / static_cast<double>(r.taken);
+}
+
+// Bare and pipeline in turn in each iteration, so that both see the same machine.
+void BM_StreamCaptureAgainstBareLoop(benchmark::State& state) {
+  double bare = 0, pipeline = 0;
+  uint64_t lostAll = 0;
+  size_t bytes = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    bare += BareNsPerSample(kSamples);
+    uint64_t lost = 0;
+    pipeline += PipelineNsPerSample(kSamples, lost, bytes);
+    lostAll += lost;
+    ++runs;
+  }
+  state.counters["bare_ns_per_sample"] = bare / runs;
+  state.counters["pipeline_ns_per_sample"] = pipeline / runs;
+  state.counters["rate_ratio"] = bare / pipeline;
+  state.counters["lost_samples"] = static_cast<double>(lostAll);
+  state.counters["vcd_bytes"] = static_cast<double>(bytes);
+  state.SetLabel("goal: rate_ratio >= 0.95");
+}
+BENCHMARK(BM_StreamCaptureAgainstBareLoop)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The writer's side alone: change encoding of generator-like samples (a burst's changes in a
+// long rest) per sample, without sampling and without the disk.
+void BM_VcdChangeEncodingPerSample(benchmark::State& state) {
+  SteadyClock clock;
+  SignalGenerator generator(clock, Duration::Nanoseconds(40));
+  std::vector<uint8_t> samples(1 << 20);
+  std::vector<TimeMark> marks;
+  generator.Sample(samples.data(), static_cast<uint32_t>(samples.size()), 2, clock, marks);
+  std::string text;
+  for (auto _ : state) {
+    text.clear();
+    VcdChangeEncoder changes(1000);
+    changes.Append(text, samples, marks);
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.counters["ns_per_sample"] = benchmark::Counter(
+      static_cast<double>(samples.size()) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_VcdChangeEncodingPerSample);
+}  // namespace

@@ -1,0 +1,75 @@
+#pragma once
+// The writing side of a streamed capture: it takes the sampler's chunks in order and decides what
+// of them goes out. Without a trigger the output begins with the first sample; with one it waits,
+// holding the last `pretrigger` samples (whole chunks, with their marks) while it searches, and
+// begins that many samples before the first one that meets the condition. The search begins once
+// that many are held, so the trigger is always sample number `pretrigger` of the output. It ends after the given
+// number of samples, or at the first clock mark the given time after the trigger sample (the
+// first sample without a trigger), or when the sampler stops. Sample numbers and times in the
+// output count from its first sample.
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "acquisition/sample_chunk.h"
+#include "acquisition/trigger_condition.h"
+#include "core/sample_sink.h"
+
+struct CaptureLimits {
+  std::optional<uint64_t> samples;       // in all, the pretrigger ones included
+  std::optional<Duration> duration;      // from the trigger sample (or the first) on
+  std::optional<TriggerCondition> trigger;
+  uint64_t pretrigger = 0;               // samples kept from before the trigger
+  std::optional<Duration> timeout;       // the longest wait for the trigger
+};
+
+class CaptureSelection {
+ public:
+  enum class State { Waiting, Writing, Complete, TimedOut, Failed };
+
+  CaptureSelection(const CaptureLimits& limits, SampleSink& sink, std::string sourceName);
+
+  // The next chunk of the sampler; chunks come in order, each `first` the previous End() plus
+  // its lostBefore. Returns the state after it; chunks after the end are ignored.
+  State Take(const SampleChunk& chunk);
+  State Current() const { return state_; }
+  bool Began() const { return began_; }
+  // The sampler's number after the last sample wanted, once known (else the largest number).
+  uint64_t SampleLimit() const { return end_; }
+  // Ends the output, if it began, with the sink's End. Returns 0 or the write's errno.
+  int Finish(bool interrupted);
+
+  uint64_t Written() const { return began_ ? written_ - start_ : 0; }
+  Duration Length() const { return began_ ? lastTime_ - originTime_ : Duration(); }
+  std::optional<uint64_t> TriggerSample() const;
+  uint64_t LostInOutput() const { return lost_; }
+  int Error() const { return error_; }
+
+ private:
+  void Hold(const SampleChunk& chunk);
+  const SampleChunk& HeldChunkWith(uint64_t sample) const;
+  void Begin(uint64_t start, std::optional<uint64_t> trigger, const SampleChunk& startChunk,
+             const SampleChunk& triggerChunk);
+  void Emit(const SampleChunk& chunk);
+  bool Check(int error);
+
+  CaptureLimits limits_;
+  SampleSink& sink_;
+  std::string sourceName_;
+  State state_;
+  bool began_ = false;
+  bool seenFirst_ = false;
+  uint8_t previous_ = 0;
+  Duration firstTime_;        // the capture's first mark, where the timeout counts from
+  std::deque<SampleChunk> held_;
+  std::vector<SampleChunk> spare_;
+  uint64_t heldSamples_ = 0;
+  uint64_t start_ = 0, end_ = UINT64_MAX, written_ = 0;
+  std::optional<uint64_t> trigger_;
+  Duration originTime_, durationFrom_, lastTime_;
+  uint64_t lost_ = 0;
+  int error_ = 0;
+  std::vector<TimeMark> slice_;
+};

@@ -1,0 +1,92 @@
+#include "acquisition/stream_capture.h"
+
+#include <chrono>
+#include <thread>
+
+#include "acquisition/chunk_sampler.h"
+
+namespace {
+// How long the writer sleeps when the ring is empty: a chunk takes 100 us or more to sample.
+constexpr auto kWriterIdle = std::chrono::microseconds(200);
+constexpr auto kReporterTick = std::chrono::milliseconds(20);
+
+bool Finished(CaptureSelection::State s) {
+  return s == CaptureSelection::State::Complete || s == CaptureSelection::State::TimedOut ||
+         s == CaptureSelection::State::Failed;
+}
+}  // namespace
+
+StreamCaptureResult RunStreamCapture(StatusSource& source, Clock& clock, SampleSink& sink,
+                                     const StreamCaptureSettings& settings, const std::atomic<bool>& interrupt,
+                                     const std::function<void(const StreamProgress&)>& report) {
+  ChunkRing ring(settings.ringChunks);
+  SamplerControl control;
+  control.interrupt = &interrupt;
+  if (!settings.limits.trigger && settings.limits.samples) control.limit = *settings.limits.samples;
+  CaptureSelection selection(settings.limits, sink, source.Name());
+  std::atomic<uint64_t> written{0};
+  std::atomic<bool> waiting{settings.limits.trigger.has_value()};
+  std::atomic<bool> writerDone{false};
+
+  std::thread writer([&] {
+    for (;;) {
+      SampleChunk* chunk = ring.ReadSlot();
+      if (!chunk) {
+        if (control.done.load(std::memory_order_acquire)) {
+          chunk = ring.ReadSlot();  // published before done
+          if (!chunk) break;
+        } else {
+          std::this_thread::sleep_for(kWriterIdle);
+          continue;
+        }
+      }
+      const CaptureSelection::State state = selection.Take(*chunk);
+      ring.Release();
+      control.limit.store(selection.SampleLimit(), std::memory_order_relaxed);
+      if (Finished(state)) control.stop.store(true, std::memory_order_relaxed);
+      waiting.store(state == CaptureSelection::State::Waiting, std::memory_order_relaxed);
+      written.store(selection.Written(), std::memory_order_relaxed);
+    }
+    writerDone.store(true, std::memory_order_release);
+  });
+  std::thread sampler([&] { RunChunkSampler(source, clock, ring, control, settings.reload); });
+
+  const auto every = std::chrono::nanoseconds(settings.reportEvery.RoundedNanoseconds());
+  auto nextReport = std::chrono::steady_clock::now() + every;
+  while (!writerDone.load(std::memory_order_acquire)) {
+    std::this_thread::sleep_for(kReporterTick);
+    if (report && std::chrono::steady_clock::now() >= nextReport) {
+      nextReport += every;
+      report({waiting.load(std::memory_order_relaxed), control.taken.load(std::memory_order_relaxed),
+              written.load(std::memory_order_relaxed),
+              Duration::Picoseconds(control.elapsedPs.load(std::memory_order_relaxed))});
+    }
+  }
+  sampler.join();
+  writer.join();
+
+  StreamCaptureResult result;
+  const bool interrupted = interrupt.load() && selection.Current() != CaptureSelection::State::Complete &&
+                           control.fault.empty();
+  const int endError = selection.Finish(interrupted);
+  result.began = selection.Began();
+  result.samples = selection.Written();
+  result.length = selection.Length();
+  result.triggerSample = selection.TriggerSample();
+  result.taken = control.taken.load();
+  result.sampling = Duration::Picoseconds(control.elapsedPs.load());
+  result.lostInOutput = selection.LostInOutput();
+  result.lostInAll = control.lost.load();
+  result.portFault = control.fault;
+  if (endError != 0) {
+    result.outcome = StreamCaptureResult::Outcome::WriteFailed;
+    result.writeError = endError;
+  } else if (selection.Current() == CaptureSelection::State::TimedOut) {
+    result.outcome = StreamCaptureResult::Outcome::TimedOut;
+  } else if (!control.fault.empty()) {
+    result.outcome = StreamCaptureResult::Outcome::PortFailed;
+  } else if (interrupted) {
+    result.outcome = StreamCaptureResult::Outcome::Interrupted;
+  }
+  return result;
+}

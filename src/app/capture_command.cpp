@@ -1,0 +1,123 @@
+#include "app/capture_command.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "acquisition/stream_capture.h"
+#include "app/capture_options.h"
+#include "app/command_output.h"
+#include "app/interrupt_signals.h"
+#include "app/progress_line.h"
+#include "core/cp437.h"
+#include "ports/source_selection.h"
+#include "ports/steady_clock.h"
+#include "recording/recording_capture_sink.h"
+#include "recording/vcd_capture_sink.h"
+
+namespace {
+constexpr const char* kHelpHint = "Hilfe: lptanalyzer --help\n";
+
+int Fail(std::ostream& err, const std::string& text, int status) {
+  err << "lptanalyzer: " << text << "\n";
+  return status;
+}
+
+// What the command says when the file is written: where, how many, how fast, where the trigger is.
+std::string Summary(const CaptureOptions& o, const StreamCaptureResult& r) {
+  std::string text = OutputName(o.output) + " geschrieben: " + GermanCount(r.samples) + " Abtastwerte in " +
+                     GermanSeconds(r.length) + " (" + GermanRate(r.samples, r.length) + ")";
+  if (r.triggerSample) text += ", Trigger bei Abtastwert " + GermanCount(*r.triggerSample);
+  return text;
+}
+}  // namespace
+
+int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err,
+                      bool progressOnTerminal) {
+  auto parsed = ParseCaptureOptions(args);
+  if (auto* error = std::get_if<std::string>(&parsed)) {
+    err << "lptanalyzer: " << *error << "\n" << kHelpHint;
+    return kExitUsageError;
+  }
+  const CaptureOptions& o = std::get<CaptureOptions>(parsed);
+
+  InterruptSignals signals;
+  SteadyClock clock;
+  std::string portError;
+  const char* setting = o.port ? o.port->c_str() : std::getenv("LPTANALYZER_PORT");
+  std::unique_ptr<StatusSource> source = OpenStatusSource(setting, clock, portError);
+  if (!source) return Fail(err, Cp437ToUtf8(portError), kExitFileError);
+
+  bool waitInterrupted = false;
+  std::optional<OutputTarget> target = OpenCommandOutput(o.output, std::nullopt, err, waitInterrupted);
+  if (!target) return waitInterrupted ? kExitInterrupted : kExitFileError;
+
+  const auto write = [&target](std::string_view text) {
+    return target->Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  };
+  std::unique_ptr<SampleSink> sink;
+  RecordingCaptureSink* recording = nullptr;
+  if (o.format == CaptureFormat::Recording) {
+    auto r = std::make_unique<RecordingCaptureSink>(write);
+    recording = r.get();
+    sink = std::move(r);
+  } else {
+    sink = std::make_unique<VcdCaptureSink>(write, LocalWallTime(std::time(nullptr)));
+  }
+
+  StreamCaptureSettings settings;
+  settings.limits.samples = o.samples;
+  settings.limits.duration = o.time;
+  settings.limits.trigger = o.trigger;
+  settings.limits.pretrigger = o.pretrigger;
+  settings.limits.timeout = o.timeout;
+  const bool showProgress = progressOnTerminal && !o.quiet;
+  bool lineShown = false;
+  const auto report = [&](const StreamProgress& p) {
+    if (!showProgress) return;
+    err << "\r" << ProgressText(p) << "\x1b[K" << std::flush;
+    lineShown = true;
+  };
+  const StreamCaptureResult r = RunStreamCapture(*source, clock, *sink, settings, InterruptSignals::Flag(), report);
+  if (lineShown) err << "\r\x1b[K" << std::flush;
+
+  using Outcome = StreamCaptureResult::Outcome;
+  if (r.lostInAll != 0)
+    err << "lptanalyzer: Warnung: " << GermanCount(r.lostInAll)
+        << " Abtastwerte gingen verloren, die Ausgabe kam nicht nach"
+        << (r.lostInOutput != 0 && o.format == CaptureFormat::Vcd ? " (in der Datei am Ende vermerkt)" : "") << "\n";
+  switch (r.outcome) {
+    case Outcome::TimedOut:
+      target->Abandon();
+      return Fail(err,
+                  "kein Trigger (" + o.triggerText + ") innerhalb von " + GermanSeconds(*o.timeout) +
+                      "; keine Datei geschrieben",
+                  kExitNoTrigger);
+    case Outcome::PortFailed:
+      target->Abandon();
+      return Fail(err, Cp437ToUtf8(r.portFault) + "; keine Datei geschrieben", kExitFileError);
+    case Outcome::WriteFailed:
+      target->Abandon();
+      return Fail(err, WriteFailureText(o.output, r.writeError), kExitFileError);
+    case Outcome::Interrupted:
+      if (!r.began) {
+        target->Abandon();
+        return Fail(err, "abgebrochen, bevor der Trigger kam; keine Datei geschrieben", kExitInterrupted);
+      }
+      break;
+    case Outcome::Complete:
+      break;
+  }
+  if (recording && !recording->Complete()) {
+    target->Abandon();
+    return Fail(err,
+                "abgebrochen nach " + GermanCount(r.samples) +
+                    " Abtastwerten; eine Aufzeichnung hält genau 64.896, keine Datei geschrieben",
+                kExitInterrupted);
+  }
+  if (const int error = target->Commit()) return Fail(err, WriteFailureText(o.output, error), kExitFileError);
+  if (!o.quiet) (o.output == "-" ? err : out) << Summary(o, r) << "\n";
+  if (r.outcome == Outcome::Interrupted) return o.continuous ? 0 : kExitInterrupted;
+  return 0;
+}

@@ -1,0 +1,131 @@
+#include "app/capture_options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <limits>
+
+namespace {
+std::string Quoted(std::string_view text) { return "„" + std::string(text) + "“"; }
+
+std::string LowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+constexpr const char* kCountForm = "ganze Zahl, mit k = 1.000 oder M = 1.000.000, z. B. 100M";
+constexpr const char* kTimeForm = "Zahl mit Einheit ms, s oder min, z. B. 500ms, 2s, 1.5min";
+
+// The options that take a value.
+constexpr std::string_view kValueOptions[] = {"--port", "--samples", "--time", "--trigger",
+                                              "--pretrigger", "--timeout", "--format"};
+constexpr std::string_view kFlagOptions[] = {"--continuous", "--quiet"};
+}  // namespace
+
+std::optional<uint64_t> ParseSampleCount(std::string_view text, bool zeroAllowed) {
+  uint64_t factor = 1;
+  if (text.ends_with('k')) factor = 1000, text.remove_suffix(1);
+  else if (text.ends_with('M')) factor = 1000000, text.remove_suffix(1);
+  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  uint64_t value = 0;
+  for (const char c : text) value = value * 10 + static_cast<uint64_t>(c - '0');
+  if (value > std::numeric_limits<uint64_t>::max() / factor / 2) return std::nullopt;
+  value *= factor;
+  if (value == 0 && !zeroAllowed) return std::nullopt;
+  return value;
+}
+
+std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<std::string_view>& args) {
+  CaptureOptions o;
+  std::vector<std::string> outputs;
+  std::vector<std::string> seen;
+  std::optional<std::string> format;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "-" || arg.empty() || arg[0] != '-') {
+      outputs.emplace_back(arg);
+      continue;
+    }
+    const size_t equals = arg.find('=');
+    const std::string_view name = arg.substr(0, equals);
+    const bool takesValue = std::find(std::begin(kValueOptions), std::end(kValueOptions), name) != std::end(kValueOptions);
+    const bool isFlag = std::find(std::begin(kFlagOptions), std::end(kFlagOptions), name) != std::end(kFlagOptions);
+    if (!takesValue && !isFlag) return "unbekannte Option " + Quoted(arg);
+    if (std::find(seen.begin(), seen.end(), name) != seen.end())
+      return std::string(name) + " ist zweimal angegeben";
+    seen.emplace_back(name);
+    if (isFlag) {
+      if (equals != std::string_view::npos) return std::string(name) + " erwartet keinen Wert";
+      if (name == "--continuous") o.continuous = true;
+      if (name == "--quiet") o.quiet = true;
+      continue;
+    }
+    std::string_view value;
+    if (equals != std::string_view::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      const char* what = name == "--time" || name == "--timeout" ? "die Zeit"
+                         : name == "--trigger"                   ? "die Bedingung"
+                         : name == "--port"                      ? "die Quelle"
+                         : name == "--format"                    ? "das Format"
+                                                                 : "die Zahl";
+      return std::string(name) + ": " + what + " fehlt";
+    }
+    if (name == "--port") {
+      if (value.empty()) return "--port: die Quelle fehlt";
+      o.port = std::string(value);
+    } else if (name == "--samples" || name == "--pretrigger") {
+      const auto count = ParseSampleCount(value, name == "--pretrigger");
+      if (!count)
+        return std::string(name) + ": " + Quoted(value) + " ist keine Anzahl (" +
+               (name == "--samples" ? "ab 1, " : "") + kCountForm + ")";
+      if (name == "--samples") o.samples = count;
+      else o.pretrigger = *count;
+    } else if (name == "--time" || name == "--timeout") {
+      const auto time = ParseDuration(value);
+      if (!time || *time <= Duration())
+        return std::string(name) + ": " + Quoted(value) + " ist keine Zeit (" + kTimeForm + ")";
+      (name == "--time" ? o.time : o.timeout) = time;
+    } else if (name == "--trigger") {
+      std::string error;
+      o.trigger = TriggerCondition::Parse(value, error);
+      if (!o.trigger) return "--trigger: " + error;
+      o.triggerText = std::string(value);
+    } else if (name == "--format") {
+      if (value != "vcd" && value != "log")
+        return "--format: " + Quoted(value) + " ist kein Format (vcd oder log)";
+      format = std::string(value);
+    }
+  }
+
+  if (outputs.empty()) return "--capture: die Ausgabe fehlt (Dateiname oder - für die Standardausgabe)";
+  if (outputs.size() > 1) return "--capture: zu viele Ausgaben (" + Quoted(outputs[1]) + ")";
+  o.output = outputs[0];
+  if (o.samples && o.time) return "--samples und --time schließen einander aus";
+  if (o.continuous && (o.samples || o.time)) return "--continuous schließt --samples und --time aus";
+  if (!o.trigger && std::find(seen.begin(), seen.end(), "--pretrigger") != seen.end())
+    return "--pretrigger gilt nur mit --trigger";
+  if (!o.trigger && o.timeout) return "--timeout gilt nur mit --trigger";
+  if (!o.samples && !o.time && !o.continuous) o.samples = kDefaultCaptureSamples;
+  if (o.pretrigger > kLongestPretrigger) return "--pretrigger: höchstens 16M Abtastwerte";
+  if (o.samples && o.pretrigger >= *o.samples)
+    return "--pretrigger: " + std::to_string(o.pretrigger) + " Abtastwerte vor dem Trigger lassen in " +
+           std::to_string(*o.samples) + " keinen Platz für den Trigger";
+
+  if (format) {
+    o.format = *format == "log" ? CaptureFormat::Recording : CaptureFormat::Vcd;
+  } else if (o.output != "-") {
+    const std::string extension = LowerCase(std::filesystem::path(o.output).extension().string());
+    if (extension == ".log") o.format = CaptureFormat::Recording;
+    else if (!extension.empty() && extension != ".vcd")
+      return Quoted(o.output) + ": unbekannte Endung " + Quoted(extension) +
+             " (.vcd oder .log, oder --format vcd|log)";
+  }
+  if (o.format == CaptureFormat::Recording && (o.time || o.continuous || *o.samples != kDefaultCaptureSamples))
+    return "eine Aufzeichnung (.log) hält genau 64896 Abtastwerte: --samples 64896 oder keine Angabe, "
+           "kein --time, kein --continuous";
+  return o;
+}

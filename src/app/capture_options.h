@@ -1,0 +1,43 @@
+#pragma once
+// The command line of a capture without a window:
+//   lptanalyzer --capture OUTPUT [--port QUELLE] [--samples N | --time ZEIT | --continuous]
+//               [--trigger BEDINGUNG[,…] [--pretrigger N] [--timeout ZEIT]] [--format vcd|log] [--quiet]
+// Values follow their option as the next argument or after "=". Counts take k (1,000) and
+// M (1,000,000). OUTPUT "-" is the standard output; a name chooses the format by its ending:
+// .log (any case) a recording, .vcd or none a dump; --format overrides.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "acquisition/trigger_condition.h"
+#include "core/duration.h"
+
+enum class CaptureFormat { Vcd, Recording };
+
+// The samples of a capture when neither a count nor a time is given: the window's capture.
+constexpr uint64_t kDefaultCaptureSamples = 64896;
+// The most samples kept from before the trigger (they are held in memory while it waits).
+constexpr uint64_t kLongestPretrigger = 16000000;
+
+struct CaptureOptions {
+  std::string output;
+  std::optional<std::string> port;    // the LPTANALYZER_PORT value to use instead of the setting
+  std::optional<uint64_t> samples;    // in all (the default when no time and not continuous)
+  std::optional<Duration> time;       // from the trigger (or the first sample) on
+  bool continuous = false;            // until interrupted
+  std::optional<TriggerCondition> trigger;
+  std::string triggerText;            // as given, for messages
+  uint64_t pretrigger = 0;
+  std::optional<Duration> timeout;
+  CaptureFormat format = CaptureFormat::Vcd;
+  bool quiet = false;
+};
+
+// "100", "64896", "10k", "100M": a whole number of 1 or more (0 allowed when `zeroAllowed`).
+std::optional<uint64_t> ParseSampleCount(std::string_view text, bool zeroAllowed = false);
+
+// The options after "--capture", or the German message (UTF-8) for a wrong command line.
+std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<std::string_view>& args);

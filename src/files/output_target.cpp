@@ -1,0 +1,178 @@
+#include "files/output_target.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+constexpr size_t kNameMax = NAME_MAX;  // 255 on every Linux file system in use
+constexpr const char* kTemporarySuffix = ".XXXXXX";
+
+std::string DirectoryOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The name to replace: a symbolic link to a file is followed, so that the file it names is
+// replaced and the link stays.
+std::string ReplacedPath(const std::string& name) {
+  char resolved[PATH_MAX];
+  struct stat link {};
+  if (lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && realpath(name.c_str(), resolved)) return resolved;
+  return name;
+}
+
+int SyncDirectory(const std::string& dir) {
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int error = fsync(fd) == 0 ? 0 : errno;
+  close(fd);
+  // Some file systems cannot flush a directory; the rename is done either way.
+  return error == EINVAL ? 0 : error;
+}
+}  // namespace
+
+std::string OutputTarget::TemporaryPattern(const std::string& path) {
+  const auto slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (1 + base.size() + std::char_traits<char>::length(kTemporarySuffix) > kNameMax)
+    return dir + "/.lpt" + kTemporarySuffix;
+  return dir + "/." + base + kTemporarySuffix;
+}
+
+std::optional<OutputTarget> OutputTarget::Open(const std::string& name, const std::optional<FileIdentity>& input,
+                                               int& error, Refusal& refusal) {
+  error = 0;
+  refusal = Refusal::None;
+  if (name == "-") {
+    struct stat st {};
+    if (input && fstat(STDOUT_FILENO, &st) == 0 && st.st_dev == input->device && st.st_ino == input->inode) {
+      refusal = Refusal::SameAsInput;
+      return std::nullopt;
+    }
+    return OutputTarget(Kind::StandardOutput, STDOUT_FILENO, "-", "", 0);
+  }
+
+  struct stat st {};
+  const bool exists = stat(name.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) {
+    error = errno;
+    return std::nullopt;
+  }
+  if (exists) {
+    if (input && st.st_dev == input->device && st.st_ino == input->inode) refusal = Refusal::SameAsInput;
+    else if (S_ISDIR(st.st_mode)) refusal = Refusal::Directory;
+    else if (S_ISBLK(st.st_mode)) refusal = Refusal::BlockDevice;
+    else if (S_ISSOCK(st.st_mode)) refusal = Refusal::Socket;
+    if (refusal != Refusal::None) return std::nullopt;
+    if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) {
+      // In place: a FIFO's open waits for its reader (an interrupt ends the wait with EINTR).
+      const int fd = open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      if (fd < 0) {
+        error = errno;
+        return std::nullopt;
+      }
+      return OutputTarget(Kind::Stream, fd, name, "", 0);
+    }
+  }
+
+  const std::string finalPath = exists ? ReplacedPath(name) : name;
+  std::string temp = TemporaryPattern(finalPath);
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) {
+    error = errno;
+    return std::nullopt;
+  }
+  unsigned mode;
+  if (exists) {
+    mode = st.st_mode & 07777;
+  } else {
+    // Ordinary attributes for a new file (mkstemp creates it 0600).
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  OutputTarget target(Kind::ReplacedFile, fd, finalPath, temp, mode);
+  if (exists) {
+    target.owner_ = st.st_uid;
+    target.group_ = st.st_gid;
+  }
+  return target;
+}
+
+OutputTarget::OutputTarget(OutputTarget&& other) noexcept
+    : kind_(other.kind_), fd_(other.fd_), finalPath_(std::move(other.finalPath_)),
+      tempPath_(std::move(other.tempPath_)), mode_(other.mode_), owner_(other.owner_), group_(other.group_),
+      done_(other.done_) {
+  other.done_ = true;
+  other.fd_ = -1;
+}
+
+OutputTarget::~OutputTarget() {
+  if (!done_) Abandon();
+}
+
+int OutputTarget::Write(std::span<const uint8_t> data) {
+  // A write past RLIMIT_FSIZE raises SIGXFSZ, which would end the process; the write's EFBIG is
+  // the answer wanted here.
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  int error = 0;
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = write(fd_, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    if (n == 0) {
+      error = ENOSPC;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  sigaction(SIGXFSZ, &previous, nullptr);
+  return error;
+}
+
+int OutputTarget::Commit() {
+  if (done_) return 0;
+  done_ = true;
+  if (kind_ != Kind::ReplacedFile) {
+    if (kind_ == Kind::Stream) return close(fd_) == 0 ? 0 : errno;
+    return 0;
+  }
+  int error = 0;
+  // The old owner where the system allows it (root), before the mode: a change of owner clears
+  // the set-user-ID bit.
+  if (owner_ >= 0 && (fchown(fd_, static_cast<uid_t>(owner_), static_cast<gid_t>(group_)) != 0)) {
+    // Not ours to give away: the file stays the writer's.
+  }
+  if (fchmod(fd_, mode_) != 0) error = errno;
+  if (!error && fsync(fd_) != 0) error = errno;
+  if (close(fd_) != 0 && !error) error = errno;
+  if (!error && rename(tempPath_.c_str(), finalPath_.c_str()) != 0) error = errno;
+  if (error) {
+    unlink(tempPath_.c_str());
+    return error;
+  }
+  return SyncDirectory(DirectoryOf(finalPath_));
+}
+
+void OutputTarget::Abandon() {
+  if (done_) return;
+  done_ = true;
+  if (kind_ == Kind::StandardOutput) return;
+  close(fd_);
+  if (kind_ == Kind::ReplacedFile) unlink(tempPath_.c_str());
+}

@@ -1,0 +1,14 @@
+#include "ports/steady_clock.h"
+
+#include <time.h>
+
+uint64_t SteadyClock::NowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
+
+void SteadyClock::SpinUntilNs(uint64_t t) {
+  while (NowNs() < t) {
+  }
+}

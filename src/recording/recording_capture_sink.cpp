@@ -1,0 +1,42 @@
+#include "recording/recording_capture_sink.h"
+
+#include <algorithm>
+
+#include "core/capture_layout.h"
+#include "recording/recording_file.h"
+
+namespace {
+// What SAVE writes over the start of the image with an empty note: a blank and 60 blanks.
+constexpr size_t kNoteAreaBytes = 61;
+static_assert(kSampleCount == 64896);
+}  // namespace
+
+RecordingCaptureSink::RecordingCaptureSink(Writer write)
+    : write_(std::move(write)), image_(kCaptureImageBytes, 0) {}
+
+void RecordingCaptureSink::Fill(uint64_t first, std::span<const uint8_t> samples) {
+  if (first >= kSamples) return;
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(samples.size(), kSamples - first));
+  std::copy_n(samples.begin(), n, image_.begin() + kFirstSampleOffset + static_cast<long>(first));
+  filled_ = std::max<uint64_t>(filled_, first + n);
+}
+
+int RecordingCaptureSink::Append(std::span<const uint8_t> samples, std::span<const TimeMark> marks) {
+  Fill(marks.front().sample, samples);
+  return 0;
+}
+
+// A recording has no way to say that samples are missing: they hold the last value read before.
+int RecordingCaptureSink::Lost(uint64_t first, uint64_t count) {
+  const uint8_t last = first == 0 ? 0xFF : image_[kFirstSampleOffset + std::min<uint64_t>(first, kSamples) - 1];
+  const std::vector<uint8_t> held(static_cast<size_t>(std::min<uint64_t>(count, kSamples)), last);
+  Fill(first, held);
+  return 0;
+}
+
+int RecordingCaptureSink::End(const SampleStreamEnd&) {
+  if (!Complete()) return 0;
+  std::fill_n(image_.begin(), kNoteAreaBytes, static_cast<uint8_t>(' '));
+  const std::vector<uint8_t> file = EncodeRecording(image_.data(), kImageSegment);
+  return write_(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+}

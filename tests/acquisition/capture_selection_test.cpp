@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "acquisition/capture_selection.h"
+
+namespace {
+
+// Keeps everything the selection hands over, and checks that the runs join up.
+class KeptSink : public SampleSink {
+ public:
+  int Begin(const SampleStreamStart& s) override {
+    ++begins;
+    start = s;
+    return 0;
+  }
+  int Append(std::span<const uint8_t> s, std::span<const TimeMark> m) override {
+    EXPECT_GE(m.size(), 2u);
+    EXPECT_EQ(m.front().sample, samples.size()) << "runs follow each other";
+    EXPECT_EQ(m.back().sample, samples.size() + s.size());
+    samples.insert(samples.end(), s.begin(), s.end());
+    marks.insert(marks.end(), m.begin(), m.end());
+    return failWith;
+  }
+  int Lost(uint64_t first, uint64_t count) override {
+    EXPECT_EQ(first, samples.size());
+    lost.push_back({first, count});
+    samples.insert(samples.end(), count, 0xEE);
+    return 0;
+  }
+  int End(const SampleStreamEnd& e) override {
+    ++ends;
+    end = e;
+    return 0;
+  }
+  int begins = 0, ends = 0, failWith = 0;
+  SampleStreamStart start;
+  std::vector<uint8_t> samples;
+  std::vector<TimeMark> marks;
+  std::vector<std::pair<uint64_t, uint64_t>> lost;
+  SampleStreamEnd end;
+};
+
+constexpr uint8_t kLow = 0x0F, kHigh = 0x8F;  // busy_raw low / high
+constexpr Duration kPeriod = Duration::Microseconds(1);
+
+// The sampler's chunks over `signal`, one read every microsecond, a mark every 256 reads, each
+// chunk placed 3 us after the previous one ended (the handing over takes a moment).
+std::vector<SampleChunk> Chunks(const std::vector<uint8_t>& signal, const std::vector<uint64_t>& lostAt = {}) {
+  std::vector<SampleChunk> chunks;
+  Duration t;
+  for (uint64_t first = 0; first < signal.size(); first += kChunkSamples) {
+    SampleChunk c;
+    c.first = first;
+    c.count = static_cast<uint32_t>(std::min<uint64_t>(kChunkSamples, signal.size() - first));
+    std::copy_n(signal.begin() + static_cast<long>(first), c.count, c.samples.begin());
+    c.marks.push_back({first, t});
+    for (uint64_t s = first + kBlockSamples; s <= c.End(); s += kBlockSamples) {
+      t += kPeriod.Times(kBlockSamples);
+      c.marks.push_back({s, t});
+    }
+    if (c.marks.back().sample != c.End()) {
+      t += kPeriod.Times(static_cast<int64_t>(c.End() - c.marks.back().sample));
+      c.marks.push_back({c.End(), t});
+    }
+    t += Duration::Microseconds(3);
+    if (std::find(lostAt.begin(), lostAt.end(), first) != lostAt.end()) {
+      // This chunk is dropped; the next one says so.
+      continue;
+    }
+    chunks.push_back(std::move(c));
+  }
+  for (size_t k = 1; k < chunks.size(); ++k) chunks[k].lostBefore = chunks[k].first - chunks[k - 1].End();
+  return chunks;
+}
+
+std::vector<uint8_t> RisesAt(size_t length, std::vector<size_t> rises) {
+  std::vector<uint8_t> signal(length, kLow);
+  for (size_t r : rises)
+    for (size_t i = r; i < std::min(length, r + 100); ++i) signal[i] = kHigh;
+  return signal;
+}
+
+CaptureLimits Triggered(uint64_t samples, uint64_t pretrigger) {
+  CaptureLimits limits;
+  std::string error;
+  limits.trigger = TriggerCondition::Parse("busy_raw=r", error);
+  limits.samples = samples;
+  limits.pretrigger = pretrigger;
+  return limits;
+}
+
+CaptureSelection::State Feed(CaptureSelection& selection, const std::vector<SampleChunk>& chunks) {
+  for (const SampleChunk& c : chunks)
+    if (selection.Take(c) != CaptureSelection::State::Waiting && selection.Current() != CaptureSelection::State::Writing)
+      break;
+  return selection.Current();
+}
+
+TEST(CaptureSelection, ThePretriggerPutsTheTriggerSampleAtItsNumber) {
+  struct Case {
+    size_t rise;
+    uint64_t pretrigger, samples;
+  } cases[] = {
+      {20000, 1000, 5000},   // inside a chunk
+      {20000, 0, 5000},      // no pretrigger: the output begins with the trigger
+      {20000, 1, 30000},
+      {16384, 1000, 5000},   // the rise is a chunk's first sample: compared with the chunk before
+      {20000, 4096, 9000},   // the pretrigger reaches back a whole chunk
+      {20000, 13000, 20000}, // over three chunks before the trigger's
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("rise " + std::to_string(c.rise) + ", pretrigger " + std::to_string(c.pretrigger));
+    const std::vector<uint8_t> signal = RisesAt(60000, {c.rise});
+    KeptSink sink;
+    CaptureSelection selection(Triggered(c.samples, c.pretrigger), sink, "Testquelle");
+    EXPECT_EQ(Feed(selection, Chunks(signal)), CaptureSelection::State::Complete);
+    ASSERT_EQ(sink.begins, 1);
+    EXPECT_EQ(sink.start.triggerSample, c.pretrigger);
+    EXPECT_EQ(sink.start.sourceName, "Testquelle");
+    EXPECT_EQ(selection.TriggerSample(), c.pretrigger);
+    ASSERT_EQ(sink.samples.size(), c.samples);
+    const std::vector<uint8_t> wanted(signal.begin() + static_cast<long>(c.rise - c.pretrigger),
+                                      signal.begin() + static_cast<long>(c.rise - c.pretrigger + c.samples));
+    EXPECT_EQ(sink.samples, wanted) << "the samples around the trigger, in order";
+    // Times count from the output's first sample.
+    EXPECT_EQ(sink.marks.front().time, Duration());
+    EXPECT_EQ(selection.SampleLimit(), c.rise - c.pretrigger + c.samples);
+    EXPECT_EQ(selection.Finish(false), 0);
+    EXPECT_EQ(sink.end.samples, c.samples);
+    EXPECT_EQ(sink.end.length, sink.marks.back().time);
+  }
+}
+
+TEST(CaptureSelection, TheTriggerIsArmedOnlyOnceThePretriggerIsHeld) {
+  // A rise at 500 comes before 1000 samples are held; the capture waits for the next one.
+  const std::vector<uint8_t> signal = RisesAt(40000, {500, 30000});
+  KeptSink sink;
+  CaptureSelection selection(Triggered(2000, 1000), sink, "");
+  EXPECT_EQ(Feed(selection, Chunks(signal)), CaptureSelection::State::Complete);
+  EXPECT_EQ(sink.samples[1000], kHigh);
+  EXPECT_EQ(sink.samples[999], kLow);
+  EXPECT_EQ(std::count(sink.samples.begin(), sink.samples.end(), kHigh), 100) << "one burst, from 30,000";
+}
+
+TEST(CaptureSelection, WithoutATriggerTheOutputIsTheFirstSamplesUpToTheCount) {
+  const std::vector<uint8_t> signal = RisesAt(30000, {7000});
+  KeptSink sink;
+  CaptureLimits limits;
+  limits.samples = 10000;
+  CaptureSelection selection(limits, sink, "");
+  EXPECT_EQ(Feed(selection, Chunks(signal)), CaptureSelection::State::Complete);
+  EXPECT_EQ(sink.samples, std::vector<uint8_t>(signal.begin(), signal.begin() + 10000));
+  EXPECT_FALSE(sink.start.triggerSample.has_value());
+  // The timing of the kept runs is the sampler's: 1 us a sample, 3 us between chunks.
+  EXPECT_EQ(sink.marks.back().time, kPeriod.Times(10000) + Duration::Microseconds(3 * 2));
+}
+
+TEST(CaptureSelection, ATimeEndsTheOutputAtTheFirstMarkThatLongAfterTheTrigger) {
+  const std::vector<uint8_t> signal = RisesAt(60000, {20000});
+  KeptSink sink;
+  CaptureLimits limits = Triggered(0, 300);
+  limits.samples.reset();
+  limits.duration = Duration::Milliseconds(10);
+  CaptureSelection selection(limits, sink, "");
+  EXPECT_EQ(Feed(selection, Chunks(signal)), CaptureSelection::State::Complete);
+  const Duration triggerTime = kPeriod.Times(300);
+  const Duration lastFromTrigger = sink.marks.back().time - triggerTime;
+  EXPECT_GE(lastFromTrigger, Duration::Milliseconds(10));
+  EXPECT_LT(lastFromTrigger, Duration::Milliseconds(10) + kPeriod.Times(kBlockSamples) + Duration::Microseconds(3));
+  EXPECT_EQ(sink.marks[sink.marks.size() - 2].time < triggerTime + Duration::Milliseconds(10), true);
+}
+
+TEST(CaptureSelection, ATimeoutEndsTheWaitWithoutAnOutput) {
+  const std::vector<uint8_t> signal(40000, kLow);
+  KeptSink sink;
+  CaptureLimits limits = Triggered(1000, 0);
+  limits.timeout = Duration::Milliseconds(20);
+  CaptureSelection selection(limits, sink, "");
+  size_t taken = 0;
+  for (const SampleChunk& c : Chunks(signal)) {
+    ++taken;
+    if (selection.Take(c) != CaptureSelection::State::Waiting) break;
+  }
+  EXPECT_EQ(selection.Current(), CaptureSelection::State::TimedOut);
+  EXPECT_EQ(taken, 5u) << "20 ms at 1 us a sample: the fifth chunk of 4096 reaches it";
+  EXPECT_EQ(selection.Finish(false), 0);
+  EXPECT_EQ(sink.begins + sink.ends, 0);
+}
+
+TEST(CaptureSelection, DroppedChunksAreReportedAsLostAndTheOutputGoesOnAfterThem) {
+  const std::vector<uint8_t> signal = RisesAt(30000, {});
+  KeptSink sink;
+  CaptureLimits limits;
+  limits.samples = 20000;
+  CaptureSelection selection(limits, sink, "");
+  Feed(selection, Chunks(signal, {8192}));
+  ASSERT_EQ(sink.lost.size(), 1u);
+  EXPECT_EQ(sink.lost[0], (std::pair<uint64_t, uint64_t>{8192, 4096}));
+  EXPECT_EQ(sink.samples.size(), 20000u) << "lost samples count in the length";
+  EXPECT_EQ(selection.LostInOutput(), 4096u);
+  EXPECT_EQ(selection.Finish(true), 0);
+  EXPECT_EQ(sink.end.lostSamples, 4096u);
+  EXPECT_TRUE(sink.end.interrupted);
+}
+
+TEST(CaptureSelection, AFailingWriteStopsTheOutput) {
+  KeptSink sink;
+  sink.failWith = 28;  // ENOSPC
+  CaptureLimits limits;
+  CaptureSelection selection(limits, sink, "");
+  EXPECT_EQ(Feed(selection, Chunks(RisesAt(20000, {}))), CaptureSelection::State::Failed);
+  EXPECT_EQ(sink.samples.size(), kChunkSamples) << "nothing after the failed run";
+  EXPECT_EQ(selection.Finish(false), 28);
+  EXPECT_EQ(sink.ends, 0);
+}
+
+}  // namespace

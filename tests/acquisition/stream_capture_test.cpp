@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "acquisition/chunk_sampler.h"
+#include "acquisition/spsc_ring.h"
+#include "acquisition/stream_capture.h"
+#include "ports/steady_clock.h"
+
+namespace {
+
+// Read number i gives Level(i): busy_raw high for 50 reads from every multiple of 300,000.
+uint8_t Level(uint64_t i) { return i % 300000 < 50 ? 0x8F : 0x0F; }
+
+class PatternSource : public StatusSourceBase<PatternSource> {
+ public:
+  uint8_t ReadStatus() { return Level(reads++); }
+  std::string Name() const override { return "Muster"; }
+  uint64_t reads = 0;
+};
+
+// Keeps what it gets; each Append may take its time, as a slow disk would.
+class SlowSink : public SampleSink {
+ public:
+  explicit SlowSink(std::chrono::microseconds perAppend = {}) : perAppend_(perAppend) {}
+  int Begin(const SampleStreamStart& s) override {
+    start = s;
+    return 0;
+  }
+  int Append(std::span<const uint8_t> s, std::span<const TimeMark> m) override {
+    std::this_thread::sleep_for(perAppend_);
+    for (size_t i = 0; i < s.size(); ++i) kept.push_back({m.front().sample + i, s[i]});
+    for (size_t k = 1; k < m.size(); ++k) timesRise = timesRise && m[k].time >= m[k - 1].time;
+    timesRise = timesRise && (marks.empty() || m.front().time >= marks.back().time);
+    marks.insert(marks.end(), m.begin(), m.end());
+    return 0;
+  }
+  int Lost(uint64_t first, uint64_t count) override {
+    lost.push_back({first, count});
+    return 0;
+  }
+  int End(const SampleStreamEnd& e) override {
+    end = e;
+    ++ends;
+    return 0;
+  }
+  SampleStreamStart start;
+  std::vector<std::pair<uint64_t, uint8_t>> kept;  // output number, value
+  std::vector<TimeMark> marks;
+  std::vector<std::pair<uint64_t, uint64_t>> lost;
+  SampleStreamEnd end;
+  bool timesRise = true;
+  int ends = 0;
+
+ private:
+  std::chrono::microseconds perAppend_;
+};
+
+TEST(SpscRing, EverySlotArrivesOnceAndInOrder) {
+  SpscRing<uint64_t> ring(8);
+  constexpr uint64_t kCount = 200000;
+  std::thread producer([&] {
+    for (uint64_t i = 0; i < kCount;) {
+      if (uint64_t* slot = ring.WriteSlot()) {
+        *slot = i++;
+        ring.Publish();
+      }
+    }
+  });
+  uint64_t expected = 0;
+  bool inOrder = true;
+  while (expected < kCount) {
+    if (const uint64_t* slot = ring.ReadSlot()) {
+      inOrder = inOrder && *slot == expected;
+      ++expected;
+      ring.Release();
+    }
+  }
+  producer.join();
+  EXPECT_TRUE(inOrder);
+  EXPECT_EQ(ring.ReadSlot(), nullptr);
+}
+
+// Calls `atRead` once, when read number `when` is taken: the test's stand-in for a writer that
+// frees the ring at that moment.
+class HookedSource : public StatusSourceBase<HookedSource> {
+ public:
+  uint8_t ReadStatus() {
+    if (reads == when && atRead) atRead();
+    return Level(reads++);
+  }
+  std::string Name() const override { return "Muster"; }
+  uint64_t reads = 0;
+  uint64_t when = 0;
+  std::function<void()> atRead;
+};
+
+TEST(ChunkSampler, AFullRingDropsWholeChunksAndTheNextOneSaysHowMany) {
+  HookedSource source;
+  SteadyClock clock;
+  ChunkRing ring(2);
+  SamplerControl control;
+  control.limit = 10 * kChunkSamples;
+  std::vector<SampleChunk> taken;
+  // In the middle of chunk 6 (dropped like 2 to 5, the ring is full) the writer takes both.
+  source.when = 6 * kChunkSamples + 100;
+  source.atRead = [&] {
+    while (SampleChunk* c = ring.ReadSlot()) {
+      taken.push_back(*c);
+      ring.Release();
+    }
+  };
+  RunChunkSampler(source, clock, ring, control, 1);
+  while (SampleChunk* c = ring.ReadSlot()) {
+    taken.push_back(*c);
+    ring.Release();
+  }
+  EXPECT_EQ(source.reads, 10 * kChunkSamples) << "the port is read on while the ring is full";
+  EXPECT_EQ(control.taken.load(), 10 * kChunkSamples);
+  EXPECT_EQ(control.lost.load(), 6 * kChunkSamples) << "chunks 2 to 6 and 9";
+  EXPECT_TRUE(control.done.load());
+  ASSERT_EQ(taken.size(), 4u);
+  const uint64_t firsts[] = {0, 1, 7, 8};
+  const uint64_t lostBefore[] = {0, 0, 5, 0};
+  for (size_t k = 0; k < taken.size(); ++k) {
+    const SampleChunk& c = taken[k];
+    EXPECT_EQ(c.first, firsts[k] * kChunkSamples) << k;
+    EXPECT_EQ(c.count, kChunkSamples);
+    EXPECT_EQ(c.lostBefore, lostBefore[k] * kChunkSamples) << k;
+    ASSERT_EQ(c.marks.size(), kChunkSamples / kBlockSamples + 1);
+    EXPECT_EQ(c.marks.front().sample, c.first);
+    EXPECT_EQ(c.marks.back().sample, c.End());
+    EXPECT_EQ(c.samples[0], Level(c.first));
+    if (k > 0) {
+      EXPECT_GE(c.marks.front().time, taken[k - 1].marks.back().time) << "one time line";
+    }
+  }
+}
+
+TEST(StreamCapture, TheTriggeredOutputHoldsTheSamplesAroundTheTriggerInOrder) {
+  PatternSource source;
+  SteadyClock clock;
+  SlowSink sink;
+  StreamCaptureSettings settings;
+  std::string error;
+  settings.limits.trigger = TriggerCondition::Parse("busy_raw=r", error);
+  settings.limits.pretrigger = 5000;
+  settings.limits.samples = 100000;
+  std::atomic<bool> interrupt{false};
+  const StreamCaptureResult r = RunStreamCapture(source, clock, sink, settings, interrupt, nullptr);
+  EXPECT_EQ(r.outcome, StreamCaptureResult::Outcome::Complete);
+  EXPECT_EQ(r.triggerSample, 5000u);
+  EXPECT_EQ(sink.start.triggerSample, 5000u);
+  EXPECT_EQ(sink.start.sourceName, "Muster");
+  ASSERT_EQ(sink.kept.size(), 100000u);
+  // The first rise the search may take is the one at 300,000 (the one at read 0 is no rise).
+  for (size_t i = 0; i < sink.kept.size(); ++i) {
+    ASSERT_EQ(sink.kept[i].first, i);
+    ASSERT_EQ(sink.kept[i].second, Level(300000 - 5000 + i)) << i;
+  }
+  EXPECT_TRUE(sink.timesRise);
+  EXPECT_EQ(sink.ends, 1);
+  EXPECT_EQ(r.samples, 100000u);
+  EXPECT_GE(r.taken, 395000u);
+}
+
+TEST(StreamCapture, AWriterThatCannotKeepUpLosesWholeChunksAndTheRestStaysInPlace) {
+  PatternSource source;
+  SteadyClock clock;
+  SlowSink sink(std::chrono::milliseconds(2));
+  StreamCaptureSettings settings;
+  settings.limits.samples = 2000000;
+  settings.ringChunks = 4;
+  std::atomic<bool> interrupt{false};
+  const StreamCaptureResult r = RunStreamCapture(source, clock, sink, settings, interrupt, nullptr);
+  EXPECT_EQ(r.outcome, StreamCaptureResult::Outcome::Complete);
+  EXPECT_GT(r.lostInAll, 0u);
+  uint64_t lostInSink = 0;
+  for (const auto& [first, count] : sink.lost) {
+    EXPECT_EQ(first % kChunkSamples, 0u) << "whole chunks";
+    lostInSink += count;
+  }
+  EXPECT_EQ(lostInSink, r.lostInOutput);
+  EXPECT_EQ(sink.end.lostSamples, r.lostInOutput);
+  EXPECT_EQ(sink.kept.size() + r.lostInOutput, sink.end.samples);
+  // Every sample written is the one read at its number: a loss shifts nothing.
+  bool inPlace = true;
+  for (const auto& [number, value] : sink.kept) inPlace = inPlace && value == Level(number);
+  EXPECT_TRUE(inPlace);
+  EXPECT_TRUE(sink.timesRise);
+}
+
+TEST(StreamCapture, AnInterruptEndsTheOutputWhereTheSamplerStopped) {
+  PatternSource source;
+  SteadyClock clock;
+  SlowSink sink;
+  StreamCaptureSettings settings;  // no count: until interrupted
+  std::atomic<bool> interrupt{false};
+  std::vector<StreamProgress> reports;
+  settings.reportEvery = Duration::Milliseconds(30);
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    interrupt = true;
+  });
+  const StreamCaptureResult r =
+      RunStreamCapture(source, clock, sink, settings, interrupt, [&](const StreamProgress& p) { reports.push_back(p); });
+  stopper.join();
+  EXPECT_EQ(r.outcome, StreamCaptureResult::Outcome::Interrupted);
+  EXPECT_TRUE(sink.end.interrupted);
+  EXPECT_EQ(sink.end.samples, r.samples);
+  EXPECT_GE(reports.size(), 2u);
+  for (size_t k = 1; k < reports.size(); ++k) EXPECT_GE(reports[k].taken, reports[k - 1].taken);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "acquisition/trigger_condition.h"
+
+namespace {
+
+// Samples as bits 7..4 (busy_raw, ack, paper_end, select) over the low bits, which never count.
+constexpr uint8_t S(unsigned bits) { return static_cast<uint8_t>((bits << 4) | 0x0F); }
+
+TEST(TriggerCondition, EachConditionMeetsExactlyTheSamplesItNames) {
+  struct Case {
+    const char* text;
+    uint8_t previous, current;
+    bool meets;
+  } cases[] = {
+      {"busy_raw=r", S(0b0000), S(0b1000), true},
+      {"busy_raw=r", S(0b1000), S(0b1000), false},  // high, but no rise
+      {"busy_raw=r", S(0b1000), S(0b0000), false},  // a fall
+      {"busy_raw=f", S(0b1000), S(0b0000), true},
+      {"busy_raw=f", S(0b0000), S(0b0000), false},
+      {"7=f", S(0b1000), S(0b0000), true},          // by its register bit
+      {"select=e", S(0b0001), S(0b0000), true},
+      {"select=e", S(0b0000), S(0b0001), true},
+      {"select=e", S(0b0001), S(0b0001), false},
+      {"4=e", S(0b0000), S(0b0110), false},         // other lines changed, not select
+      {"ack=0", S(0b1111), S(0b1011), true},
+      {"ack=0", S(0b1011), S(0b1111), false},
+      {"paper_end=1", S(0b0010), S(0b0010), true},  // a level needs no change
+      {"5=1", S(0b0000), S(0b0000), false},
+      {"select=1,busy_raw=r", S(0b0001), S(0b1001), true},
+      {"select=1,busy_raw=r", S(0b0000), S(0b1000), false},  // the rise without the level
+      {"select=1,busy_raw=r", S(0b0001), S(0b0001), false},  // the level without the rise
+      {"select=r,ack=f", S(0b0100), S(0b0001), true},        // two edges on one sample
+      {"select=r,ack=f", S(0b0100), S(0b0101), false},       // only one of them
+      {"select=0,paper_end=0,ack=0,busy_raw=0", S(0b0000), S(0b0000), true},
+      {"select=0,paper_end=0,ack=0,busy_raw=0", S(0b0000), S(0b1000), false},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto condition = TriggerCondition::Parse(c.text, error);
+    ASSERT_TRUE(condition.has_value()) << c.text << ": " << error;
+    EXPECT_EQ(condition->Matches(c.previous, c.current), c.meets)
+        << c.text << " on " << int{c.previous} << " -> " << int{c.current};
+    // The low bits are no line: all ones or all zeros, the answer is the same.
+    EXPECT_EQ(condition->Matches(c.previous & 0xF0, c.current & 0xF0), c.meets) << c.text;
+  }
+}
+
+TEST(TriggerCondition, WrongConditionsAreNamedInGerman) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"", "die Bedingung fehlt (LEITUNG=WERT, z. B. busy_raw=r)"},
+      {"busy_raw", "„busy_raw“ ist keine Bedingung (LEITUNG=WERT, z. B. busy_raw=r)"},
+      {"=r", "„=r“ ist keine Bedingung (LEITUNG=WERT, z. B. busy_raw=r)"},
+      {"select=", "„select=“ ist keine Bedingung (LEITUNG=WERT, z. B. busy_raw=r)"},
+      {"select=r,", "„“ ist keine Bedingung (LEITUNG=WERT, z. B. busy_raw=r)"},
+      {"busy=r", "unbekannte Leitung „busy“ (select, paper_end, ack, busy_raw oder Bit 4 bis 7)"},
+      {"3=r", "unbekannte Leitung „3“ (select, paper_end, ack, busy_raw oder Bit 4 bis 7)"},
+      {"8=1", "unbekannte Leitung „8“ (select, paper_end, ack, busy_raw oder Bit 4 bis 7)"},
+      {"ack=x", "„x“ ist kein Wert für ack (r steigend, f fallend, e jede Flanke, 0 oder 1)"},
+      {"ack=R", "„R“ ist kein Wert für ack (r steigend, f fallend, e jede Flanke, 0 oder 1)"},
+      {"6=10", "„10“ ist kein Wert für ack (r steigend, f fallend, e jede Flanke, 0 oder 1)"},
+      {"select=1,4=0", "die Leitung select ist zweimal genannt"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(TriggerCondition::Parse(c.text, error).has_value()) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+}
+
+TEST(TriggerCondition, TheSearchComparesEachSampleWithTheOneBefore) {
+  std::string error;
+  const auto rise = TriggerCondition::Parse("busy_raw=r", error);
+  ASSERT_TRUE(rise.has_value());
+  const std::vector<uint8_t> samples = {S(0b1000), S(0b1000), S(0b0000), S(0b0000), S(0b1000), S(0b1000)};
+  // The first sample's predecessor is the one given: high before high is no rise.
+  EXPECT_EQ(rise->FindIn(S(0b1000), samples), 4u);
+  // Low before it: the first sample itself rises.
+  EXPECT_EQ(rise->FindIn(S(0b0000), samples), 0u);
+  EXPECT_FALSE(rise->FindIn(S(0b1000), std::span(samples).first(4)).has_value()) << "high, high, low, low";
+}
+
+}  // namespace

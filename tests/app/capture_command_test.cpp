@@ -1,0 +1,191 @@
+// The capture command run in this process, as the program runs it, on the signal generator.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/command_line.h"
+#include "recording/recording_file.h"
+#include "core/capture_layout.h"
+#include "support/file_size_limit.h"
+#include "support/temp_directory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CommandRun {
+  int status;
+  std::string out, err;
+};
+
+CommandRun Command(std::vector<std::string> args) {
+  args.insert(args.begin(), "lptanalyzer");
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  std::ostringstream out, err;
+  const std::optional<int> status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
+  return {status.value_or(-1), out.str(), err.str()};
+}
+
+std::string Text(const std::string& path) {
+  const std::vector<uint8_t> bytes = ReadWholeFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+TEST(CaptureCommand, WritesWhatWasAskedForOrSaysWhyNot) {
+  TempDirectory dir;
+  WriteWholeFile("old.vcd", {'o', 'l', 'd'});
+  fs::create_directory("taken.vcd");
+  const std::string kHint = "Hilfe: lptanalyzer --help\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;       // the first line of the standard output ("" for none)
+    std::string err;       // the first line of the error output ("" for none)
+    const char* file;      // what the output name holds afterwards: "vcd", "log", "old", or nullptr for nothing
+  } cases[] = {
+      {{"--capture", "a.vcd", "--port", "sim:0", "--samples", "100k", "--quiet"}, 0, "", "", "vcd"},
+      {{"--capture", "b.vcd", "--port=sim:0", "--time", "20ms"}, 0, "b.vcd geschrieben: ", "", "vcd"},
+      {{"--capture", "c.log", "--port", "sim"}, 0, "c.log geschrieben: 64.896 Abtastwerte in ", "", "log"},
+      {{"--capture", "old.vcd", "--port", "sim", "--trigger", "ack=0,busy_raw=0", "--timeout", "30ms"}, 3, "",
+       "lptanalyzer: kein Trigger (ack=0,busy_raw=0) innerhalb von 30 ms; keine Datei geschrieben", "old"},
+      {{"--capture", "d.vcd", "--port", "sim", "--trigger", "ack=0,busy_raw=0", "--timeout", "30ms"}, 3, "",
+       "lptanalyzer: kein Trigger (ack=0,busy_raw=0) innerhalb von 30 ms; keine Datei geschrieben", nullptr},
+      {{"--capture", "nodir/e.vcd", "--port", "sim:0"}, 1, "",
+       "lptanalyzer: nodir/e.vcd: kann nicht geschrieben werden: Verzeichnis nicht gefunden", nullptr},
+      {{"--capture", "taken.vcd", "--port", "sim:0"}, 1, "",
+       "lptanalyzer: taken.vcd: kann nicht geschrieben werden: ist ein Verzeichnis", nullptr},
+      {{"--capture", "f.vcd", "--port", "parport"}, 1, "",
+       "lptanalyzer: Unbekannte Eingabequelle LPTANALYZER_PORT=\"parport\" (möglich: sim, sim:TAKT wie sim:1.37us, "
+       "/dev/parportN, io:0xADRESSE)",
+       nullptr},
+      {{"--capture", "g.vcd", "--samples", "0"}, 2, "",
+       "lptanalyzer: --samples: „0“ ist keine Anzahl (ab 1, ganze Zahl, mit k = 1.000 oder M = 1.000.000, z. B. 100M)",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    const CommandRun r = Command(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out.substr(0, c.out.size()), c.out);
+    if (c.out.empty()) {
+      EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(FirstLine(r.err), c.err);
+    EXPECT_EQ(r.err.find(kHint) != std::string::npos, c.status == 2);
+    const std::string name = c.args[1];
+    const std::string file = c.file ? c.file : "";
+    if (file == "vcd") {
+      const std::string vcd = Text(name);
+      EXPECT_EQ(vcd.rfind("$date\n", 0), 0u);
+      EXPECT_NE(vcd.find("$enddefinitions $end\n#0\n$dumpvars\n"), std::string::npos);
+    } else if (file == "log") {
+      std::vector<uint8_t> image(kCaptureImageBytes);
+      const std::vector<uint8_t> bytes = ReadWholeFile(name);
+      EXPECT_EQ(bytes.size(), kRecordingFileBytes);
+      EXPECT_EQ(DecodeRecording(bytes, image.data()), 0);
+    } else if (file == "old") {
+      EXPECT_EQ(Text(name), "old") << "replaced only by a complete file";
+    } else if (name != "taken.vcd") {
+      EXPECT_FALSE(fs::exists(name));
+    }
+    for (const std::string& n : DirectoryNames()) EXPECT_NE(n[0], '.') << "a temporary file was left: " << n;
+  }
+}
+
+TEST(CaptureCommand, AFullDiskLeavesTheOldFileAndNoTemporaryOne) {
+  TempDirectory dir;
+  WriteWholeFile("big.vcd", {'o', 'l', 'd'});
+  CommandRun r;
+  {
+    FileSizeLimit limit(2000);
+    r = Command({"--capture", "big.vcd", "--port", "sim:0", "--samples", "10M", "--quiet"});
+  }
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(FirstLine(r.err), "lptanalyzer: big.vcd: kann nicht geschrieben werden: Datenträger voll");
+  EXPECT_EQ(Text("big.vcd"), "old");
+  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"big.vcd"});
+}
+
+// An interrupt ends the capture with a complete file: status 130 when a count was asked for, 0
+// when it was to run until interrupted.
+TEST(CaptureCommand, AnInterruptEndsTheCaptureWithACompleteFile) {
+  TempDirectory dir;
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {{{"--capture", "count.vcd", "--port", "sim", "--samples", "100M", "--quiet"}, 130},
+               {{"--capture", "open.vcd", "--port", "sim", "--continuous", "--quiet"}, 0}};
+  for (const Case& c : cases) {
+    std::thread interrupt([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      kill(getpid(), SIGINT);
+    });
+    const CommandRun r = Command(c.args);
+    interrupt.join();
+    EXPECT_EQ(r.status, c.status) << c.args[1] << r.err;
+    const std::string vcd = Text(c.args[1]);
+    // About 300 ms at 2 us a sample: the dump holds the samples taken and says why it ends.
+    EXPECT_NE(vcd.find("   interrupted: the capture was ended early after "), std::string::npos) << c.args[1];
+    EXPECT_TRUE(vcd.ends_with("\n$end\n")) << "the closing comment is complete";
+    const size_t lastStamp = vcd.rfind("\n#");
+    ASSERT_NE(lastStamp, std::string::npos);
+    EXPECT_GT(std::stoll(vcd.substr(lastStamp + 2)), 100000) << "more than 100 ms of samples (1 us a unit)";
+  }
+}
+
+// The input of --vcd is never its own output, and what is no file is not waited for.
+TEST(CaptureCommand, VcdNeverOverwritesItsInputNorWaitsForOne) {
+  TempDirectory dir;
+  ASSERT_EQ(Command({"--capture", "same.log", "--port", "sim", "--quiet"}).status, 0);
+  const std::vector<uint8_t> recording = ReadWholeFile("same.log");
+  WriteWholeFile("rec.vcd", recording);
+  ASSERT_EQ(mkfifo("pipe.log", 0644), 0);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"--vcd", "same.log", "same.log"}, 1, "lptanalyzer: same.log: ist die Eingabe selbst; sie wird nicht überschrieben"},
+      {{"--vcd", "rec.vcd"}, 1, "lptanalyzer: rec.vcd: ist die Eingabe selbst; sie wird nicht überschrieben"},
+      {{"--vcd", "pipe.log"}, 1,
+       "lptanalyzer: pipe.log: ist keine gewöhnliche Datei (eine FIFO, ein Gerät oder ein Socket)"},
+      {{"--vcd", "same.log", "/dev/null"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const CommandRun r = Command(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[1];
+    EXPECT_EQ(FirstLine(r.err), c.err) << c.args[1];
+  }
+  EXPECT_EQ(ReadWholeFile("same.log"), recording);
+  EXPECT_EQ(ReadWholeFile("rec.vcd"), recording);
+  struct stat st {};
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/null stays the device";
+}
+
+}  // namespace
+
+namespace {
+TEST(CaptureCommand, TheHelpListsEveryOptionAndStatus) {
+  const CommandRun r = Command({"--help"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* option : {"--capture AUSGABE", "--port QUELLE", "--samples N", "--time ZEIT", "--continuous",
+                             "--trigger BED", "--pretrigger N", "--timeout ZEIT", "--format vcd|log", "--quiet",
+                             "k = 1.000, M = 1.000.000", "select, paper_end,", "3 kein Trigger", "130 durch Strg-C"})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+}  // namespace

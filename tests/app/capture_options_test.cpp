@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/capture_options.h"
+
+namespace {
+
+std::variant<CaptureOptions, std::string> Parse(const std::vector<std::string>& args) {
+  std::vector<std::string_view> views(args.begin(), args.end());
+  return ParseCaptureOptions(views);
+}
+
+TEST(CaptureOptions, WhatACommandLineAsksFor) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<uint64_t> samples;
+    std::optional<Duration> time;
+    bool continuous;
+    uint64_t pretrigger;
+    CaptureFormat format;
+  } cases[] = {
+      {{"out.vcd"}, 64896, {}, false, 0, CaptureFormat::Vcd},
+      {{"-"}, 64896, {}, false, 0, CaptureFormat::Vcd},
+      {{"out", "--samples", "100M"}, 100000000, {}, false, 0, CaptureFormat::Vcd},
+      {{"--samples=10k", "out.VCD"}, 10000, {}, false, 0, CaptureFormat::Vcd},
+      {{"out.vcd", "--samples", "1"}, 1, {}, false, 0, CaptureFormat::Vcd},
+      {{"out.vcd", "--time", "500ms"}, {}, Duration::Milliseconds(500), false, 0, CaptureFormat::Vcd},
+      {{"out.vcd", "--time=1.5min"}, {}, Duration::Seconds(90), false, 0, CaptureFormat::Vcd},
+      {{"out.vcd", "--continuous"}, {}, {}, true, 0, CaptureFormat::Vcd},
+      {{"CAPTURE.LOG"}, 64896, {}, false, 0, CaptureFormat::Recording},
+      {{"capture.log", "--samples", "64896"}, 64896, {}, false, 0, CaptureFormat::Recording},
+      {{"capture.txt", "--format", "vcd"}, 64896, {}, false, 0, CaptureFormat::Vcd},
+      {{"-", "--format=log"}, 64896, {}, false, 0, CaptureFormat::Recording},
+      {{"x.log", "--trigger", "busy_raw=r", "--pretrigger", "1000"}, 64896, {}, false, 1000, CaptureFormat::Recording},
+      {{"x.vcd", "--trigger", "7=f", "--pretrigger", "2k", "--time", "2s"}, {}, Duration::Seconds(2), false, 2000,
+       CaptureFormat::Vcd},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    auto parsed = Parse(c.args);
+    ASSERT_TRUE(std::holds_alternative<CaptureOptions>(parsed)) << shown << std::get<std::string>(parsed);
+    const CaptureOptions& o = std::get<CaptureOptions>(parsed);
+    EXPECT_EQ(o.samples, c.samples) << shown;
+    EXPECT_EQ(o.time, c.time) << shown;
+    EXPECT_EQ(o.continuous, c.continuous) << shown;
+    EXPECT_EQ(o.pretrigger, c.pretrigger) << shown;
+    EXPECT_EQ(o.format, c.format) << shown;
+  }
+  const auto full = Parse({"--port", "sim:0", "o.vcd", "--trigger=select=1,ack=f", "--timeout", "3s", "--quiet"});
+  ASSERT_TRUE(std::holds_alternative<CaptureOptions>(full));
+  const CaptureOptions& o = std::get<CaptureOptions>(full);
+  EXPECT_EQ(o.output, "o.vcd");
+  EXPECT_EQ(o.port, "sim:0");
+  EXPECT_EQ(o.timeout, Duration::Seconds(3));
+  EXPECT_EQ(o.triggerText, "select=1,ack=f");
+  ASSERT_TRUE(o.trigger.has_value());
+  EXPECT_TRUE(o.trigger->Matches(0x50, 0x10));
+  EXPECT_TRUE(o.quiet);
+}
+
+TEST(CaptureOptions, AWrongCommandLineIsNamedInGerman) {
+  const std::string kCount = "ganze Zahl, mit k = 1.000 oder M = 1.000.000, z. B. 100M)";
+  const std::string kTime = " ist keine Zeit (Zahl mit Einheit ms, s oder min, z. B. 500ms, 2s, 1.5min)";
+  const std::string kLog = "eine Aufzeichnung (.log) hält genau 64896 Abtastwerte: --samples 64896 oder keine "
+                           "Angabe, kein --time, kein --continuous";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{}, "--capture: die Ausgabe fehlt (Dateiname oder - für die Standardausgabe)"},
+      {{"a.vcd", "b.vcd"}, "--capture: zu viele Ausgaben („b.vcd“)"},
+      {{"a.vcd", "--colour"}, "unbekannte Option „--colour“"},
+      {{"a.vcd", "-s", "5"}, "unbekannte Option „-s“"},
+      {{"a.vcd", "--samples"}, "--samples: die Zahl fehlt"},
+      {{"a.vcd", "--time"}, "--time: die Zeit fehlt"},
+      {{"a.vcd", "--trigger"}, "--trigger: die Bedingung fehlt"},
+      {{"a.vcd", "--port"}, "--port: die Quelle fehlt"},
+      {{"a.vcd", "--format"}, "--format: das Format fehlt"},
+      {{"a.vcd", "--samples", "0"}, "--samples: „0“ ist keine Anzahl (ab 1, " + kCount},
+      {{"a.vcd", "--samples", "-5"}, "--samples: „-5“ ist keine Anzahl (ab 1, " + kCount},
+      {{"a.vcd", "--samples", "1.5M"}, "--samples: „1.5M“ ist keine Anzahl (ab 1, " + kCount},
+      {{"a.vcd", "--samples", "10m"}, "--samples: „10m“ ist keine Anzahl (ab 1, " + kCount},
+      {{"a.vcd", "--samples", "k"}, "--samples: „k“ ist keine Anzahl (ab 1, " + kCount},
+      {{"a.vcd", "--samples", "99999999999999999M"}, "--samples: „99999999999999999M“ ist keine Anzahl (ab 1, " + kCount},
+      {{"a.vcd", "--time", "2"}, "--time: „2“" + kTime},
+      {{"a.vcd", "--time", "0s"}, "--time: „0s“" + kTime},
+      {{"a.vcd", "--time", "2h"}, "--time: „2h“" + kTime},
+      {{"a.vcd", "--samples", "5", "--time", "1s"}, "--samples und --time schließen einander aus"},
+      {{"a.vcd", "--continuous", "--samples", "5"}, "--continuous schließt --samples und --time aus"},
+      {{"a.vcd", "--continuous", "--time", "1s"}, "--continuous schließt --samples und --time aus"},
+      {{"a.vcd", "--continuous=yes"}, "--continuous erwartet keinen Wert"},
+      {{"a.vcd", "--samples", "5", "--samples", "6"}, "--samples ist zweimal angegeben"},
+      {{"a.vcd", "--trigger", "busy=r"},
+       "--trigger: unbekannte Leitung „busy“ (select, paper_end, ack, busy_raw oder Bit 4 bis 7)"},
+      {{"a.vcd", "--trigger", "ack=q"},
+       "--trigger: „q“ ist kein Wert für ack (r steigend, f fallend, e jede Flanke, 0 oder 1)"},
+      {{"a.vcd", "--pretrigger", "10"}, "--pretrigger gilt nur mit --trigger"},
+      {{"a.vcd", "--timeout", "1s"}, "--timeout gilt nur mit --trigger"},
+      {{"a.vcd", "--trigger", "ack=f", "--timeout", "soon"}, "--timeout: „soon“" + kTime},
+      {{"a.vcd", "--trigger", "ack=f", "--pretrigger", "x"}, "--pretrigger: „x“ ist keine Anzahl (" + kCount},
+      {{"a.vcd", "--trigger", "ack=f", "--pretrigger", "64896"},
+       "--pretrigger: 64896 Abtastwerte vor dem Trigger lassen in 64896 keinen Platz für den Trigger"},
+      {{"a.vcd", "--trigger", "ack=f", "--pretrigger", "17M", "--continuous"}, "--pretrigger: höchstens 16M Abtastwerte"},
+      {{"a.vcd", "--format", "csv"}, "--format: „csv“ ist kein Format (vcd oder log)"},
+      {{"a.txt"}, "„a.txt“: unbekannte Endung „.txt“ (.vcd oder .log, oder --format vcd|log)"},
+      {{"a.log", "--samples", "1000"}, kLog},
+      {{"a.log", "--time", "1s"}, kLog},
+      {{"a.log", "--continuous"}, kLog},
+      {{"a.vcd", "--format", "log", "--samples", "64k"}, kLog},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    auto parsed = Parse(c.args);
+    ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << shown;
+    EXPECT_EQ(std::get<std::string>(parsed), c.message) << shown;
+  }
+}
+
+}  // namespace

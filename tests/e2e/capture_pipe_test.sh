@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# A 2 s capture of the signal generator through the standard output straight into sigrok-cli's
+# UART decoder: the generator's text comes out.
+set -u
+. "$(dirname "$0")/capture_lib.sh"
+capture_setup "$1"
+capture_need sigrok-cli
+
+LPTANALYZER_PORT=sim "$BINARY" --capture - --time 2s --quiet |
+  sigrok-cli -I vcd -i - -P uart:rx=select:baudrate=9600:format=ascii -A uart=rx-data >decoded 2>sigrok.err
+statuses=("${PIPESTATUS[@]}")
+[ "${statuses[0]}" -eq 0 ] || capture_fail "lptanalyzer ended with status ${statuses[0]}"
+[ "${statuses[1]}" -eq 0 ] || capture_fail "sigrok-cli ended with status ${statuses[1]}: $(cat sigrok.err)"
+# One character a line ("uart-1: H"); the blank of the text is the line with nothing after ": ".
+text=$(sed -n 's/^uart-1: \(.\)$/\1/p; s/^uart-1: $/ /p' decoded | tr -d '\n')
+case "$text" in
+  *"Hallo Druckerport!"*) ;;
+  *) capture_fail "the decoder did not read the text: '${text:0:200}'" ;;
+esac
+bursts=$(grep -o "Hallo Druckerport!" <<<"$text" | wc -l)
+# A burst every 100 ms: 2 s hold about 20.
+[ "$bursts" -ge 15 ] || capture_fail "only $bursts bursts decoded in 2 s"
+echo "PASS: $bursts bursts of \"Hallo Druckerport!\" decoded from the pipe"

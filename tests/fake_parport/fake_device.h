@@ -1,0 +1,47 @@
+#pragma once
+// The fake parallel port behind one device path: which descriptors are open on it, whether the
+// port is claimed, and the answers to the ppdev ioctls. The interposed libc functions
+// (interpose.cpp) hand it the calls that concern the device and pass every other call on.
+//
+// Answered like the Linux ppdev driver: PPCLAIM, PPRELEASE, PPYIELD, PPEXCL, PPGETMODE,
+// PPSETMODE, PPRSTATUS, PPRDATA, PPWDATA, PPRCONTROL, PPWCONTROL. Register access and PPRELEASE
+// need the claim (EINVAL without), a second PPCLAIM is EINVAL, PPEXCL after the first claim is
+// EINVAL, any other request is ENOTTY once claimed (EINVAL before: the driver tests the claim
+// first). Once the device has vanished every request is ENODEV.
+//
+// The status register: the built-in signal generator's waveform (SignalGenerator::LevelAt) at the
+// time since the claim on CLOCK_MONOTONIC, so the text is on bit 4 (Select) and bit 7 marks the
+// burst. Each PPRSTATUS busy-spins on that clock until its end and returns the level at the moment
+// it returns, as a register read returns what the lines showed at the end of its bus cycle.
+// Reads back to back are one read cost apart: a read called within 0.25 us of its predecessor's
+// end starts where that one ended (so the fake's own clock reads do not stretch the period); a
+// later read starts when it is called, and the time the caller was held up is lost. With
+// FAKE_PARPORT_CATCH_UP=1 reads keep to a grid of one read cost instead, as the built-in generator
+// does: a read called after its slot (up to 1 ms late) returns at once and the next ones catch up.
+// A read that fails (an injected fault) fails at once, without the spin.
+#include "fake_settings.h"
+
+namespace fake_parport {
+
+// Once, before any other call: the settings, and the open function of libc for the log.
+void InitDevice(const Settings& settings, int (*realOpen)(const char*, int, ...));
+
+bool IsDevicePath(const char* path);
+
+// A new descriptor on the device: a descriptor of /dev/null (so that close, fcntl, dup and poll
+// work on it) entered in the table. -1 and errno ENOENT when the device is absent or gone.
+int OpenDevice(int flags, int (*realOpen)(const char*, int, ...), int (*realClose)(int));
+
+bool IsDeviceFd(int fd);
+
+// Forgets the descriptor (the caller closes it). A claim still held is dropped, as the driver
+// releases the port when its last descriptor closes.
+void ForgetDeviceFd(int fd);
+
+// One ioctl on a device descriptor: 0, or -1 with errno set.
+int DeviceIoctl(int fd, unsigned long request, void* argument);
+
+// At the end of the process: a line in the log for every descriptor still open.
+void LogOpenDescriptorsAtExit();
+
+}  // namespace fake_parport

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Choosing the port at start, end to end, with the fake /dev/parport0 preloaded into the real
+# binary: a port that is named but cannot be had ends the start with a German message naming it
+# and the system's reason, status 1, before any window is needed; with LPTANALYZER_PORT unset the
+# program takes /dev/parport0 when it can be claimed and else the signal generator, and the title
+# says which; a port that fails while the program runs stops the capture, keeps the image and
+# says so in the title. Each row also checks what the port saw (the fake's log).
+#
+#   bash ppdev_faults_test.sh LPTANALYZER_BINARY LIBFAKE_PARPORT
+set -u
+# shellcheck source=ppdev_lib.sh
+. "$(dirname "$0")/ppdev_lib.sh"
+ppdev_setup "$@"
+
+# --- a named port that cannot be had: the start ends ------------------------------------------
+# what | the fake's settings | the message on stderr | what the port saw
+refused_rows=(
+  "claim refused|FAKE_PARPORT_CLAIM_ERRNO=EBUSY|lptanalyzer: Druckerport /dev/parport0 lässt sich nicht belegen: Device or resource busy|open claim-refused close"
+  "claim not permitted|FAKE_PARPORT_CLAIM_ERRNO=EACCES|lptanalyzer: Druckerport /dev/parport0 lässt sich nicht belegen: Permission denied|open claim-refused close"
+  "device absent|FAKE_PARPORT_ABSENT=1|lptanalyzer: Druckerport /dev/parport0 lässt sich nicht öffnen: No such file or directory|open-refused"
+)
+work=$E2E_DIR/refused
+mkdir -p "$work"
+for row in "${refused_rows[@]}"; do
+  IFS='|' read -r what fake message expected_events <<<"$row"
+  rm -f "$PPDEV_LOG"
+  # No display at all: the dummy video driver, asked for by name, is accepted by the program.
+  # shellcheck disable=SC2086  # $fake: the row's settings, one word each
+  (cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+    "${PPDEV_SETTINGS[@]}" $fake timeout 20 "$PPDEV_BINARY" >"$work/stdout" 2>"$work/stderr")
+  status=$?
+  [ "$status" -ne 124 ] || e2e_fail "$what: the program did not end within 20 s"
+  [ "$status" -eq 1 ] || e2e_fail "$what: exit status $status, expected 1; stderr: $(cat "$work/stderr")"
+  [ "$(cat "$work/stderr")" = "$message" ] ||
+    e2e_fail "$what: stderr '$(cat "$work/stderr")', expected '$message'"
+  [ ! -s "$work/stdout" ] || e2e_fail "$what: unexpected output: $(cat "$work/stdout")"
+  events=$(ppdev_port_events)
+  [ "$events" = "$expected_events" ] || e2e_fail "$what: the port saw '$events', expected '$expected_events'"
+done
+
+# --- LPTANALYZER_PORT unset: the port when it can be had, else the generator --------------------
+# what | the fake's settings | the source the title names | what the port saw
+fallback_rows=(
+  "port there||Druckerport /dev/parport0|open claim release close"
+  "port absent|FAKE_PARPORT_ABSENT=1|Signalgenerator|open-refused"
+  "claim refused|FAKE_PARPORT_CLAIM_ERRNO=EBUSY|Signalgenerator|open claim-refused close"
+)
+for row in "${fallback_rows[@]}"; do
+  IFS='|' read -r what fake source expected_events <<<"$row"
+  rm -f "$PPDEV_LOG"
+  # e2e_start puts LPTANALYZER_PORT=sim before the settings it is given; a nested env takes it away.
+  # shellcheck disable=SC2086
+  e2e_start "$PPDEV_BINARY" env -u LPTANALYZER_PORT "${PPDEV_PRELOAD[@]}" $fake
+  e2e_wait_until 10 ppdev_panel_drawn || e2e_fail "$what: the first redraw did not come"
+  ppdev_title_is "Logikanalysator  4 Kanäle  $source"
+  e2e_click 75 455
+  e2e_wait_exit 10
+  [ "$E2E_STATUS" -eq 0 ] || e2e_fail "$what: exit status $E2E_STATUS after QUIT"
+  events=$(ppdev_port_events)
+  [ "$events" = "$expected_events" ] || e2e_fail "$what: the port saw '$events', expected '$expected_events'"
+  ppdev_stop_display
+done
+# --- a port that fails while the program runs: the capture stops, the image stays ------------
+# The first capture (64,896 reads) and a few live readouts work; the reads of START fail. The
+# screen keeps the traces it had and the title says what failed; QUIT still ends with status 0.
+# what | the fake's settings | the title after START | what the port saw (a pattern)
+failing_rows=(
+  "read fails|FAKE_PARPORT_FAIL_AFTER=65100|Lesefehler Druckerport /dev/parport0: Input/output error|^open claim (read-failed )+release close$"
+  "device vanishes|FAKE_PARPORT_VANISH_AFTER=65100|Lesefehler Druckerport /dev/parport0: No such device|^open claim vanish close$"
+)
+for row in "${failing_rows[@]}"; do
+  IFS='|' read -r what fake title expected_events <<<"$row"
+  rm -f "$PPDEV_LOG"
+  # shellcheck disable=SC2086
+  e2e_start "$PPDEV_BINARY" "${PPDEV_SETTINGS[@]}" $fake
+  e2e_wait_until 10 ppdev_panel_drawn || e2e_fail "$what: the first redraw did not come"
+  # The pointer, which the window draws over the traces, out of the way first.
+  e2e_move 600 460
+  sleep 0.3
+  e2e_screenshot "$E2E_SHOT"
+  traces=$(e2e_region_sum "$E2E_SHOT" 0 19 640 391)
+  before=$(e2e_region_sum "$E2E_SHOT" 0 0 640 16)
+  e2e_click 75 425
+  e2e_wait_region_change 0 0 640 16 "$before"
+  ppdev_title_is "$title"
+  [ "$(e2e_region_sum "$E2E_SHOT" 0 19 640 391)" = "$traces" ] ||
+    e2e_fail "$what: the traces changed though the capture failed"
+  e2e_click 75 455
+  e2e_wait_exit 10
+  [ "$E2E_STATUS" -eq 0 ] || e2e_fail "$what: exit status $E2E_STATUS after QUIT"
+  events=$(ppdev_port_events)
+  [[ $events =~ $expected_events ]] || e2e_fail "$what: the port saw '$events', expected '$expected_events'"
+  ppdev_stop_display
+done
+echo "ok"

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/capture_layout.h"
+#include "recording/recording_capture_sink.h"
+#include "recording/recording_file.h"
+#include "recording/vcd_capture_sink.h"
+#include "recording/vcd_writer.h"
+
+namespace {
+
+const WallTime kDate{2026, 12, 22, 9, 5, 7};
+
+std::vector<uint8_t> RandomSamples(size_t n, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> samples(n);
+  for (size_t i = 0; i < n;) {
+    const auto v = static_cast<uint8_t>(random());
+    for (size_t run = 1 + random() % 30; run > 0 && i < n; --run) samples[i++] = v;
+  }
+  return samples;
+}
+
+// Marks every 256 samples about `ps` apart, each off by a few nanoseconds as a clock read is.
+std::vector<TimeMark> MeasuredMarks(uint64_t n, int64_t ps) {
+  std::vector<TimeMark> marks;
+  for (uint64_t s = 0; s < n; s += 256) {
+    const int64_t jitter = s == 0 ? 0 : (static_cast<int64_t>(s * 7919 % 13) - 6) * 1000;
+    marks.push_back({s, Duration::Picoseconds(static_cast<int64_t>(s) * ps + jitter)});
+  }
+  marks.push_back({n, Duration::Picoseconds(static_cast<int64_t>(n) * ps)});
+  return marks;
+}
+
+// Feeds the samples to the sink in runs that end at the given marks (indices into `marks`), as
+// the capture hands them over: each run carries the marks from its first sample to its end.
+void Stream(SampleSink& sink, const std::vector<uint8_t>& samples, const std::vector<TimeMark>& marks,
+            size_t marksPerRun, std::optional<uint64_t> trigger, bool interrupted = false) {
+  ASSERT_EQ(sink.Begin({"Signalgenerator", trigger}), 0);
+  for (size_t k = 0; k + 1 < marks.size(); k += marksPerRun) {
+    const size_t last = std::min(marks.size() - 1, k + marksPerRun);
+    const std::span<const TimeMark> run(marks.data() + k, last - k + 1);
+    ASSERT_EQ(sink.Append(std::span(samples).subspan(run.front().sample, run.back().sample - run.front().sample), run),
+              0);
+  }
+  ASSERT_EQ(sink.End({samples.size(), marks.back().time, 0, interrupted}), 0);
+}
+
+TEST(VcdCaptureSink, ACaptureWithinTheMeasuredSamplesIsWrittenExactlyAsWriteVcdWritesIt) {
+  struct Case {
+    int64_t ps;
+    size_t marksPerRun;  // 16: the sampler's chunks; others split the run anywhere between blocks
+    std::optional<uint64_t> trigger;
+  } cases[] = {{2000000, 16, std::nullopt}, {1370000, 16, 1000}, {2000000, 1, 0}, {25000, 7, 64000}, {2000000, 1000, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.ps) + " ps, " + std::to_string(c.marksPerRun) + " marks a run");
+    Capture capture;
+    capture.samples = RandomSamples(kSampleCount, static_cast<unsigned>(c.ps));
+    capture.timing = SampleTiming(MeasuredMarks(kSampleCount, c.ps));
+    capture.triggerSample = c.trigger;
+    capture.sourceName = "Signalgenerator";
+    std::string streamed;
+    VcdCaptureSink sink([&](std::string_view text) { streamed += text; return 0; }, kDate);
+    Stream(sink, capture.samples, capture.timing.Marks(), c.marksPerRun, c.trigger);
+    EXPECT_EQ(streamed, WriteVcd(capture, kDate));
+  }
+}
+
+// A longer capture: the header is written after the first samples, the rest as it comes. Its
+// changes are those of the whole capture encoded in the same unit, however it was cut into runs.
+TEST(VcdCaptureSink, ALongCaptureStreamsTheChangesOfTheWholeAfterAHeaderFromItsFirstSamples) {
+  const uint64_t n = 600000;
+  const std::vector<uint8_t> samples = RandomSamples(n, 7);
+  const std::vector<TimeMark> marks = MeasuredMarks(n, 2000000);
+  std::string streamed;
+  size_t writes = 0;
+  VcdCaptureSink sink([&](std::string_view text) { streamed += text; ++writes; return 0; }, kDate, 65536);
+  Stream(sink, samples, marks, 16, 70000, /*interrupted=*/true);
+  EXPECT_GE(writes, 2u) << "written as it goes, not all at the end";
+
+  EXPECT_NE(streamed.find("one sample every 2 us (measured over the first 73728 samples, Signalgenerator)"),
+            std::string::npos)
+      << "held in runs until the trigger sample was among them: " << streamed.substr(0, 400);
+  EXPECT_NE(streamed.find("$comment\n   trigger at sample 70000, 140 ms after the first\n$end\n"), std::string::npos);
+  // Stamps 2 us apart, off by some nanoseconds: 1 us keeps them within 2.5 %.
+  EXPECT_NE(streamed.find("$timescale 1 us $end"), std::string::npos);
+
+  VcdChangeEncoder whole(1000000);
+  std::string body;
+  whole.Append(body, samples, marks);
+  whole.End(body, marks.back().time);
+  const size_t bodyStart = streamed.find("$enddefinitions $end\n") + 21;
+  ASSERT_EQ(streamed.compare(bodyStart, body.size(), body), 0) << "the changes of the whole capture";
+  EXPECT_EQ(streamed.substr(bodyStart + body.size()),
+            "$comment\n   600000 samples in 1.2 s, one sample every 2 us on average (measured)\n"
+            "   interrupted: the capture was ended early after 600000 samples\n$end\n");
+}
+
+TEST(VcdCaptureSink, LostSamplesAndHeldUpBlocksAreNotedAfterTheFinalStamp) {
+  const uint64_t n = 200000;
+  std::vector<uint8_t> samples = RandomSamples(n, 3);
+  std::vector<TimeMark> marks = MeasuredMarks(n, 1000000);
+  // The block from 150,016 was held up by 3 ms.
+  for (TimeMark& m : marks)
+    if (m.sample > 150016) m.time += Duration::Milliseconds(3);
+  std::string streamed;
+  VcdCaptureSink sink([&](std::string_view text) { streamed += text; return 0; }, kDate, 65536);
+  ASSERT_EQ(sink.Begin({"", std::nullopt}), 0);
+  // Runs of 4096 samples; the one from 102,400 is dropped.
+  for (size_t k = 0; k + 1 < marks.size(); k += 16) {
+    const size_t last = std::min(marks.size() - 1, k + 16);
+    const std::span<const TimeMark> run(marks.data() + k, last - k + 1);
+    if (run.front().sample == 102400) {
+      ASSERT_EQ(sink.Lost(102400, 4096), 0);
+      continue;
+    }
+    ASSERT_EQ(sink.Append(std::span(samples).subspan(run.front().sample, run.back().sample - run.front().sample), run), 0);
+  }
+  ASSERT_EQ(sink.End({n, marks.back().time, 4096, false}), 0);
+  const size_t finalComment = streamed.rfind("$comment");
+  ASSERT_NE(finalComment, std::string::npos);
+  EXPECT_EQ(streamed.substr(finalComment),
+            "$comment\n   200000 samples in 203 ms, one sample every 1.015 us on average (measured)\n"
+            "   gap: samples 150016 to 150271 took 3.256 ms instead of about 256.005 us; the system held the sampling up\n"
+            "   lost: samples 102400 to 106495 were read but not written (the output did not keep up); their values "
+            "are not in the dump\n"
+            "   4096 samples lost in all\n$end\n");
+  // Nothing but the final stamp stands between the last change and the comment.
+  EXPECT_EQ(streamed.substr(finalComment - 9, 9), "\n#203000\n");
+}
+
+TEST(RecordingCaptureSink, ExactlyTheSamplesOfOneCaptureMakeARecordingThatLoads) {
+  const std::vector<uint8_t> samples = RandomSamples(kSampleCount, 11);
+  const std::vector<TimeMark> marks = MeasuredMarks(kSampleCount, 2000000);
+  std::string file;
+  RecordingCaptureSink sink([&](std::string_view bytes) { file += bytes; return 0; });
+  Stream(sink, samples, marks, 16, std::nullopt);
+  ASSERT_TRUE(sink.Complete());
+  ASSERT_EQ(file.size(), kRecordingFileBytes);
+  EXPECT_EQ(static_cast<uint8_t>(file[1]) | static_cast<uint8_t>(file[2]) << 8, 0x1000) << "the segment";
+  std::vector<uint8_t> image(kCaptureImageBytes, 0xAA);
+  ASSERT_EQ(DecodeRecording(std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size()), image.data()), 0);
+  // The blank note of SAVE over bytes 0 to 60, the samples after it, zero past the last.
+  EXPECT_EQ(std::vector<uint8_t>(image.begin(), image.begin() + 61), std::vector<uint8_t>(61, ' '));
+  EXPECT_EQ(std::vector<uint8_t>(image.begin() + 61, image.begin() + kFirstSampleOffset + kSampleCount),
+            std::vector<uint8_t>(samples.begin() + 45, samples.end()));
+  EXPECT_EQ(std::vector<uint8_t>(image.begin() + kFirstSampleOffset + kSampleCount, image.end()),
+            std::vector<uint8_t>(kCaptureImageBytes - kFirstSampleOffset - kSampleCount, 0));
+}
+
+TEST(RecordingCaptureSink, FewerSamplesWriteNothing) {
+  const std::vector<uint8_t> samples = RandomSamples(40000, 1);
+  std::string file;
+  RecordingCaptureSink sink([&](std::string_view bytes) { file += bytes; return 0; });
+  Stream(sink, samples, MeasuredMarks(40000, 2000000), 16, std::nullopt, true);
+  EXPECT_FALSE(sink.Complete());
+  EXPECT_EQ(file, "");
+}
+
+}  // namespace
