@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang (ASan + UBSan) and runs each for the given seconds.
+# Builds the libFuzzer targets with clang (ASan + UBSan) and runs each for the given seconds; a
+# target that does not build, crashes or leaks fails the script.
 # Usage: scripts/fuzz.sh [seconds per target, default 30]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,8 +16,13 @@ for target in fuzz/*_fuzz.cpp; do
   corpus="$build_dir/corpus/$name"
   mkdir -p "$corpus"
   [ -d "fuzz/seeds/$name" ] && cp -n fuzz/seeds/"$name"/* "$corpus"/ 2>/dev/null || true
+  # libFuzzer's inputs stay within 4,096 bytes unless told otherwise: a whole recording is 65,008.
+  case "$name" in
+    read_recording_fuzz) limit=(-max_len=70000) ;;
+    *) limit=() ;;
+  esac
   echo "== $name for ${seconds}s"
-  if ! "$build_dir/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! "$build_dir/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "${limit[@]}" \
        -artifact_prefix="$build_dir/$name-" "$corpus" 2>"$build_dir/$name.log"; then
     echo "$name FAILED; see $build_dir/$name.log"
     tail -n 30 "$build_dir/$name.log"

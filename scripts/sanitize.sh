@@ -13,5 +13,7 @@ cd "$build_dir"
 suppressions="$PWD/lsan.supp"
 printf 'leak:libdbus-1.so\n' >"$suppressions"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS="suppressions=$suppressions"
+# The suppression is deliberate: no report of its use, which would add lines to the program's stderr
+# that the end-to-end tests compare.
+export LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0"
 ctest --output-on-failure -j "$(nproc)" "$@"

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 purpose=${1:-run}
 
-packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev unifont libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev unifont libgtest-dev libgmock-dev libbenchmark-dev)
 if [ "$purpose" = test ]; then
   packages+=(xvfb xdotool x11-apps imagemagick clang libclang-rt-14-dev python3 strace)
 fi

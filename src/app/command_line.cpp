@@ -16,8 +16,8 @@
 #include "app/command_output.h"
 #include "core/capture_layout.h"
 #include "core/duration.h"
+#include "files/file_error_text.h"
 #include "files/regular_input.h"
-#include "recording/file_error_text.h"
 #include "recording/recording_file.h"
 #include "recording/vcd_writer.h"
 

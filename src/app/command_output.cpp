@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "recording/file_error_text.h"
+#include "files/file_error_text.h"
 
 std::string OutputName(const std::string& name) { return name == "-" ? "die Standardausgabe" : name; }
 

@@ -1,4 +1,5 @@
-// lptanalyzer: start-up of the window and the emulated PC, the analyser's run, the process exit.
+// lptanalyzer: start-up of the window and the emulated PC, the analyser's run, the process exit
+// (also after SIGTERM, SIGINT or SIGHUP: host/stop_signals.h).
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -8,7 +9,9 @@
 #include <string>
 
 #include "core/cp437.h"
+#include "host/scale_setting.h"
 #include "host/sdl_host.h"
+#include "host/stop_signals.h"
 #include "pc/machine.h"
 #include "ports/source_selection.h"
 #include "core/program_exit.h"
@@ -20,9 +23,14 @@
 int main(int argc, char** argv) {
   if (const auto status = RunCommandLine(argc, argv)) return *status;
 
+  // From here on a stop signal is noted and ends the program at the next service of the host.
+  InstallStopSignals();
+  const ScaleSetting scale = ParseScaleSetting(std::getenv("LPTANALYZER_SCALE"));
+  if (!scale.complaint.empty()) std::cerr << "lptanalyzer: " << scale.complaint << "\n";
+
   std::unique_ptr<SdlHost> host;
   try {
-    host = std::make_unique<SdlHost>(SdlHost::ScaleFromSetting(std::getenv("LPTANALYZER_SCALE")));
+    host = std::make_unique<SdlHost>(scale.scale);
   } catch (const std::runtime_error& e) {
     std::cerr << "lptanalyzer: " << e.what() << "\n";
     return 1;
@@ -43,6 +51,7 @@ int main(int argc, char** argv) {
   try {
     RunAnalyzer(*analyzer);
   } catch (const ProgramExit& e) {
+    // The port is released as `pc` goes, when main returns; the window goes first.
     host->Shutdown();
     if (!e.terminalText.empty()) std::cout << Cp437ToUtf8(e.terminalText) << "\n";
     return e.status;

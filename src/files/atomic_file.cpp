@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <string>
+
+#include "files/directory_sync.h"
+#include "files/file_output.h"
 
 int WriteFileAtomically(const std::string& path, std::span<const uint8_t> data) {
   const auto slash = path.rfind('/');
@@ -16,28 +18,7 @@ int WriteFileAtomically(const std::string& path, std::span<const uint8_t> data) 
   const int fd = mkstemp(temp.data());
   if (fd < 0) return errno;
 
-  // A write past RLIMIT_FSIZE raises SIGXFSZ, which would end the process; the write's EFBIG is
-  // the answer wanted here.
-  struct sigaction ignore {}, previous {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &previous);
-
-  int error = 0;
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    if (n == 0) {
-      error = ENOSPC;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  sigaction(SIGXFSZ, &previous, nullptr);
+  int error = WriteAll(fd, data);
   // Ordinary attributes for the new file (mkstemp creates it 0600).
   if (!error) {
     const mode_t mask = umask(0);
@@ -48,5 +29,8 @@ int WriteFileAtomically(const std::string& path, std::span<const uint8_t> data) 
   if (close(fd) != 0 && !error) error = errno;
   if (!error && rename(temp.c_str(), path.c_str()) != 0) error = errno;
   if (error) unlink(temp.c_str());
+  // The new file stands under its name, but a power cut before the directory reaches the disk can
+  // bring back the old one: that is reported as the write's failure, so that nobody relies on it.
+  if (!error) error = SyncDirectoryOf(path);
   return error;
 }

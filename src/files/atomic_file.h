@@ -1,6 +1,7 @@
 #pragma once
 // Replacing a file so that a failure never destroys the old one: the data goes to a temporary file
-// in the same directory, is flushed to the disk, and is renamed over the target.
+// in the same directory, is flushed to the disk, and is renamed over the target; then the directory
+// is flushed too, so that the new name survives a power cut.
 #include <cstdint>
 #include <span>
 #include <string>

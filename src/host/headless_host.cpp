@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "core/program_exit.h"
+#include "host/stop_signals.h"
 
 void HeadlessHost::SpinUntilNs(uint64_t t) {
   if (t > nowNs_) nowNs_ = t;
@@ -35,6 +36,7 @@ void HeadlessHost::Service() {
   if (nowNs_ > deadlineNs) throw HeadlessDeadline{nowNs_};
   RunDueActions();
   if (closeRequested_) EndProgram(0);
+  EndProgramOnStopSignal();
 }
 
 void HeadlessHost::SleepUntilNs(uint64_t t) {

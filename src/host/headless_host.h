@@ -32,6 +32,7 @@ class HeadlessHost : public Host {
   void SleepUntilNs(uint64_t t) override;
   void Beep(double hertz, double seconds) override { beeps.push_back({hertz, seconds, nowNs_}); }
   bool MousePresent() override { return mousePresent; }
+  void ShowNotice(std::string utf8Text) override { notices.push_back({std::move(utf8Text), nowNs_}); }
   void Shutdown() override { shutDown = true; }
 
   // The script: each action runs (once) on the first service at or after its time.
@@ -51,6 +52,11 @@ class HeadlessHost : public Host {
     uint64_t atNs;
   };
   std::vector<BeepRecord> beeps;
+  struct NoticeRecord {
+    std::string text;
+    uint64_t atNs;
+  };
+  std::vector<NoticeRecord> notices;
   bool mousePresent = true;
   bool shutDown = false;
   uint64_t deadlineNs = 3600 * kSecond;  // HeadlessDeadline past this

@@ -3,6 +3,7 @@
 // event service and presentation of the screen, sleeping, and the loudspeaker.
 // Two hosts exist: the SDL window (host/sdl_host) and the headless host of the tests (host/headless_host).
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/clock.h"
@@ -37,13 +38,18 @@ class Host : public Clock {
 
   virtual WallTime LocalTime() = 0;
   // Takes pending input events (into the client) and presents a changed screen at display rate.
-  // Closing the window ends the program here (throws ProgramExit).
+  // Closing the window ends the program here (throws ProgramExit), and so does a stop signal
+  // (host/stop_signals.h).
   virtual void Service() = 0;
   // Sleeps until NowNs() >= t or input arrives, serving events meanwhile.
   virtual void SleepUntilNs(uint64_t t) = 0;
   // Starts a tone; it plays on by itself. Silent where there is no audio device.
   virtual void Beep(double hertz, double seconds) = 0;
   virtual bool MousePresent() = 0;
+  // A short line for the person at the machine, beside the emulated screen, whose bytes it never
+  // touches (UTF-8, e.g. "lpt-20261223-201500-2.vcd geschrieben"): the window's title shows it for
+  // a few seconds and the terminal gets it too; the headless host keeps it for the tests.
+  virtual void ShowNotice(std::string utf8Text) = 0;
   // The window is taken down (EndProgram restores the start-up screen).
   virtual void Shutdown() {}
 

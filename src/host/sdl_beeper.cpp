@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "host/quiet_stderr.h"
+
 namespace {
 constexpr double kLongestBeepSeconds = 10.0;  // the speaker stays on no longer than this
 constexpr int16_t kAmplitude = 6000;
@@ -21,7 +23,14 @@ std::vector<int16_t> SquareTone(double hertz, double seconds, int rate) {
 
 bool SdlBeeper::TryOpen() {
   triedOpen_ = true;
+  // Without a sound card the audio library (ALSA) prints a page of its own errors on opening;
+  // the beep is simply skipped, as it is where no device is listed at all.
+  QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (SDL_GetNumAudioDevices(0) == 0) {  // -1 means "cannot tell": the default device is tried
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
   SDL_AudioSpec want{}, have{};
   want.freq = 44100;
   want.format = AUDIO_S16SYS;

@@ -1,7 +1,7 @@
 #pragma once
 // The PC loudspeaker through SDL audio: a square tone of the given pitch and length. The audio
 // device is opened at the first beep (most runs never beep), and where none can be opened the
-// beep is silent: a missing sound card never stops the program.
+// beep is silent: a missing sound card never stops the program, and leaves the terminal alone.
 #include <SDL.h>
 
 #include <cstdint>

@@ -6,24 +6,56 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <iostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "core/program_exit.h"
+#include "host/quiet_stderr.h"
+#include "host/scale_setting.h"
 #include "host/sdl_beeper.h"
 #include "host/sdl_keys.h"
 #include "host/sdl_presenter.h"
-#include "core/program_exit.h"
+#include "host/sdl_window_system.h"
+#include "host/stop_signals.h"
 
 namespace {
 constexpr uint64_t kMsNs = 1000000;
 constexpr uint64_t kFrameNs = 1000000000 / 60;  // presents follow the display, at most 60 a second
 constexpr int kLargestDefaultScale = 2;
+// After Alt+Enter the window manager answers in its own time: the window's real size is asked for
+// this long, every kSizePollNs, besides at every size and expose event.
+constexpr uint64_t kSizeWatchNs = 2000000000ull;
+constexpr uint64_t kSizePollNs = 20 * kMsNs;
+const std::string kCannotOpen = "Das Fenster lässt sich nicht öffnen: ";
 
 int DefaultScale() {
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
   const int fit = std::min(usable.w / kScreenWidth, usable.h / kScreenHeight);
   return std::clamp(fit, 1, kLargestDefaultScale);
+}
+
+// SDL's log lines ("Couldn't connect …") repeat what the program says itself in its own words.
+extern "C" void DropSdlLog(void*, int, SDL_LogPriority, const char*) {}
+
+std::string Setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// Why no window opened although SDL's video started or failed: the display the environment names
+// does not answer, or none is named. `sdlError` serves for a driver that names no display.
+std::string NoDisplayReason(const std::string& sdlError) {
+  const std::string requested = Setting("SDL_VIDEODRIVER");
+  if (!requested.empty() && requested != "x11" && requested != "wayland") return sdlError;
+  std::vector<std::string> named;
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (!Setting(variable).empty()) named.push_back(Setting(variable));
+  if (named.empty()) return "kein Bildschirm (DISPLAY oder WAYLAND_DISPLAY fehlt)";
+  if (named.size() == 1) return "Bildschirm " + named[0] + " antwortet nicht";
+  return "Bildschirm " + named[0] + " und " + named[1] + " antworten nicht";
 }
 }  // namespace
 
@@ -37,25 +69,49 @@ struct SdlHost::Impl {
   bool presentedOnce = false;
   uint64_t presents = 0;
   bool quitRequested = false;
-  bool fullScreen = false;
   bool videoUp = false;
-  bool inputSeen = false;
-  uint64_t lastPumpNs = 0;  // an input event was handled since the current sleep began
+  bool inputSeen = false;  // an input event was handled since the current sleep began
+  uint64_t lastPumpNs = 0;
+  uint64_t noticeUntilNs = 0;  // 0: the title is the plain one
+
+  // Full screen: asked for or not, the window's size before it, the size the window really has
+  // (as the presenter was told), and until when that size is watched after a toggle.
+  bool fullScreen = false;
+  int windowedW = 0, windowedH = 0;
+  int realW = 0, realH = 0;
+  uint64_t watchSizeUntilNs = 0, lastSizeCheckNs = 0;
 
   // One event into the machine. Returns true for input (keys, mouse, close), which ends a sleep.
-  bool Handle(HostClient* client, const SDL_Event& e);
+  bool Handle(SdlHost& owner, HostClient* client, const SDL_Event& e);
   void Collect(HostClient& client) { presenter->Collect(client.Picture(), client.Pointer()); }
+  // Asks the window's real size; a change lays the picture out anew.
+  void TakeRealSize();
 };
+
+void SdlHost::Impl::TakeRealSize() {
+  int w = 0, h = 0;
+  if (!window || !presenter || !WindowSizeOnScreen(window, w, h)) return;
+  if (w == realW && h == realH) return;
+  realW = w;
+  realH = h;
+  presenter->SetVisibleSize(w, h);
+}
 
 SdlHost::SdlHost(int scale) : impl_(std::make_unique<Impl>()) {
   // The window surface, not an OpenGL framebuffer: a fraction of the memory and threads.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // SIGINT and SIGTERM keep their ordinary effect: SDL would turn them into a close request that a
-  // capture in progress (no host service) could not see for a long while.
+  // The program's own handlers (host/stop_signals.h) end it in order at the next service; SDL's
+  // would replace them with a close request.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    throw std::runtime_error(std::string("Das Fenster lässt sich nicht öffnen: ") + SDL_GetError());
+  if (!LibraryChatterWanted()) SDL_LogSetOutputFunction(DropSdlLog, nullptr);
+  int started;
+  {
+    // Looking for a display, SDL tries X11, then Wayland, whose library complains on the terminal
+    // about XDG_RUNTIME_DIR when there is none; the program says itself what is missing.
+    QuietStderr quiet;
+    started = SDL_InitSubSystem(SDL_INIT_VIDEO);
   }
+  if (started != 0) throw std::runtime_error(kCannotOpen + NoDisplayReason(SDL_GetError()));
   impl_->videoUp = true;
   // Without a display SDL falls back to a driver without a window; unless asked for by name (the
   // tests and benchmarks do), the program would run unseen and never end.
@@ -63,32 +119,25 @@ SdlHost::SdlHost(int scale) : impl_(std::make_unique<Impl>()) {
   const char* requested = std::getenv("SDL_VIDEODRIVER");
   if ((driver == "offscreen" || driver == "dummy") && !(requested && driver == requested)) {
     Shutdown();
-    throw std::runtime_error(
-        "Das Fenster lässt sich nicht öffnen: kein Bildschirm (DISPLAY oder WAYLAND_DISPLAY fehlt)");
+    throw std::runtime_error(kCannotOpen + NoDisplayReason(""));
   }
-  impl_->scale = scale >= 1 && scale <= 4 ? scale : DefaultScale();
-  impl_->window = SDL_CreateWindow("lptanalyzer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  impl_->scale = scale >= kSmallestScale && scale <= kLargestScale ? scale : DefaultScale();
+  impl_->window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    kScreenWidth * impl_->scale, kScreenHeight * impl_->scale, 0);
   if (!impl_->window) {
     const std::string reason = SDL_GetError();
     Shutdown();
-    throw std::runtime_error("Das Fenster lässt sich nicht öffnen: " + reason);
+    throw std::runtime_error(kCannotOpen + reason);
   }
   SDL_ShowCursor(SDL_DISABLE);  // the host draws the driver's arrow itself
   SDL_StartTextInput();
   impl_->presenter = std::make_unique<SdlPresenter>(impl_->window);
+  impl_->TakeRealSize();
   // A black picture at once, so the window is there before the program has drawn anything.
   impl_->presenter->Present();
 }
 
 SdlHost::~SdlHost() { Shutdown(); }
-
-int SdlHost::ScaleFromSetting(const char* setting) {
-  if (!setting) return 0;
-  const std::string s = setting;
-  if (s.size() == 1 && s[0] >= '1' && s[0] <= '4') return s[0] - '0';
-  return 0;
-}
 
 void SdlHost::Attach(HostClient& client) {
   Host::Attach(client);
@@ -130,9 +179,18 @@ void SdlHost::Service() {
   }
   SDL_Event e;
   while (impl_->window && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-    if (impl_->Handle(client_, e)) impl_->inputSeen = true;
+    if (impl_->Handle(*this, client_, e)) impl_->inputSeen = true;
   }
   if (impl_->quitRequested) EndProgram(0);
+  EndProgramOnStopSignal();
+  if (impl_->noticeUntilNs != 0 && now >= impl_->noticeUntilNs) {
+    impl_->noticeUntilNs = 0;
+    SetWindowTitle(impl_->window, kTitle);
+  }
+  if (now < impl_->watchSizeUntilNs && now - impl_->lastSizeCheckNs >= kSizePollNs) {
+    impl_->lastSizeCheckNs = now;
+    impl_->TakeRealSize();
+  }
   if (!client_ || !impl_->presenter) return;
   impl_->Collect(*client_);
   if (impl_->presenter->Pending() && (!impl_->presentedOnce || now >= impl_->lastPresentNs + kFrameNs)) Present();
@@ -146,18 +204,49 @@ void SdlHost::SleepUntilNs(uint64_t t) {
     if (now >= t || impl_->inputSeen) return;
     uint64_t wake = t;
     if (impl_->presenter && impl_->presenter->Pending()) wake = std::min(wake, impl_->lastPresentNs + kFrameNs);
+    if (impl_->noticeUntilNs != 0) wake = std::min(wake, impl_->noticeUntilNs);
+    if (now < impl_->watchSizeUntilNs) wake = std::min(wake, impl_->lastSizeCheckNs + kSizePollNs);
     if (wake <= now) continue;
     // The event wait counts whole milliseconds: rounded up, a wake comes at most 1 ms late, and the
     // rest of a millisecond is never spun away.
     const auto waitMs = static_cast<int>((wake - now + kMsNs - 1) / kMsNs);
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, waitMs) && impl_->Handle(client_, e)) {
+    if (SDL_WaitEventTimeout(&e, waitMs) && impl_->Handle(*this, client_, e)) {
       impl_->inputSeen = true;
     }
   }
 }
 
 void SdlHost::Beep(double hertz, double seconds) { impl_->beeper.Beep(hertz, seconds); }
+
+void SdlHost::ShowNotice(std::string utf8Text) {
+  std::cerr << "lptanalyzer: " << utf8Text << std::endl;
+  if (!impl_->window) return;
+  SetWindowTitle(impl_->window, std::string(kTitle) + " – " + utf8Text);
+  impl_->noticeUntilNs = std::max<uint64_t>(NowNs() + kNoticeNs, 1);
+}
+
+void SdlHost::ToggleFullScreen() {
+  Impl& host = *impl_;
+  if (!host.window) return;
+  if (!host.fullScreen) {
+    SDL_GetWindowSize(host.window, &host.windowedW, &host.windowedH);
+    if (SDL_SetWindowFullscreen(host.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;  // refused: as it was
+    host.fullScreen = true;
+  } else {
+    SDL_SetWindowFullscreen(host.window, 0);
+    // Where the full screen was never granted, SDL keeps the desktop's size as the window's:
+    // the size of before is given back by hand, so that SDL's idea and the window agree again.
+    SDL_SetWindowSize(host.window, host.windowedW, host.windowedH);
+    host.fullScreen = false;
+  }
+  // The surface has a new size now; the window gets its own when the window manager (if any)
+  // has answered: it is asked now and for a while.
+  if (host.presenter) host.presenter->SurfaceLost();
+  host.lastSizeCheckNs = NowNs();
+  host.watchSizeUntilNs = host.lastSizeCheckNs + kSizeWatchNs;
+  host.TakeRealSize();
+}
 
 void SdlHost::Shutdown() {
   impl_->beeper.Close();
@@ -185,9 +274,10 @@ void SdlHost::Present() {
 
 SDL_Window* SdlHost::Window() const { return impl_->window; }
 int SdlHost::Scale() const { return impl_->presenter ? impl_->presenter->DrawScale() : impl_->scale; }
+bool SdlHost::FullScreen() const { return impl_->fullScreen; }
 uint64_t SdlHost::PresentCount() const { return impl_->presents; }
 
-bool SdlHost::Impl::Handle(HostClient* client, const SDL_Event& e) {
+bool SdlHost::Impl::Handle(SdlHost& owner, HostClient* client, const SDL_Event& e) {
   Impl& host = *this;
   switch (e.type) {
     case SDL_QUIT:
@@ -199,7 +289,10 @@ bool SdlHost::Impl::Handle(HostClient* client, const SDL_Event& e) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
           if (host.presenter) host.presenter->SurfaceLost();
+          host.TakeRealSize();
           return false;
         default: return false;
       }
@@ -224,11 +317,7 @@ bool SdlHost::Impl::Handle(HostClient* client, const SDL_Event& e) {
     case SDL_KEYDOWN: {
       const SDL_Keysym& k = e.key.keysym;
       if (k.scancode == SDL_SCANCODE_RETURN && (k.mod & KMOD_ALT)) {
-        if (!e.key.repeat) {
-          host.fullScreen = !host.fullScreen;
-          SDL_SetWindowFullscreen(host.window, host.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-          if (host.presenter) host.presenter->SurfaceLost();
-        }
+        if (!e.key.repeat) owner.ToggleFullScreen();
         return true;
       }
       const auto key = PcKeyOf(k);

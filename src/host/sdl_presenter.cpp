@@ -89,9 +89,11 @@ void SdlPresenter::Layout(SDL_Surface* surface) {
   surface_ = surface;
   surfaceW_ = surface->w;
   surfaceH_ = surface->h;
-  scale_ = std::max(1, std::min(surface->w / kScreenWidth, surface->h / kScreenHeight));
-  offsetX_ = (surface->w - kScreenWidth * scale_) / 2;
-  offsetY_ = (surface->h - kScreenHeight * scale_) / 2;
+  const int w = visibleW_ > 0 ? std::min(surface->w, visibleW_) : surface->w;
+  const int h = visibleH_ > 0 ? std::min(surface->h, visibleH_) : surface->h;
+  scale_ = std::max(1, std::min(w / kScreenWidth, h / kScreenHeight));
+  offsetX_ = (w - kScreenWidth * scale_) / 2;
+  offsetY_ = (h - kScreenHeight * scale_) / 2;
   line_.assign(static_cast<size_t>(kScreenWidth) * scale_ * surface->format->BytesPerPixel, 0);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Turns the palette-index framebuffer into window pixels: through the window surface only, scaled
-// by a whole factor and centred (black borders in full screen), only the rows whose pixels or
-// pointer changed, the pointer drawn over the picture but never into the framebuffer.
+// by the largest whole factor that fits the window and centred (black borders in full screen),
+// only the rows whose pixels or pointer changed, the pointer drawn over the picture but never into
+// the framebuffer.
 #include <SDL.h>
 
 #include <array>
@@ -29,6 +30,14 @@ class SdlPresenter {
     MarkRows(0, kScreenHeight - 1);
   }
 
+  // The part of the surface that the window really shows, from its top-left corner (0: all of it;
+  // see host/sdl_window_system.h): the picture is scaled to fit it and centred in it.
+  void SetVisibleSize(int width, int height) {
+    visibleW_ = width;
+    visibleH_ = height;
+    SurfaceLost();
+  }
+
   // Window coordinates -> screen pixel, clamped to the screen.
   void WindowToScreen(int wx, int wy, int& x, int& y) const;
   int DrawScale() const { return scale_; }
@@ -45,6 +54,7 @@ class SdlPresenter {
   SDL_Surface* surface_ = nullptr;
   int surfaceW_ = 0, surfaceH_ = 0;
   bool surfaceLost_ = true;
+  int visibleW_ = 0, visibleH_ = 0;
   int scale_ = 1, offsetX_ = 0, offsetY_ = 0;
 
   // What the window shows (pixels and palette): a dirty row that equals it is not presented again.

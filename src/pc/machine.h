@@ -44,7 +44,8 @@ class Machine : public HostClient {
   void ButtonChanged(uint16_t buttonMask, bool down) override { mouse.HostButton(buttonMask, down); }
   Screen& Picture() override { return screen; }
   PointerState Pointer() const override { return {mouse.PointerShown(), mouse.X(), mouse.Y()}; }
-  // Writes the screen (without the pointer) as lpt-YYYYMMDD-HHMMSS.png in the current directory.
+  // Writes the screen (without the pointer) as a new lpt-YYYYMMDD-HHMMSS.png (numbered when that
+  // name is taken) in the current directory; the host's notice tells the outcome.
   void PrintScreen();
 
   // Masking of maskable interrupts around the sampling loop: no host service while disabled.

@@ -1,12 +1,8 @@
-// Print Screen: the picture (palette colours, no pointer) as lpt-YYYYMMDD-HHMMSS.png in the
-// current directory, replaced atomically so that a half-written file never stands there.
 #include "pc/print_screen.h"
 
 #include <cerrno>
-#include <cstring>
-#include <iostream>
 
-#include "files/atomic_file.h"
+#include "pc/export_file.h"
 #include "pc/machine.h"
 
 IndexedPicture PictureOf(const Screen& screen) {
@@ -19,10 +15,14 @@ IndexedPicture PictureOf(const Screen& screen) {
 }
 
 void Machine::PrintScreen() {
-  const std::string name = "lpt-" + CompactStamp(host.LocalTime()) + ".png";
+  const WallTime now = host.LocalTime();
   const std::vector<uint8_t> png = EncodePng(PictureOf(screen));
   // Like the BIOS's print screen without a printer, a failure leaves the program running; the
-  // terminal is told.
-  const int error = png.empty() ? ENOMEM : WriteFileAtomically(name, png);
-  if (error != 0) std::cerr << "lptanalyzer: " << name << " nicht geschrieben: " << std::strerror(error) << "\n";
+  // notice in the window's title says what happened.
+  if (png.empty()) {
+    const std::string wanted = ExportStem(now) + ".png";
+    host.ShowNotice(ExportNotice(wanted, NewFile{ENOMEM, {}}));
+    return;
+  }
+  WriteExport(host, now, ".png", png);
 }

@@ -1,12 +1,12 @@
 #include "recording/capture_export.h"
 
-#include <iostream>
+#include <span>
 
 #include "analyzer/analyzer.h"
-#include "recording/file_error_text.h"
+#include "pc/export_file.h"
 #include "recording/vcd_writer.h"
 
-std::string CaptureExportName(const WallTime& t) { return "lpt-" + CompactStamp(t) + ".vcd"; }
+std::string CaptureExportName(const WallTime& t) { return ExportStem(t) + ".vcd"; }
 
 Capture CurrentCapture(Analyzer& a) {
   const uint8_t* samples = a.CaptureImage() + kFirstSampleOffset;
@@ -24,13 +24,12 @@ Capture CurrentCapture(Analyzer& a) {
   return capture;
 }
 
-int ExportCapture(Analyzer& a) {
+NewFile ExportCapture(Analyzer& a) {
   const WallTime now = a.pc.host.LocalTime();
-  const std::string name = CaptureExportName(now);
-  const int error = WriteVcdFile(name, CurrentCapture(a), now);
-  // The screen belongs to the analyser; a failure goes to the terminal the program was started from.
-  if (error != 0) std::cerr << "lptanalyzer: " << name << ": kann nicht geschrieben werden: " << FileErrorReason(error, true) << "\n";
-  return error;
+  const std::string vcd = WriteVcd(CurrentCapture(a), now);
+  // The screen belongs to the analyser: the outcome is told in the window's title and on the
+  // terminal (pc/export_file.h).
+  return WriteExport(a.pc.host, now, ".vcd", std::span(reinterpret_cast<const uint8_t*>(vcd.data()), vcd.size()));
 }
 
 void InstallCaptureExport(Analyzer& a) {

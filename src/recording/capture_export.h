@@ -6,6 +6,7 @@
 
 #include "core/capture.h"
 #include "core/wall_time.h"
+#include "files/new_file.h"
 
 struct Analyzer;
 
@@ -13,10 +14,11 @@ struct Analyzer;
 // run took them, else (a loaded recording) the current time per sample apart.
 Capture CurrentCapture(Analyzer& a);
 
-// "lpt-YYYYMMDD-HHMMSS.vcd" for the given local time.
+// "lpt-YYYYMMDD-HHMMSS.vcd" for the given local time: the name of an export, unless it is taken.
 std::string CaptureExportName(const WallTime& t);
-// Writes the capture image now, named after pc.host.LocalTime(), replacing a file of that name
-// atomically. Returns 0 or the errno of the failing step; a failure is reported on the terminal.
-int ExportCapture(Analyzer& a);
+// Writes the capture image now as a new file named after pc.host.LocalTime() (numbered -2, -3, …
+// when the name of that second is taken; no file is ever replaced) and shows the outcome as the
+// host's notice. Returns the name written, or the errno of the failing step.
+NewFile ExportCapture(Analyzer& a);
 // Makes F12 run ExportCapture(a).
 void InstallCaptureExport(Analyzer& a);

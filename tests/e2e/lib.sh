@@ -3,6 +3,9 @@
 #
 #   source "$(dirname "$0")/lib.sh"
 #   e2e_start "$1"                  # Xvfb, the program (scale 1, signal generator), its window
+#   E2E_SCREEN=1280x1024x24         # before e2e_start: the size of Xvfb's screen
+#   E2E_LAUNCH=(strace -f ...)      # before e2e_start: a command the program is started through
+#   e2e_title; e2e_program_pid      # the window's title; the program's process
 #   e2e_click 100 460               # window-relative pixel, left button (e2e_click X Y 3: right)
 #   e2e_type "abc"; e2e_key Return  # text and xdotool key names
 #   e2e_screenshot shot.png; c=$(e2e_pixel shot.png 10 20)   # "#RRGGBB"
@@ -13,6 +16,7 @@
 #
 # A machine without Xvfb or xdotool skips the test (exit 77, ctest's SKIP_RETURN_CODE). Everything
 # started here is stopped when the test script ends (EXIT trap; call e2e_cleanup if you set your own).
+# Xvfb starts once and serves every e2e_start of a script, one program after the other.
 # E2E_KEEP=DIR copies the test's files (screenshots, output, working directory) there at the end.
 
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/lpt-e2e.XXXXXX")
@@ -20,6 +24,8 @@ E2E_XVFB_PID=""
 E2E_PID=""
 E2E_WINDOW=""
 E2E_STATUS=""
+E2E_SCREEN=${E2E_SCREEN:-1024x768x24}
+E2E_LAUNCH=()
 
 e2e_fail() {
   echo "FAIL: $*" >&2
@@ -58,7 +64,8 @@ done
 # below connects and leaves every 0.1 s while the program starts; on a busy machine the program's
 # connection then fell into a reset and was dropped (no display, or an X error on its window).
 e2e_start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$E2E_DIR/display" 2>"$E2E_DIR/xvfb.log" &
+  if [ -n "$E2E_XVFB_PID" ] && kill -0 "$E2E_XVFB_PID" 2>/dev/null; then return 0; fi
+  Xvfb -displayfd 3 -screen 0 "$E2E_SCREEN" -nolisten tcp -noreset 3>"$E2E_DIR/display" 2>"$E2E_DIR/xvfb.log" &
   E2E_XVFB_PID=$!
   local i
   for i in $(seq 100); do
@@ -70,8 +77,9 @@ e2e_start_xvfb() {
   export DISPLAY=":$(tr -d '[:space:]' <"$E2E_DIR/display")"
 }
 
-# e2e_start BINARY [VAR=value ...]: the program in a fresh Xvfb with scale 1 and the signal generator
-# (extra settings override these), the working directory $E2E_DIR/work; waits for its window.
+# e2e_start BINARY [VAR=value ...]: the program in Xvfb with scale 1 and the signal generator
+# (extra settings override these; VAR= empties one), started through E2E_LAUNCH if set, the working
+# directory $E2E_DIR/work; waits for its window.
 e2e_start() {
   local binary=$1
   shift
@@ -82,7 +90,7 @@ e2e_start() {
   (
     cd "$E2E_DIR/work" || exit 1
     unset SDL_VIDEODRIVER
-    exec env LPTANALYZER_SCALE=1 LPTANALYZER_PORT=sim SDL_AUDIODRIVER=dummy "$@" "$binary" \
+    exec env LPTANALYZER_SCALE=1 LPTANALYZER_PORT=sim SDL_AUDIODRIVER=dummy "$@" "${E2E_LAUNCH[@]}" "$binary" \
       >"$E2E_DIR/stdout" 2>"$E2E_DIR/stderr"
   ) &
   E2E_PID=$!
@@ -105,6 +113,18 @@ e2e_start() {
 
 # The program's working directory (files it writes land here).
 e2e_workdir() { echo "$E2E_DIR/work"; }
+
+# The window's title (as window managers show it: _NET_WM_NAME, UTF-8).
+e2e_title() { xdotool getwindowname "$E2E_WINDOW" 2>/dev/null; }
+
+# The program's process id: the one started, or its child when E2E_LAUNCH forks (strace).
+e2e_program_pid() {
+  if [ ${#E2E_LAUNCH[@]} -eq 0 ]; then
+    echo "$E2E_PID"
+  else
+    pgrep -P "$E2E_PID" -x lptanalyzer | head -n 1
+  fi
+}
 
 e2e_alive() { [ -n "$E2E_PID" ] && kill -0 "$E2E_PID" 2>/dev/null; }
 

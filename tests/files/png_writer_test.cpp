@@ -1,5 +1,5 @@
 // The PNG picture of the screen, decoded again with libpng: size, palette and every pixel; and
-// Print Screen's file with its time-stamped name.
+// Print Screen's files with their time-stamped names.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -14,6 +14,7 @@
 #include "pc/machine.h"
 #include "files/png_writer.h"
 #include "pc/print_screen.h"
+#include "support/file_size_limit.h"
 #include "support/temp_directory.h"
 
 namespace {
@@ -96,7 +97,7 @@ TEST(PngWriter, DecodesToTheScreensPixelsAndPalette) {
   ExpectPictureOf(s, Decode(EncodePng(PictureOf(s))));
 }
 
-TEST(PrintScreen, WritesTheTimeStampedPictureWithoutThePointer) {
+TEST(PrintScreen, EachPressWritesANewTimeStampedPictureWithoutThePointerAndNamesIt) {
   HeadlessHost host;
   host.wallStart = {2026, 3, 9, 7, 5, 4};
   Machine pc{host};
@@ -104,15 +105,37 @@ TEST(PrintScreen, WritesTheTimeStampedPictureWithoutThePointer) {
   pc.mouse.Reset();
   pc.mouse.ShowPointer();
 
-  const TempDirectory temp;  // the picture lands in the current directory: this test's own
-  const auto& dir = temp.path();
+  TempDirectory dir;
   pc.PrintScreen();
+  const std::vector<uint8_t> first = ReadWholeFile("lpt-20260309-070504.png");
+  ASSERT_FALSE(first.empty()) << "no file of that name";
+  ExpectPictureOf(pc.screen, Decode(first));
 
-  std::ifstream in(dir / "lpt-20260309-070504.png", std::ios::binary);
-  ASSERT_TRUE(in) << "no file of that name";
-  const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
-  ExpectPictureOf(pc.screen, Decode(file));
-  // Nothing else is left there (no temporary file).
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+  // Within the same second, after the picture changed: a file of its own, the first one kept.
+  pc.screen.Fill(3);
+  pc.PrintScreen();
+  EXPECT_EQ(ReadWholeFile("lpt-20260309-070504.png"), first);
+  ExpectPictureOf(pc.screen, Decode(ReadWholeFile("lpt-20260309-070504-2.png")));
+
+  // Nothing else is left there (no temporary file), and each file was named in a notice.
+  EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"lpt-20260309-070504-2.png", "lpt-20260309-070504.png"}));
+  ASSERT_EQ(host.notices.size(), 2u);
+  EXPECT_EQ(host.notices[0].text, "lpt-20260309-070504.png geschrieben");
+  EXPECT_EQ(host.notices[1].text, "lpt-20260309-070504-2.png geschrieben");
+}
+
+TEST(PrintScreen, AFullDiskIsToldInGermanAndLeavesNothing) {
+  HeadlessHost host;
+  host.wallStart = {2026, 3, 9, 7, 5, 4};
+  Machine pc{host};
+  DrawPattern(pc.screen);
+  TempDirectory dir;
+  {
+    FileSizeLimit full(64);
+    pc.PrintScreen();
+  }
+  EXPECT_TRUE(DirectoryNames().empty());
+  ASSERT_EQ(host.notices.size(), 1u);
+  EXPECT_EQ(host.notices[0].text, "lpt-20260309-070504.png nicht geschrieben: Datenträger voll");
 }
 }  // namespace

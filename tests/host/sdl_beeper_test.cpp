@@ -2,9 +2,16 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "host/sdl_beeper.h"
+#include "support/temp_directory.h"
 
 namespace {
 TEST(SquareTone, HasTheLengthAndPitchAsked) {
@@ -31,6 +38,30 @@ TEST(SdlBeeper, OpensTheDeviceAtTheFirstBeepAndIsSilentWithoutOne) {
   SdlBeeper silent;
   silent.Beep(880.0, 0.05);
   EXPECT_FALSE(silent.Open());
+  unsetenv("SDL_AUDIODRIVER");
+}
+TEST(SdlBeeper, WithoutASoundCardTheBeepIsSkippedAndTheTerminalHearsNothing) {
+  // ALSA with a card that is not there: on opening, the library prints a page of its errors.
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("ALSA_CARD", "lptanalyzer_no_such_card", 1);
+  unsetenv("LPTANALYZER_DEBUG");
+  TempDirectory dir;
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  const int capture = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(capture, STDERR_FILENO);
+  close(capture);
+  {
+    SdlBeeper beeper;
+    beeper.Beep(880.0, 0.05);
+    EXPECT_FALSE(beeper.Open());
+  }
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  const std::vector<uint8_t> said = ReadWholeFile("stderr.txt");
+  EXPECT_EQ(std::string(said.begin(), said.end()), "");
+  unsetenv("ALSA_CARD");
   unsetenv("SDL_AUDIODRIVER");
 }
 }  // namespace

@@ -3,15 +3,20 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <vector>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "host/pointer_arrow.h"
 #include "host/sdl_host.h"
+#include "host/sdl_presenter.h"
 #include "pc/machine.h"
 #include "core/program_exit.h"
+#include "host/stop_signals.h"
 #include "support/temp_directory.h"
 
 namespace {
@@ -266,5 +271,110 @@ TEST_F(SdlHostTest, ClosingTheWindowEndsTheProgramWithStatusZero) {
     EXPECT_EQ(exit.status, 0);
     EXPECT_TRUE(exit.terminalText.empty());
   }
+}
+TEST_F(SdlHostTest, AStopSignalEndsALongSleepWith128PlusItsNumber) {
+  InstallStopSignals();
+  ClearStopSignal();
+  ASSERT_EQ(raise(SIGTERM), 0);
+  try {
+    host.SleepUntilNs(host.NowNs() + 60ull * 1000000000ull);
+    FAIL() << "SIGTERM came, but the program went on";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 143);
+  }
+  ClearStopSignal();
+}
+
+TEST_F(SdlHostTest, ANoticeIsShownInTheTitleAndNeverOnTheScreen) {
+  pc.screen.Fill(5);
+  host.Present();
+  const std::vector<uint8_t> before(pc.screen.Data(), pc.screen.Data() + kScreenWidth * kScreenHeight);
+  host.ShowNotice("lpt-20261223-201500-2.vcd nicht geschrieben: Datenträger voll");
+  EXPECT_STREQ(SDL_GetWindowTitle(host.Window()),
+               "lptanalyzer – lpt-20261223-201500-2.vcd nicht geschrieben: Datenträger voll");
+  host.Service();
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), pc.screen.Data()));
+  EXPECT_EQ(ShownAt(320, 240), Colour(5));
+  // A second notice replaces the first at once.
+  host.ShowNotice("lpt-20261223-201501.png geschrieben");
+  EXPECT_STREQ(SDL_GetWindowTitle(host.Window()), "lptanalyzer – lpt-20261223-201501.png geschrieben");
+}
+
+TEST_F(SdlHostTest, AltEnterTwiceGivesBackTheWindowAndThePictureOfBefore) {
+  pc.screen.Fill(1);
+  pc.screen.SetPixel(10, 20, 14);
+  pc.screen.SetPixel(639, 479, 15);
+  host.Present();
+  int w0, h0;
+  SDL_GetWindowSize(host.Window(), &w0, &h0);
+  ASSERT_EQ(w0, kScreenWidth * kScale);
+
+  PushKey(SDL_SCANCODE_RETURN, KMOD_LALT);
+  host.Service();
+  host.Present();
+  EXPECT_TRUE(host.FullScreen());
+  // Full screen on the test's display: the scale that fits its size, the picture centred.
+  SDL_DisplayMode mode;
+  ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &mode), 0);
+  const int fit = std::max(1, std::min(mode.w / kScreenWidth, mode.h / kScreenHeight));
+  EXPECT_EQ(host.Scale(), fit);
+  const int left = (mode.w - kScreenWidth * fit) / 2, top = (mode.h - kScreenHeight * fit) / 2;
+  EXPECT_EQ(WindowPixel(left + 10 * fit, top + 20 * fit), Colour(14));
+
+  PushKey(SDL_SCANCODE_RETURN, KMOD_LALT);
+  host.Service();
+  host.Present();
+  EXPECT_FALSE(host.FullScreen());
+  int w, h;
+  SDL_GetWindowSize(host.Window(), &w, &h);
+  EXPECT_EQ(w, w0);
+  EXPECT_EQ(h, h0);
+  EXPECT_EQ(host.Scale(), kScale);
+  EXPECT_EQ(ShownAt(10, 20), Colour(14));
+  EXPECT_EQ(ShownAt(11, 20), Colour(1));
+  EXPECT_EQ(ShownAt(639, 479), Colour(15));
+}
+
+TEST(SdlPresenter, ThePictureFitsThePartOfTheSurfaceTheWindowReallyShows) {
+  UseOffscreenVideo();
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the window surface, as the host has it
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  // A surface of the desktop's size behind a window that stayed 640 x 480: what SDL hands out
+  // where full screen is asked for and no window manager grants it.
+  SDL_Window* window = SDL_CreateWindow("t", 0, 0, 1280, 1024, 0);
+  ASSERT_NE(window, nullptr);
+  Screen screen;
+  screen.Fill(2);
+  screen.SetPixel(639, 479, 15);
+  SdlPresenter presenter(window);
+  presenter.Collect(screen, PointerState{});
+  presenter.SetVisibleSize(640, 480);
+  ASSERT_TRUE(presenter.Present());
+  EXPECT_EQ(presenter.DrawScale(), 1);
+  SDL_Surface* s = SDL_GetWindowSurface(window);
+  auto pixel = [s](int x, int y) {
+    uint32_t p = 0;
+    std::memcpy(&p, static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel,
+                s->format->BytesPerPixel);
+    Rgb c{};
+    SDL_GetRGB(p, s->format, &c.r, &c.g, &c.b);
+    return c;
+  };
+  EXPECT_EQ(pixel(639, 479), screen.PaletteEntry(15));
+  EXPECT_EQ(pixel(0, 0), screen.PaletteEntry(2));
+  int x, y;
+  presenter.WindowToScreen(639, 479, x, y);
+  EXPECT_EQ(x, 639);
+  EXPECT_EQ(y, 479);
+
+  // The window grows to the surface: scale 2, centred in 1280 x 1024.
+  presenter.SetVisibleSize(1280, 1024);
+  ASSERT_TRUE(presenter.Present());
+  EXPECT_EQ(presenter.DrawScale(), 2);
+  EXPECT_EQ(pixel(639 * 2, 32 + 479 * 2), screen.PaletteEntry(15));
+  EXPECT_EQ(pixel(0, 0), (Rgb{0, 0, 0}));  // the border above the picture
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();  // as the host does: what SDL's video start-up allocated goes with it
 }
 }  // namespace

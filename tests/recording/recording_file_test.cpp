@@ -1,6 +1,7 @@
 #include "recording/recording_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <ostream>
@@ -149,6 +150,18 @@ TEST_F(RecordingFileTest, MissingFileOrDirectoryGivesTheirNumbers) {
   EXPECT_EQ(ReadRecording(a, "NONE.LOG"), 53);
   EXPECT_EQ(ReadRecording(a, "nodir/NONE.LOG"), 76);
   EXPECT_EQ(WriteRecording(a, "nodir/NEW.LOG"), 76);
+  EXPECT_EQ(Image(), before);
+}
+
+TEST_F(RecordingFileTest, ANameThatIsNoOrdinaryFileIsRefusedWithoutWaiting) {
+  // A FIFO (no writer: an ordinary open would wait for one for ever) and a directory under the
+  // name LOAD asks for, as after a swap of the name between the listing and the open.
+  const std::vector<uint8_t> before = Pattern(5);
+  SetImage(before);
+  ASSERT_EQ(mkfifo("PIPE.LOG", 0644), 0);
+  ASSERT_EQ(mkdir("DIR.LOG", 0755), 0);
+  EXPECT_EQ(ReadRecording(a, "PIPE.LOG"), 68);  // device unavailable
+  EXPECT_EQ(ReadRecording(a, "DIR.LOG"), 75);   // access denied, as DOS answers for a directory
   EXPECT_EQ(Image(), before);
 }
 

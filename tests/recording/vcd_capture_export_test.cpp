@@ -8,6 +8,7 @@
 
 #include "recording/capture_export.h"
 #include "recording/vcd_writer.h"
+#include "support/file_size_limit.h"
 #include "support/session.h"
 #include "support/temp_directory.h"
 
@@ -60,6 +61,8 @@ TEST_F(CaptureExport, F12WritesTheImageWithTheCurrentPeriodAndLeavesScreenAndKey
   EXPECT_EQ(vcd, WriteVcd(CurrentCapture(s_.analyzer), WallTime{2026, 12, 22, 12, 0, 0}));
   EXPECT_NE(vcd.find("one sample every 7.854 ms (as given)"), std::string::npos);
   EXPECT_EQ(s_.pc.keyboard.Pending(), 0u) << "F12 must not reach the program";
+  ASSERT_EQ(s_.host.notices.size(), 1u);
+  EXPECT_EQ(s_.host.notices[0].text, "lpt-20261222-120000.vcd geschrieben");
   EXPECT_TRUE(std::equal(screenBefore.begin(), screenBefore.end(), s_.pc.screen.Data()));
 }
 
@@ -86,21 +89,53 @@ TEST_F(CaptureExport, EachPressIsNamedAfterItsTimeAndUsesThePeriodOfThatMoment) 
   EXPECT_EQ(FilesHere().size(), 4u);
 }
 
-TEST_F(CaptureExport, TwoPressesInOneSecondLeaveTheLaterImage) {
-  PressF12();
-  s_.analyzer.CaptureImage()[kFirstSampleOffset] ^= 0x10;
-  PressF12();
-  ASSERT_EQ(FilesHere(), std::vector<std::string>{"lpt-20261222-120000.vcd"});
-  EXPECT_EQ(Contents(dir_ / "lpt-20261222-120000.vcd"),
-            WriteVcd(CurrentCapture(s_.analyzer), WallTime{2026, 12, 22, 12, 0, 0}));
+TEST_F(CaptureExport, PressesWithinOneSecondEachGetAFileOfTheirOwnAndTheTitleNamesIt) {
+  // Between the presses the capture changes, as after a START: each file keeps its own image.
+  const char* names[] = {"lpt-20261222-120000.vcd", "lpt-20261222-120000-2.vcd", "lpt-20261222-120000-3.vcd"};
+  std::vector<std::string> expected;
+  for (const char* name : names) {
+    PressF12();
+    expected.push_back(WriteVcd(CurrentCapture(s_.analyzer), WallTime{2026, 12, 22, 12, 0, 0}));
+    ASSERT_FALSE(s_.host.notices.empty());
+    EXPECT_EQ(s_.host.notices.back().text, std::string(name) + " geschrieben");
+    s_.analyzer.CaptureImage()[kFirstSampleOffset] ^= 0x10;
+    s_.host.Advance(300 * HeadlessHost::kMs);
+  }
+  std::vector<std::string> sorted(std::begin(names), std::end(names));
+  std::sort(sorted.begin(), sorted.end());
+  ASSERT_EQ(FilesHere(), sorted);
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(Contents(dir_ / names[i]), expected[i]) << names[i];
+  EXPECT_NE(expected[0], expected[1]);
+  EXPECT_EQ(s_.host.notices.size(), 3u);
 }
 
-TEST_F(CaptureExport, UnwritableDirectoryIsAnErrorButNoEnd) {
-  // A directory of the name the file would get: the rename over it fails.
-  fs::create_directories(dir_ / "lpt-20261222-120000.vcd");
-  EXPECT_EQ(ExportCapture(s_.analyzer), EISDIR);
-  EXPECT_TRUE(fs::is_directory(dir_ / "lpt-20261222-120000.vcd"));
-  EXPECT_EQ(FilesHere().size(), 1u) << "no temporary file left behind";
+TEST_F(CaptureExport, ANameTakenByAnythingIsLeftAloneAndTheNextNumberUsed) {
+  // Another program's file, a directory, and a dangling symbolic link all hold a name.
+  { std::ofstream(dir_ / "lpt-20261222-120000.vcd") << "someone else's"; }
+  fs::create_directories(dir_ / "lpt-20261222-120000-2.vcd");
+  fs::create_symlink("nowhere", dir_ / "lpt-20261222-120000-3.vcd");
+  const NewFile file = ExportCapture(s_.analyzer);
+  EXPECT_EQ(file.error, 0);
+  EXPECT_EQ(file.path, "lpt-20261222-120000-4.vcd");
+  EXPECT_EQ(Contents(dir_ / "lpt-20261222-120000.vcd"), "someone else's");
+  EXPECT_TRUE(fs::is_directory(dir_ / "lpt-20261222-120000-2.vcd"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "lpt-20261222-120000-3.vcd"));
+  EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+  EXPECT_EQ(FilesHere().size(), 4u) << "no temporary file left behind";
+}
+
+TEST_F(CaptureExport, AFullDiskIsToldInTheTitleAndLeavesNoFile) {
+  const std::vector<uint8_t> screenBefore(s_.pc.screen.Data(), s_.pc.screen.Data() + kScreenWidth * kScreenHeight);
+  NewFile file;
+  {
+    FileSizeLimit full(4096);  // far below the dump's size
+    file = ExportCapture(s_.analyzer);
+  }
+  EXPECT_EQ(file.error, EFBIG);
+  ASSERT_EQ(s_.host.notices.size(), 1u);
+  EXPECT_EQ(s_.host.notices[0].text, "lpt-20261222-120000.vcd nicht geschrieben: Datenträger voll");
+  EXPECT_TRUE(FilesHere().empty()) << "no temporary file left behind";
+  EXPECT_TRUE(std::equal(screenBefore.begin(), screenBefore.end(), s_.pc.screen.Data())) << "the screen is the analyser's";
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-#include "recording/file_error_text.h"
+#include "files/file_error_text.h"
 
+#include <cerrno>
 #include <system_error>
 
 std::string FileErrorReason(int error, bool writing) {
+  if (error == EDQUOT) return "Datenträger voll (Kontingent erschöpft)";  // no std::errc for it
   switch (static_cast<std::errc>(error)) {
     case std::errc::no_such_file_or_directory:
       return writing ? "Verzeichnis nicht gefunden" : "Datei nicht gefunden";
@@ -13,6 +15,8 @@ std::string FileErrorReason(int error, bool writing) {
       return "ist ein Verzeichnis";
     case std::errc::not_a_directory:
       return "ein Teil des Pfades ist kein Verzeichnis";
+    case std::errc::no_such_device_or_address:
+      return "keine gewöhnliche Datei";
     case std::errc::no_space_on_device:
     case std::errc::file_too_large:
       return "Datenträger voll";
@@ -24,10 +28,13 @@ std::string FileErrorReason(int error, bool writing) {
       return "zu viele symbolische Verweise";
     case std::errc::io_error:
       return "Ein-/Ausgabefehler";
+    case std::errc::not_enough_memory:
+      return "zu wenig Speicher";
     case std::errc::too_many_files_open:
     case std::errc::too_many_files_open_in_system:
       return "zu viele offene Dateien";
     default:
-      return "Systemfehler " + std::to_string(error);
+      // Rare reasons keep the system's words (English in most installations) rather than none.
+      return std::generic_category().message(error);
   }
 }

@@ -1,0 +1,19 @@
+#pragma once
+// What SDL gets wrong about its window on X11, asked of and told to the X server directly:
+// - the size: asked for full screen where no window manager grants it (Xvfb, a bare X server),
+//   SDL takes the window for as large as the desktop and hands out a window surface of that size,
+//   while the X server keeps the window as it was; drawn for SDL's size, only the top-left part of
+//   the picture would show;
+// - the title: in the C locale (no LANG set) SDL 2.26 leaves a title with characters beyond ASCII
+//   out of _NET_WM_NAME, the name window managers show, and mangles WM_NAME.
+// Elsewhere (Wayland, where the program sizes its window itself; the offscreen driver of the
+// tests) both go through SDL alone.
+#include <SDL.h>
+
+#include <string>
+
+// The window's size on the screen. False when there is no answer.
+bool WindowSizeOnScreen(SDL_Window* window, int& width, int& height);
+// Sets the window's title (UTF-8): on X11 as UTF-8 in both name properties (SDL_GetWindowTitle
+// then keeps the title of the window's creation), elsewhere through SDL.
+void SetWindowTitle(SDL_Window* window, const std::string& utf8Title);

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# SIGTERM while SAVE flushes its file, in a real window: the save in progress completes (the file
+# is the whole new recording), no temporary file is left, and the program ends with status 143
+# (128 + 15). The flush is slowed down by strace's fault injection: every fsync waits 2 s before
+# it runs, so the signal surely falls into it.
+set -u
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
+binary=$(realpath "${1:?usage: stop_signal_test.sh LPTANALYZER_BINARY}")
+command -v strace >/dev/null 2>&1 || e2e_skip "strace is not installed"
+strace -qq -e trace=none true 2>/dev/null || e2e_skip "strace cannot trace here (no ptrace)"
+
+grey='#AAAAAA'
+light_red='#FF5555'
+work=$(e2e_workdir)
+panel_drawn() {
+  e2e_screenshot "$E2E_SHOT"
+  [ "$(e2e_pixel "$E2E_SHOT" 0 410)" = "$grey" ] && [ "$(e2e_pixel "$E2E_SHOT" 500 470)" = "$grey" ]
+}
+prompt_shown() {  # LAST: the prompt row 15 shows text from column 6 and nothing after column LAST
+  e2e_screenshot "$E2E_SHOT"
+  [ "$(e2e_count_colour "$E2E_SHOT" 40 224 8 16 "$light_red")" -gt 0 ] &&
+    [ "$(e2e_count_colour "$E2E_SHOT" $(($1 * 8)) 224 $((640 - $1 * 8)) 16 "$light_red")" -eq 0 ]
+}
+# SAVE through the dialogue, up to the Enter after the note (the write begins).
+start_save() {  # NAME NOTE
+  e2e_click 175 425
+  e2e_wait_until 10 prompt_shown 27 || e2e_fail "no prompt for the name after SAVE"
+  e2e_type "$1"
+  e2e_key Return
+  e2e_wait_until 10 prompt_shown 22 || e2e_fail "no prompt for the note"
+  e2e_type "$2"
+  e2e_key Return
+}
+note_of() { tail -c +9 "$1" | head -c "${#2}"; }  # FILE NOTE: the note's bytes (after the blank)
+temporary_written() {  # the hidden temporary file holds the whole recording: its flush is next
+  local f
+  for f in "$work"/.probe.log.*; do
+    [ -f "$f" ] && [ "$(stat -c %s "$f")" -eq 65008 ] && return 0
+  done
+  return 1
+}
+whole_recording() {  # FILE
+  [ "$(stat -c %s "$1")" -eq 65008 ] && [ "$(od -An -tx1 -N1 "$1" | tr -d ' ')" = fd ] &&
+    [ "$(od -An -tx1 -j 65007 -N1 "$1" | tr -d ' ')" = 1a ]
+}
+
+E2E_LAUNCH=(strace -f -qq -o "$E2E_DIR/strace.log" -e trace=fsync -e inject=fsync:delay_enter=2000000)
+# LeakSanitizer cannot work under a tracer (sanitizer builds): the leak check is left to the
+# other tests.
+no_leak_check="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+e2e_start "$binary" "$no_leak_check"
+e2e_wait_until 20 panel_drawn || e2e_fail "the first redraw did not come"
+
+# The old recording, saved in peace (its flushes take their 2 s each).
+before=$(e2e_region_sum "$E2E_SHOT" 0 0 640 30)
+start_save probe "alte Aufnahme"
+e2e_wait_region_change 0 0 640 30 "$before" 20
+whole_recording "$work/probe.log" || e2e_fail "the first SAVE left no whole recording"
+[ "$(note_of "$work/probe.log" "alte Aufnahme")" = "alte Aufnahme" ] || e2e_fail "the first note is not in probe.log"
+
+# The second SAVE of the same name; SIGTERM while its temporary file waits for the flush.
+start_save probe "neue Aufnahme"
+e2e_wait_until 10 temporary_written || e2e_fail "no temporary file of the second SAVE: $(ls -A "$work")"
+pid=$(e2e_program_pid)
+[ -n "$pid" ] || e2e_fail "no program process under strace"
+kill -TERM "$pid"
+e2e_wait_exit 20
+[ "$E2E_STATUS" -eq 143 ] || e2e_fail "exit status $E2E_STATUS after SIGTERM, expected 143"
+
+left=$(ls -A "$work")
+[ "$left" = probe.log ] || e2e_fail "the directory holds: $left"
+whole_recording "$work/probe.log" || e2e_fail "probe.log is no whole recording after SIGTERM"
+[ "$(note_of "$work/probe.log" "neue Aufnahme")" = "neue Aufnahme" ] ||
+  e2e_fail "the save in progress did not complete: probe.log holds '$(tail -c +9 "$work/probe.log" | head -c 13)'"
+echo "ok"
