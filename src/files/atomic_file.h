@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
-// Returns 0 on success or the errno of the failing step (EFBIG/ENOSPC for a short write); after a
+// An existing file keeps its permission bits. Returns 0 on success or the errno of the failing step
+// (EFBIG/ENOSPC for a short write, EISDIR or EEXIST for a name that is no regular file); after a
 // failure the temporary file is removed and an existing target is untouched.
 int WriteFileAtomically(const std::string& path, std::span<const uint8_t> data);

@@ -9,16 +9,12 @@
 
 #include <cerrno>
 
+#include "files/directory_sync.h"
+#include "files/file_output.h"
+
 namespace {
 constexpr size_t kNameMax = NAME_MAX;  // 255 on every Linux file system in use
 constexpr const char* kTemporarySuffix = ".XXXXXX";
-
-std::string DirectoryOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 // The name to replace: a symbolic link to a file is followed, so that the file it names is
 // replaced and the link stays.
@@ -29,14 +25,6 @@ std::string ReplacedPath(const std::string& name) {
   return name;
 }
 
-int SyncDirectory(const std::string& dir) {
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  const int error = fsync(fd) == 0 ? 0 : errno;
-  close(fd);
-  // Some file systems cannot flush a directory; the rename is done either way.
-  return error == EINVAL ? 0 : error;
-}
 }  // namespace
 
 std::string OutputTarget::TemporaryPattern(const std::string& path) {
@@ -84,6 +72,12 @@ std::optional<OutputTarget> OutputTarget::Open(const std::string& name, const st
     }
   }
 
+  return Replacement(name, exists ? &st : nullptr, error);
+}
+
+std::optional<OutputTarget> OutputTarget::Replacement(const std::string& name, const struct stat* existing,
+                                                      int& error) {
+  const bool exists = existing != nullptr;
   const std::string finalPath = exists ? ReplacedPath(name) : name;
   std::string temp = TemporaryPattern(finalPath);
   const int fd = mkstemp(temp.data());
@@ -93,7 +87,7 @@ std::optional<OutputTarget> OutputTarget::Open(const std::string& name, const st
   }
   unsigned mode;
   if (exists) {
-    mode = st.st_mode & 07777;
+    mode = existing->st_mode & 07777;
   } else {
     // Ordinary attributes for a new file (mkstemp creates it 0600).
     const mode_t mask = umask(0);
@@ -102,10 +96,25 @@ std::optional<OutputTarget> OutputTarget::Open(const std::string& name, const st
   }
   OutputTarget target(Kind::ReplacedFile, fd, finalPath, temp, mode);
   if (exists) {
-    target.owner_ = st.st_uid;
-    target.group_ = st.st_gid;
+    target.owner_ = existing->st_uid;
+    target.group_ = existing->st_gid;
   }
   return target;
+}
+
+std::optional<OutputTarget> OutputTarget::OpenReplacing(const std::string& name, int& error) {
+  error = 0;
+  struct stat st {};
+  const bool exists = stat(name.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) {
+    error = errno;
+    return std::nullopt;
+  }
+  if (exists && !S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode) ? EISDIR : EEXIST;
+    return std::nullopt;
+  }
+  return Replacement(name, exists ? &st : nullptr, error);
 }
 
 OutputTarget::OutputTarget(OutputTarget&& other) noexcept
@@ -120,30 +129,7 @@ OutputTarget::~OutputTarget() {
   if (!done_) Abandon();
 }
 
-int OutputTarget::Write(std::span<const uint8_t> data) {
-  // A write past RLIMIT_FSIZE raises SIGXFSZ, which would end the process; the write's EFBIG is
-  // the answer wanted here.
-  struct sigaction ignore {}, previous {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &previous);
-  int error = 0;
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = write(fd_, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    if (n == 0) {
-      error = ENOSPC;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  sigaction(SIGXFSZ, &previous, nullptr);
-  return error;
-}
+int OutputTarget::Write(std::span<const uint8_t> data) { return WriteAll(fd_, data); }
 
 int OutputTarget::Commit() {
   if (done_) return 0;
@@ -166,7 +152,7 @@ int OutputTarget::Commit() {
     unlink(tempPath_.c_str());
     return error;
   }
-  return SyncDirectory(DirectoryOf(finalPath_));
+  return SyncDirectoryOf(finalPath_);
 }
 
 void OutputTarget::Abandon() {

@@ -15,6 +15,8 @@
 #include <span>
 #include <string>
 
+struct stat;
+
 // Which file a name stands for.
 struct FileIdentity {
   uint64_t device = 0, inode = 0;
@@ -45,11 +47,17 @@ class OutputTarget {
   // Drops the output: the temporary file is removed; a stream keeps what was written to it.
   void Abandon();
 
+  // A regular file replaced as a whole (or a new one): the temporary file and Commit() as above.
+  // Anything else that stands under the name is refused without being opened (EISDIR for a
+  // directory, EEXIST for a FIFO, device or socket): the window's SAVE never waits on a FIFO.
+  static std::optional<OutputTarget> OpenReplacing(const std::string& name, int& error);
+
   // The temporary name in the directory of `path` for a final name of `path` ("dir/.NAME.XXXXXX",
   // or "dir/.lpt.XXXXXX" when that would be longer than a name may be), before mkstemp.
   static std::string TemporaryPattern(const std::string& path);
 
  private:
+  static std::optional<OutputTarget> Replacement(const std::string& name, const struct stat* existing, int& error);
   OutputTarget(Kind kind, int fd, std::string finalPath, std::string tempPath, unsigned mode)
       : kind_(kind), fd_(fd), finalPath_(std::move(finalPath)), tempPath_(std::move(tempPath)), mode_(mode) {}
   Kind kind_;

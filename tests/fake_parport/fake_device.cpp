@@ -36,11 +36,6 @@ struct Slot {
 // apart. A read called later starts when it is called: the time the caller was held up (by an
 // interrupt, by preemption) is lost, as on a real port.
 constexpr uint64_t kBackToBackNs = 250;
-// With FAKE_PARPORT_CATCH_UP=1 reads keep to their grid as the built-in generator does: a read
-// called up to this long after its predecessor's due end still ends one read cost after it, that
-// is at once when that moment has passed, and the following reads catch up, so that the sample
-// index stays a measure of time. A pause longer than this (between captures) starts a new grid.
-constexpr uint64_t kCatchUpNs = 1000000;
 
 constexpr int kSlots = 16;
 Slot slots[kSlots];
@@ -76,8 +71,7 @@ int Fail(int error) {
 unsigned char ReadStatus(Slot& slot, uint64_t readNumber) {
   uint64_t now = NowNs();
   const uint64_t previousEnd = slot.readEndNs.load(std::memory_order_relaxed);
-  const uint64_t follows = settings.catchUp ? kCatchUpNs : kBackToBackNs;
-  const bool onGrid = previousEnd != 0 && now < previousEnd + follows;
+  const bool onGrid = previousEnd != 0 && now < previousEnd + kBackToBackNs;
   const uint64_t end = (onGrid ? previousEnd : now) + settings.readNs;
   slot.readEndNs.store(end, std::memory_order_relaxed);
   while (now < end) now = NowNs();

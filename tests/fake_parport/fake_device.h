@@ -15,9 +15,8 @@
 // it returns, as a register read returns what the lines showed at the end of its bus cycle.
 // Reads back to back are one read cost apart: a read called within 0.25 us of its predecessor's
 // end starts where that one ended (so the fake's own clock reads do not stretch the period); a
-// later read starts when it is called, and the time the caller was held up is lost. With
-// FAKE_PARPORT_CATCH_UP=1 reads keep to a grid of one read cost instead, as the built-in generator
-// does: a read called after its slot (up to 1 ms late) returns at once and the next ones catch up.
+// later read starts when it is called, and the time the caller was held up is lost, as on a real
+// port.
 // A read that fails (an injected fault) fails at once, without the spin.
 #include "fake_settings.h"
 

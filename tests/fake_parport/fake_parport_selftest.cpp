@@ -175,35 +175,19 @@ TEST_F(FakeParport, StatusIsTheGeneratorsLevelSinceTheClaim) {
 }
 
 // Reads back to back take at least the read cost each, and so does a read after a pause of 5 ms
-// or, without catching up, of 0.3 ms: the pacing must not make them free. Only lower bounds: a
-// busy machine may make any read longer.
+// or of 0.3 ms: the pacing must not make them free. Only lower bounds: a busy machine may make any
+// read longer.
 TEST_F(FakeParport, EachStatusReadTakesAtLeastTheReadCost) {
-  for (const char* catchUp : {"0", "1"}) {
-    for (const uint64_t cost : {1370u, 5000u, 40000u}) {
-      const ProbeRun run =
-          Probe({{"FAKE_PARPORT_READ_NS", std::to_string(cost)}, {"FAKE_PARPORT_CATCH_UP", catchUp}},
-                "/dev/parport0", {"open", "claim", "timed:2000", "pause:5000", "timed:1", "pause:300", "timed:1"});
-      ASSERT_EQ(run.lines.size(), 7u) << run.errors;
-      for (const size_t line : {2u, 4u, 6u}) {
-        if (line == 6 && catchUp[0] == '1') continue;
-        unsigned long long meanNs = 0;
-        ASSERT_EQ(std::sscanf(run.lines[line].c_str(), "timed ok %llu", &meanNs), 1) << run.lines[line];
-        EXPECT_GE(meanNs, cost) << "step " << line << ", catching up " << catchUp
-                                << ": mean ns a read at a cost of " << cost;
-      }
+  for (const uint64_t cost : {1370u, 5000u, 40000u}) {
+    const ProbeRun run = Probe({{"FAKE_PARPORT_READ_NS", std::to_string(cost)}}, "/dev/parport0",
+                               {"open", "claim", "timed:2000", "pause:5000", "timed:1", "pause:300", "timed:1"});
+    ASSERT_EQ(run.lines.size(), 7u) << run.errors;
+    for (const size_t line : {2u, 4u, 6u}) {
+      unsigned long long meanNs = 0;
+      ASSERT_EQ(std::sscanf(run.lines[line].c_str(), "timed ok %llu", &meanNs), 1) << run.lines[line];
+      EXPECT_GE(meanNs, cost) << "step " << line << ": mean ns a read at a cost of " << cost;
     }
   }
-}
-
-// Catching up: after a hold-up of 0.3 ms the next reads, whose slots have passed, return at once
-// (here 5 reads of 40 us slots; they would take 200 us without catching up, so the bound is wide).
-TEST_F(FakeParport, HeldUpReadsCatchUpOnTheirGrid) {
-  const ProbeRun run = Probe({{"FAKE_PARPORT_READ_NS", "40000"}, {"FAKE_PARPORT_CATCH_UP", "1"}}, "/dev/parport0",
-                             {"open", "claim", "timed:10", "pause:300", "timed:5"});
-  ASSERT_EQ(run.lines.size(), 5u) << run.errors;
-  unsigned long long meanNs = 0;
-  ASSERT_EQ(std::sscanf(run.lines[4].c_str(), "timed ok %llu", &meanNs), 1) << run.lines[4];
-  EXPECT_LT(meanNs, 40000u) << "reads after the hold-up did not catch up";
 }
 
 // --- injected faults -------------------------------------------------------------------------
@@ -251,7 +235,6 @@ TEST_F(FakeParport, RefusesSettingsItDoesNotUnderstand) {
       {"FAKE_PARPORT_FAIL_AFTER", "5x"},   {"FAKE_PARPORT_READ_NS", "-1"},
       {"FAKE_PARPORT_CLAIM_ERRNO", "BUSY"}, {"FAKE_PARPORT_ABSENT", "yes"},
       {"FAKE_PARPORT_VANISH_AFTER", ""},    {"FAKE_PARPORT_LOG", "/nonexistent-dir/log"},
-      {"FAKE_PARPORT_CATCH_UP", "on"},
   };
   for (const auto& [name, value] : cases) {
     const ProbeRun run = Probe({{name, value}}, "/dev/parport0", {"open"});

@@ -93,7 +93,6 @@ const char* ErrnoName(int error) {
 void ReadSettings(Settings& settings) {
   ReadPath("FAKE_PARPORT_DEVICE", settings.device);
   ReadCount("FAKE_PARPORT_READ_NS", settings.readNs);
-  ReadSwitch("FAKE_PARPORT_CATCH_UP", settings.catchUp);
   ReadErrno("FAKE_PARPORT_CLAIM_ERRNO", settings.claimErrno);
   ReadCount("FAKE_PARPORT_FAIL_AFTER", settings.failAfter);
   ReadErrno("FAKE_PARPORT_FAIL_ERRNO", settings.failErrno);

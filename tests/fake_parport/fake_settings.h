@@ -11,7 +11,6 @@ inline constexpr uint64_t kNever = UINT64_MAX;
 struct Settings {
   char device[256] = "/dev/parport0";  // FAKE_PARPORT_DEVICE: the one path that is answered here
   uint64_t readNs = 1500;              // FAKE_PARPORT_READ_NS: busy time of one PPRSTATUS
-  bool catchUp = false;                // FAKE_PARPORT_CATCH_UP=1: reads held up catch up on their grid
   int claimErrno = 0;                  // FAKE_PARPORT_CLAIM_ERRNO: PPCLAIM fails with it (0: never)
   uint64_t failAfter = kNever;         // FAKE_PARPORT_FAIL_AFTER: status reads that succeed
   int failErrno = EIO;                 // FAKE_PARPORT_FAIL_ERRNO: the errno of those that fail

@@ -8,10 +8,8 @@
 #    within PPDEV_TOLERANCE % of the true read time (default 2: preemption on a machine under load
 #    stretches the passes, which the fake leaves out of its own figure; quiet, it is within 0.1 %);
 #  - the cursor readout at a known column is that offset times the calibrated time, within 0.5 %;
-#  - F12 dumps a triggered capture with its measured period, and its Select line decodes to the text.
-# QUIT ends with status 0 and the port released. PPDEV_CATCH_UP sets the fake's
-# FAKE_PARPORT_CATCH_UP (default 0: time lost stays lost, as on a real port). The last line of
-# the output names the figures; bench/ppdev_calibration.sh collects them for several read costs.
+#  - F12 dumps a capture with its measured period, and its Select line decodes to the text.
+# QUIT ends with status 0 and the port released. The last line of the output names the figures; bench/ppdev_calibration.sh collects them for several read costs.
 #
 #   bash ppdev_calibration_test.sh LPTANALYZER_BINARY LIBFAKE_PARPORT
 set -u
@@ -19,11 +17,10 @@ set -u
 . "$(dirname "$0")/ppdev_lib.sh"
 ppdev_setup "$@"
 read_ns=${PPDEV_READ_NS:-1370}
-catch_up=${PPDEV_CATCH_UP:-0}
 tolerance=${PPDEV_TOLERANCE:-2}
 light_red='#FF5555'  # 12: the readouts and the panel's labels
 
-e2e_start "$PPDEV_BINARY" "${PPDEV_SETTINGS[@]}" "FAKE_PARPORT_READ_NS=$read_ns" "FAKE_PARPORT_CATCH_UP=$catch_up"
+e2e_start "$PPDEV_BINARY" "${PPDEV_SETTINGS[@]}" "FAKE_PARPORT_READ_NS=$read_ns"
 e2e_wait_until 10 ppdev_panel_drawn || e2e_fail "the first redraw did not come"
 ppdev_write_recording RUHE
 
@@ -42,10 +39,9 @@ row=$(ppdev_read_row 29 "$light_red")
 shown=$(sed -n 's/.* \([0-9][0-9]*\)\*.*/\1/p' <<<"$row")
 [ -n "$shown" ] || e2e_fail "no cursor time on row 29: '$row'"
 
-# " TRIGG": a capture from the next edge, the start of a burst, so that it holds the whole text
-# (a capture of 64,896 reads at 1.37 us is shorter than the port's 100 ms period). F12 dumps it
-# with its measured times.
-ppdev_triggered_text ||
+# Captures until one holds the whole text (a capture of 64,896 reads at 1.37 us is shorter than the
+# port's 100 ms period). F12 dumps it with its measured times.
+ppdev_whole_text ||
   e2e_fail "sigrok decodes '$PPDEV_TEXT' from Select after EICH.; $(cat "$E2E_DIR/sigrok.err")"
 read -r measured kind <<<"$(ppdev_vcd_period "$PPDEV_VCD")"
 [ "$kind" = measured ] || e2e_fail "the dump of a capture names its period as '$kind'"

@@ -133,15 +133,16 @@ ppdev_decode_select() {
     sed -n 's/^uart-1: //p' | tr -d '\n'
 }
 
-# ppdev_triggered_text: " TRIGG", then F12 and the text sigrok decodes from its Select line, until
-# the capture holds the whole text: a capture of 64,896 reads at 1.37 us (89 ms) is shorter than
-# the port's period of 100 ms, and a click that falls into a burst triggers inside it (about one
-# time in four). Sets PPDEV_VCD (the last dump) and PPDEV_TEXT (what it decodes to).
-ppdev_triggered_text() {
+# ppdev_whole_text: " START", then F12 and the text sigrok decodes from its Select line, until a
+# capture holds the whole text: a capture of 64,896 reads at 1.37 us (89 ms) is shorter than the
+# port's period of 100 ms, so about one capture in three cuts its burst. (" TRIGG" would start at
+# a burst, but only when the edge does not fall into one of the window's services between its
+# reads, which a sanitizer build makes long.) Sets PPDEV_VCD (the last dump) and PPDEV_TEXT.
+ppdev_whole_text() {
   local before
-  for _ in $(seq 8); do
+  for _ in $(seq 10); do
     before=$(e2e_region_sum "$E2E_SHOT" 0 19 640 391)
-    e2e_click 25 425
+    e2e_click 75 425
     e2e_wait_region_change 0 19 640 391 "$before"
     PPDEV_VCD=$(ppdev_export_vcd)
     PPDEV_TEXT=$(ppdev_decode_select "$PPDEV_VCD")

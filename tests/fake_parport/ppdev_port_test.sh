@@ -1,26 +1,23 @@
 #!/usr/bin/env bash
 # The program on a parallel port through ppdev, end to end: the real binary in Xvfb with the fake
 # /dev/parport0 preloaded. The title names the port; START captures the port's signal (the burst
-# on the screen); after TRIGG, F12 writes a dump whose Select line sigrok decodes to the text the
-# port sends;
+# on the screen); F12 writes a dump whose Select line sigrok decodes to the text the port sends;
 # QUIT ends with status 0 and the port released and closed.
 #
 #   bash ppdev_port_test.sh LPTANALYZER_BINARY LIBFAKE_PARPORT
 #
-# PPDEV_READ_NS sets the fake's cost of one status read (default 1370 ns), PPDEV_CATCH_UP its
-# FAKE_PARPORT_CATCH_UP (default 0: time lost to the machine's hold-ups stays lost, as on a real
-# port). The dump stamps each sample with its measured time, so the text decodes whatever the
+# PPDEV_READ_NS sets the fake's cost of one status read (default 1370 ns); time lost to the
+# machine's hold-ups stays lost, as on a real port. The dump stamps each sample with its measured time, so the text decodes whatever the
 # read costs and though no calibration has run.
 set -u
 # shellcheck source=ppdev_lib.sh
 . "$(dirname "$0")/ppdev_lib.sh"
 ppdev_setup "$@"
 read_ns=${PPDEV_READ_NS:-1370}
-catch_up=${PPDEV_CATCH_UP:-0}
 
 red='#AA0000'  # 4: bit 7, high while the port's burst lasts
 
-e2e_start "$PPDEV_BINARY" "${PPDEV_SETTINGS[@]}" "FAKE_PARPORT_READ_NS=$read_ns" "FAKE_PARPORT_CATCH_UP=$catch_up"
+e2e_start "$PPDEV_BINARY" "${PPDEV_SETTINGS[@]}" "FAKE_PARPORT_READ_NS=$read_ns"
 e2e_wait_until 10 ppdev_panel_drawn || e2e_fail "the first redraw did not come"
 ppdev_title_is "Logikanalysator  4 Kanäle  Druckerport /dev/parport0"
 
@@ -40,11 +37,10 @@ e2e_wait_region_change 0 19 640 391 "$before"
 [ "$(e2e_count_colour "$E2E_SHOT" 0 19 640 391 "$red")" -gt 0 ] ||
   e2e_fail "the capture after START shows no burst (bit 7 never high)"
 
-# " TRIGG": a capture from the next edge, the start of a burst, so that it holds the whole text (at
-# 1.37 us a read a capture lasts 89 ms, less than the port's period of 100 ms). F12 dumps it, each
-# sample at its measured time: about the read cost a sample (a little more where the machine held
-# the reads up).
-ppdev_triggered_text ||
+# Captures until one holds the whole text (at 1.37 us a read a capture lasts 89 ms, less than the
+# port's period of 100 ms). F12 dumps it, each sample at its measured time: about the read cost a
+# sample (a little more where the machine held the reads up).
+ppdev_whole_text ||
   e2e_fail "sigrok decodes '$PPDEV_TEXT' from Select at $read_ns ns a read; $(cat "$E2E_DIR/sigrok.err")"
 read -r period kind <<<"$(ppdev_vcd_period "$PPDEV_VCD")"
 [ "$kind" = measured ] || e2e_fail "the dump names its period as '$kind', expected measured"
