@@ -139,11 +139,10 @@ ppdev_decode_select() {
 # a burst, but only when the edge does not fall into one of the window's services between its
 # reads, which a sanitizer build makes long.) Sets PPDEV_VCD (the last dump) and PPDEV_TEXT.
 ppdev_whole_text() {
-  local before
   for _ in $(seq 10); do
-    before=$(e2e_region_sum "$E2E_SHOT" 0 19 640 391)
     e2e_click 75 425
-    e2e_wait_region_change 0 19 640 391 "$before"
+    # A capture takes 89 ms and its redraw a few more; F12 then dumps the new one.
+    sleep 0.5
     PPDEV_VCD=$(ppdev_export_vcd)
     PPDEV_TEXT=$(ppdev_decode_select "$PPDEV_VCD")
     [[ $PPDEV_TEXT == *"Hallo Druckerport!"* ]] && return 0
