@@ -23,7 +23,7 @@ void TriggeredCapture(Analyzer& a) {
   for (;;) {
     for (int i = 0; i < kReadsBetweenService; ++i) {
       if ((pc.ports.In(port) & kChannelBits) != triggerReference) {
-        CaptureSamples(a, 2);
+        if (CaptureSamples(a, 2)) a.captureTriggered = true;
         return;
       }
     }

@@ -60,5 +60,6 @@ bool CaptureSamples(Analyzer& a, uint16_t delayCount) {
   }
   a.portFault.clear();
   a.captureTiming = SampleTiming(std::move(run.marks));
+  a.captureTriggered = false;
   return true;
 }

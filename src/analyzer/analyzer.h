@@ -21,6 +21,8 @@ struct Analyzer {
   // When the samples in the image were taken: set by every capture of this run, none for a
   // loaded recording (a recording holds no time).
   std::optional<SampleTiming> captureTiming;
+  // The capture began at the trigger's edge (TRIGG): its first sample is the trigger sample.
+  bool captureTriggered = false;
   // Why the last capture did not happen (German, CP437): shown in place of the title until a
   // capture succeeds again. The image keeps the samples it had.
   std::string portFault;

@@ -14,6 +14,7 @@ Capture CurrentCapture(Analyzer& a) {
   capture.samples.assign(samples, samples + kSampleCount);
   if (a.captureTiming) {
     capture.timing = *a.captureTiming;
+    if (a.captureTriggered) capture.triggerSample = 0;
     if (const StatusSource* source = a.pc.ports.StatusSourceAt(static_cast<uint16_t>(a.state.inputPort)))
       capture.sourceName = source->Name();
   } else {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "recording/capture_export.h"
 #include "support/session.h"
 #include "support/test_sources.h"
 
@@ -73,6 +74,10 @@ TEST_P(TriggerEdges, AnyChangeOfTheChannelsStartsTheCapture) {
   EXPECT_EQ(*s.pc.memory.At(0x0040, 0xE2), 2);
   // 20 ms of waiting at 2 us a read, the edge read, then the capture.
   EXPECT_EQ(source.reads, 20 * kMs / 2000 + kSampleCount);
+  // The export knows the capture began at the trigger; a START afterwards does not.
+  EXPECT_EQ(CurrentCapture(a).triggerSample, std::optional<uint64_t>(0));
+  ImmediateCapture(a);
+  EXPECT_FALSE(CurrentCapture(a).triggerSample.has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, TriggerEdges,
