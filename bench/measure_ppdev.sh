@@ -41,8 +41,8 @@ if command -v sigrok-cli >/dev/null 2>&1; then
   end=$(date +%s.%N)
   unit=$(sed -n 's/^\$timescale \(.*\) \$end$/\1/p' "$work/dump.vcd")
   seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }')
-  decoded=no
-  [[ $text == *"Hallo Druckerport!"* ]] && decoded=yes
-  echo "| sigrok UART decode of a 64,896-sample dump at 1.37 us ($unit), text decoded: $decoded | $seconds s | under 10 s |"
+  # The text as decoded: a read held up for tens of microseconds inside a block of 256 puts the
+  # rest of that block at slightly wrong times, which can cost a byte.
+  echo "| sigrok UART decode of a 64,896-sample dump at 1.37 us ($unit): \"$text\" | $seconds s | under 10 s |"
   rm -rf "$work"
 fi

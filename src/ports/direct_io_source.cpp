@@ -55,8 +55,3 @@ uint8_t DirectIoSource::ReadStatus() {
 #endif
 }
 
-uint32_t DirectIoSource::Sample(uint8_t* dst, uint32_t count, uint16_t reload, Clock& clock,
-                                std::vector<TimeMark>& marks) {
-  SamplingPriority priority;
-  return StatusSourceBase<DirectIoSource>::Sample(dst, count, reload, clock, marks);
-}

@@ -16,8 +16,6 @@ class DirectIoSource : public StatusSourceBase<DirectIoSource> {
   DirectIoSource& operator=(const DirectIoSource&) = delete;
 
   uint8_t ReadStatus();
-  uint32_t Sample(uint8_t* dst, uint32_t count, uint16_t reload, Clock& clock,
-                  std::vector<TimeMark>& marks) override;
   std::string Name() const override { return NameFor(address_); }
   // "Druckerport 379h": the address in hexadecimal with the h of the PC manuals.
   static std::string NameFor(uint16_t address);

@@ -41,12 +41,6 @@ uint8_t PpdevSource::ReadStatus() {
   return status;
 }
 
-uint32_t PpdevSource::Sample(uint8_t* dst, uint32_t count, uint16_t reload, Clock& clock,
-                             std::vector<TimeMark>& marks) {
-  SamplingPriority priority;
-  return StatusSourceBase<PpdevSource>::Sample(dst, count, reload, clock, marks);
-}
-
 std::string PpdevSource::Fault() const {
   if (readError_ == 0) return {};
   return "Lesefehler " + NameFor(device_) + ": " + Utf8ToCp437(std::strerror(readError_));

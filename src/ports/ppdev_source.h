@@ -21,8 +21,6 @@ class PpdevSource : public StatusSourceBase<PpdevSource> {
   // source failed: the capture stops at the end of its block and the reads are not trusted again.
   uint8_t ReadStatus();
   bool Failed() const { return readError_ != 0; }
-  uint32_t Sample(uint8_t* dst, uint32_t count, uint16_t reload, Clock& clock,
-                  std::vector<TimeMark>& marks) override;
   std::string Name() const override { return NameFor(device_); }
   std::string Fault() const override;
   static std::string NameFor(const std::string& device) { return "Druckerport " + device; }

@@ -1,21 +1,12 @@
 #pragma once
-// Best effort for the hardware sources: a capture runs at real-time priority where the system
-// allows it, so the scheduler does not cut holes into the sample train; pages stay locked in
-// memory. Neither is ever a failure: without the rights the capture simply runs as it is.
+// Best effort for the hardware sources: the pages stay locked in memory, so that no page fault cuts
+// a hole into the sample train. Never a failure: without the rights the capture runs as it is.
+//
+// No real-time scheduling: the kernel lets real-time tasks run 0.95 s of every second and then
+// stops them for the rest (sched_rt_runtime_us). Back-to-back captures ("  EICH.", a long
+// command-line capture) ran into that stop every second, a hole of 50 ms in the middle of a
+// block, which measured the calibration up to 3.6 % long at 20 us a read. Ordinary scheduling
+// on a quiet machine leaves far smaller holes, and the clock readings around every block show them.
 
 // Locks the pages the process holds now (the capture memory among them). Call once.
 void LockCurrentPagesBestEffort();
-
-// Raises the calling thread to FIFO scheduling for its lifetime and restores the old policy after.
-class SamplingPriority {
- public:
-  SamplingPriority();
-  ~SamplingPriority();
-  SamplingPriority(const SamplingPriority&) = delete;
-  SamplingPriority& operator=(const SamplingPriority&) = delete;
-
- private:
-  int oldPolicy_ = -1;
-  int oldPriority_ = 0;
-  bool raised_ = false;
-};

@@ -20,8 +20,14 @@ bool FitsUnit(const SampleTiming& timing, int64_t unitPs, int64_t tolerancePs) {
     const TimeMark& b = marks[k];
     const auto span = static_cast<int64_t>(b.sample - a.sample);
     const Duration length = b.time - a.time;
+    // In 64 bits where the block's product fits (always but for a recording's one long span of
+    // huge periods), through Scaled's 128 bits where not; both round alike.
+    int64_t widest = 0;
+    const bool narrow = !__builtin_mul_overflow(length.Picoseconds(), span, &widest);
     for (int64_t j = 0; j < span; ++j) {
-      if (!fits((a.time + length.Scaled(j, span)).Picoseconds())) return false;
+      const int64_t into = narrow ? Duration::RoundedDivision(length.Picoseconds() * j, span)
+                                  : length.Scaled(j, span).Picoseconds();
+      if (!fits(a.time.Picoseconds() + into)) return false;
     }
   }
   return fits(timing.Length().Picoseconds());

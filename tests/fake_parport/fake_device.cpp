@@ -42,9 +42,11 @@ Slot slots[kSlots];
 Settings settings;
 std::atomic<uint64_t> statusReads{0};  // PPRSTATUS calls that reached the claimed port
 std::atomic<bool> gone{false};         // vanished: the device has been unplugged
-// The port's true time per read as the program sees it: the mean spacing of consecutive reads
-// that come within kSpacingNs of each other (the reads of one capture), logged with the release.
-constexpr uint64_t kSpacingNs = 1000000;
+// The port's true time per read as the program sees it: the mean spacing of consecutive reads of
+// one capture, logged with the release. Reads more than four read costs and 20 us apart belong to
+// different captures (the program prints, serves its window and sets up the next pass between
+// them), and those pauses are no read's time.
+uint64_t SpacingLimitNs() { return 4 * settings.readNs + 20000; }
 std::atomic<uint64_t> lastReturnNs{0};
 std::atomic<uint64_t> spacingSumNs{0};
 std::atomic<uint64_t> spacingCount{0};
@@ -76,7 +78,7 @@ unsigned char ReadStatus(Slot& slot, uint64_t readNumber) {
   slot.readEndNs.store(end, std::memory_order_relaxed);
   while (now < end) now = NowNs();
   const uint64_t lastReturn = lastReturnNs.exchange(now, std::memory_order_relaxed);
-  if (lastReturn != 0 && now - lastReturn < kSpacingNs) {
+  if (lastReturn != 0 && now - lastReturn < SpacingLimitNs()) {
     spacingSumNs.fetch_add(now - lastReturn, std::memory_order_relaxed);
     spacingCount.fetch_add(1, std::memory_order_relaxed);
   }
