@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ports/sampling_priority.h"
+#include "ports/locked_pages.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "core/cp437.h"
-#include "ports/sampling_priority.h"
+#include "ports/locked_pages.h"
 
 std::unique_ptr<PpdevSource> PpdevSource::Open(const std::string& device, std::string& germanError) {
   const int fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC);

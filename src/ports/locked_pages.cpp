@@ -1,4 +1,4 @@
-#include "ports/sampling_priority.h"
+#include "ports/locked_pages.h"
 
 #include <sys/mman.h>
 
