@@ -8,7 +8,13 @@ capture_need sigrok-cli
 
 LPTANALYZER_PORT=sim "$BINARY" --capture long.vcd --samples 100M --quiet &
 pid=$!
-sleep 0.7
+# The signal comes once the capture is under way: its temporary file stands there (on a loaded
+# machine the start alone can take a while), and half a second later it holds a few bursts.
+for _ in $(seq 100); do
+  [ -n "$(find . -maxdepth 1 -name '.long.vcd.*' | head -1)" ] && break
+  sleep 0.1
+done
+sleep 0.5
 kill -INT "$pid"
 wait "$pid"
 status=$?

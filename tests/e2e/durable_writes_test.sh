@@ -10,14 +10,9 @@ binary=$(realpath "${1:?usage: durable_writes_test.sh LPTANALYZER_BINARY}")
 command -v strace >/dev/null 2>&1 || e2e_skip "strace is not installed"
 strace -qq -e trace=none true 2>/dev/null || e2e_skip "strace cannot trace here (no ptrace)"
 
-grey='#AAAAAA'
 light_red='#FF5555'
 work=$(e2e_workdir)
 traced=(openat,rename,renameat2,link,fsync,unlink)
-panel_drawn() {
-  e2e_screenshot "$E2E_SHOT"
-  [ "$(e2e_pixel "$E2E_SHOT" 0 410)" = "$grey" ] && [ "$(e2e_pixel "$E2E_SHOT" 500 470)" = "$grey" ]
-}
 prompt_shown() {  # LAST
   e2e_screenshot "$E2E_SHOT"
   [ "$(e2e_count_colour "$E2E_SHOT" 40 224 8 16 "$light_red")" -gt 0 ] &&
@@ -90,7 +85,7 @@ E2E_LAUNCH=(strace -f -qq -o "$E2E_DIR/window.strace" -e trace="${traced[*]}")
 # other tests.
 no_leak_check="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 e2e_start "$binary" "$no_leak_check"
-e2e_wait_until 20 panel_drawn || e2e_fail "the first redraw did not come"
+e2e_wait_until 20 e2e_panel_drawn || e2e_fail "the first redraw did not come"
 
 before=$(e2e_region_sum "$E2E_SHOT" 0 0 640 30)
 e2e_click 175 425

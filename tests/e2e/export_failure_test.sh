@@ -10,12 +10,7 @@ set -u
 binary=$(realpath "${1:?usage: export_failure_test.sh LPTANALYZER_BINARY}")
 command -v prlimit >/dev/null 2>&1 || e2e_skip "no prlimit (util-linux)"
 
-grey='#AAAAAA'
 work=$(e2e_workdir)
-panel_drawn() {
-  e2e_screenshot "$E2E_SHOT"
-  [ "$(e2e_pixel "$E2E_SHOT" 0 410)" = "$grey" ] && [ "$(e2e_pixel "$E2E_SHOT" 500 470)" = "$grey" ]
-}
 title_is() { [ "$(e2e_title)" = "$1" ]; }
 # "lptanalyzer – lpt-YYYYMMDD-HHMMSS.EXT nicht geschrieben: Datenträger voll"
 failure_title() {  # EXT
@@ -24,7 +19,7 @@ failure_title() {  # EXT
 
 E2E_LAUNCH=(prlimit --fsize=1024 --)
 e2e_start "$binary"
-e2e_wait_until 10 panel_drawn || e2e_fail "the first redraw did not come"
+e2e_wait_until 10 e2e_panel_drawn || e2e_fail "the first redraw did not come"
 
 e2e_key F12
 e2e_wait_until 5 failure_title vcd || e2e_fail "after F12 the title is '$(e2e_title)'"

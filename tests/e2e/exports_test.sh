@@ -8,18 +8,13 @@ set -u
 . "$(dirname "$0")/lib.sh"
 binary=$(realpath "${1:?usage: exports_test.sh LPTANALYZER_BINARY}")
 
-grey='#AAAAAA'  # 7: the panel grid
 work=$(e2e_workdir)
 
-panel_drawn() {
-  e2e_screenshot "$E2E_SHOT"
-  [ "$(e2e_pixel "$E2E_SHOT" 0 410)" = "$grey" ] && [ "$(e2e_pixel "$E2E_SHOT" 500 470)" = "$grey" ]
-}
 files_of() { (cd "$work" && LC_ALL=C && shopt -s nullglob && printf '%s\n' lpt-*."$1"); }
 count_of() { files_of "$1" | grep -c . ; }
 
 e2e_start "$binary"
-e2e_wait_until 10 panel_drawn || e2e_fail "the first redraw did not come"
+e2e_wait_until 10 e2e_panel_drawn || e2e_fail "the first redraw did not come"
 
 # Early in a second of the clock, so that the presses below most likely share its stamp.
 sleep "0.$(printf '%03d' $((1000 - 10#$(date +%N | cut -c1-3))))"

@@ -8,11 +8,6 @@ set -u
 . "$(dirname "$0")/lib.sh"
 binary=$(realpath "${1:?usage: full_screen_test.sh LPTANALYZER_BINARY}")
 
-grey='#AAAAAA'
-panel_drawn() {
-  e2e_screenshot "$E2E_SHOT"
-  [ "$(e2e_pixel "$E2E_SHOT" 0 410)" = "$grey" ] && [ "$(e2e_pixel "$E2E_SHOT" 500 470)" = "$grey" ]
-}
 geometry() { xdotool getwindowgeometry "$E2E_WINDOW" | sed -n 's/ *Geometry: //p'; }
 # Every pixel of the window but the live state of the inputs (row 28 from column 65, y 432..447,
 # x 512..639), which follows the signal generator on its own.
@@ -28,7 +23,7 @@ same_picture() {  # SHOT WHAT
 
 E2E_SCREEN=1280x1024x24
 e2e_start "$binary"
-e2e_wait_until 10 panel_drawn || e2e_fail "the first redraw did not come"
+e2e_wait_until 10 e2e_panel_drawn || e2e_fail "the first redraw did not come"
 sleep 0.5
 [ "$(geometry)" = 640x480 ] || e2e_fail "the window is $(geometry) at scale 1"
 e2e_screenshot "$E2E_DIR/before.png"

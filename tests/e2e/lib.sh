@@ -223,6 +223,15 @@ e2e_wait_region_change() {
 
 # e2e_wait_until SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds; false after
 # SECONDS.
+# e2e_panel_drawn [SCALE]: the command panel's corners, (0, 410) and (500, 470) of the screen, are
+# drawn in grey: the first redraw has come. SCALE (default 1) is the window's.
+e2e_panel_drawn() {
+  local scale=${1:-1}
+  e2e_screenshot "$E2E_SHOT"
+  [ "$(e2e_pixel "$E2E_SHOT" 0 $((410 * scale)))" = "#AAAAAA" ] &&
+    [ "$(e2e_pixel "$E2E_SHOT" $((500 * scale)) $((470 * scale)))" = "#AAAAAA" ]
+}
+
 e2e_wait_until() {
   local limit=$1 i
   shift

@@ -21,10 +21,6 @@ prompt_shown() {  # LAST
     [ "$(e2e_count_colour "$E2E_SHOT" $(($1 * 8)) 224 $((640 - $1 * 8)) 16 "$light_red")" -eq 0 ]
 }
 
-panel_drawn() {
-  e2e_screenshot "$E2E_SHOT"
-  [ "$(e2e_pixel "$E2E_SHOT" 0 410)" = "$grey" ] && [ "$(e2e_pixel "$E2E_SHOT" 500 470)" = "$grey" ]
-}
 
 title_sum() { e2e_region_sum "$E2E_SHOT" 0 0 640 30; }
 traces_sum() { e2e_region_sum "$1" 0 32 640 378; }  # below the title rows, above the panel
@@ -96,7 +92,7 @@ check_recording() {  # FILE NOTE
 # --- the run ---------------------------------------------------------------------------------
 
 e2e_start "$binary"
-e2e_wait_until 10 panel_drawn || e2e_fail "the first redraw did not come"
+e2e_wait_until 10 e2e_panel_drawn || e2e_fail "the first redraw did not come"
 
 # SAVE with a note of 66 characters, of which 60 are kept: the file, and the title (76
 # characters) on row 2 from column 1, since row 1 from column 10 holds only 71.

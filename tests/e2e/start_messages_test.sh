@@ -8,13 +8,7 @@ set -u
 . "$(dirname "$0")/lib.sh"
 binary=$(realpath "${1:?usage: start_messages_test.sh LPTANALYZER_BINARY}")
 
-grey='#AAAAAA'
 scale=2  # of the windows below
-panel_drawn() {  # the panel's corners at (0, 410) and (500, 470) of the screen
-  e2e_screenshot "$E2E_SHOT"
-  [ "$(e2e_pixel "$E2E_SHOT" 0 $((410 * scale)))" = "$grey" ] &&
-    [ "$(e2e_pixel "$E2E_SHOT" $((500 * scale)) $((470 * scale)))" = "$grey" ]
-}
 # A display number no server holds.
 dead=""
 for n in $(seq 99 199); do
@@ -55,7 +49,7 @@ E2E_SCREEN=1600x1200x24
 quiet_env=(XDG_RUNTIME_DIR= SDL_AUDIODRIVER= ALSA_CARD=lptanalyzer_no_such_card)
 for value in abc 0 -1 9; do
   e2e_start "$binary" "${quiet_env[@]}" LPTANALYZER_SCALE="$value"
-  e2e_wait_until 10 panel_drawn || e2e_fail "LPTANALYZER_SCALE=$value: the first redraw did not come"
+  e2e_wait_until 10 e2e_panel_drawn "$scale" || e2e_fail "LPTANALYZER_SCALE=$value: the first redraw did not come"
   size=$(xdotool getwindowgeometry "$E2E_WINDOW" | sed -n 's/ *Geometry: //p')
   [ "$size" = 1280x960 ] || e2e_fail "LPTANALYZER_SCALE=$value: the window is $size, expected the default 1280x960"
   e2e_close_window
@@ -67,7 +61,7 @@ done
 
 # A calibration (30 s) ends with a beep, which finds no sound card: nothing on the terminal.
 e2e_start "$binary" "${quiet_env[@]}" LPTANALYZER_SCALE=  # empty: the default, without a word
-e2e_wait_until 10 panel_drawn || e2e_fail "the first redraw did not come"
+e2e_wait_until 10 e2e_panel_drawn "$scale" || e2e_fail "the first redraw did not come"
 e2e_click $((375 * scale)) $((425 * scale))  # "  EICH."
 sleep 36  # 30 s counted, the beep, two seconds' pause, the redraw
 e2e_alive || e2e_fail "the program ended during the calibration"

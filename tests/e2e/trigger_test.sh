@@ -15,13 +15,8 @@ set -u
 . "$(dirname "$0")/lib.sh"
 binary=$(realpath "${1:?usage: trigger_test.sh LPTANALYZER_BINARY}")
 
-grey='#AAAAAA'  # 7: the panel grid
 red='#AA0000'   # 4: bit 7
 
-panel_drawn() {
-  e2e_screenshot "$E2E_SHOT"
-  [ "$(e2e_pixel "$E2E_SHOT" 0 410)" = "$grey" ] && [ "$(e2e_pixel "$E2E_SHOT" 500 470)" = "$grey" ]
-}
 
 # The runs of trace positions (band x 640 + x) whose bit 7 is drawn, one "first last" a line: the
 # row 18 above each baseline lies within the bit-7 bar (20 to 16 above) and below every other.
@@ -39,7 +34,7 @@ bit7_runs() {  # SHOT
 }
 
 e2e_start "$binary"
-e2e_wait_until 10 panel_drawn || e2e_fail "the first redraw did not come"
+e2e_wait_until 10 e2e_panel_drawn || e2e_fail "the first redraw did not come"
 
 # " RAST+" four times: stride 16, so position p shows image offset 16 p and the 64,896 samples
 # (offsets 16..64,911) fill positions 1..4,056, the first at x 1 of the top band. Each click is

@@ -21,7 +21,7 @@ tolerance=${PPDEV_TOLERANCE:-2}
 light_red='#FF5555'  # 12: the readouts and the panel's labels
 
 e2e_start "$PPDEV_BINARY" "${PPDEV_SETTINGS[@]}" "FAKE_PARPORT_READ_NS=$read_ns"
-e2e_wait_until 10 ppdev_panel_drawn || e2e_fail "the first redraw did not come"
+e2e_wait_until 10 e2e_panel_drawn || e2e_fail "the first redraw did not come"
 ppdev_write_recording RUHE
 
 # "  EICH." (upper row, button 8): about 31 s of passes, then the beep and a pause of 2 s; the main

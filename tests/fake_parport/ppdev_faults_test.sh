@@ -51,7 +51,7 @@ for row in "${fallback_rows[@]}"; do
   # e2e_start puts LPTANALYZER_PORT=sim before the settings it is given; a nested env takes it away.
   # shellcheck disable=SC2086
   e2e_start "$PPDEV_BINARY" env -u LPTANALYZER_PORT "${PPDEV_PRELOAD[@]}" $fake
-  e2e_wait_until 10 ppdev_panel_drawn || e2e_fail "$what: the first redraw did not come"
+  e2e_wait_until 10 e2e_panel_drawn || e2e_fail "$what: the first redraw did not come"
   ppdev_title_is "Logikanalysator  4 Kanäle  $source"
   e2e_click 75 455
   e2e_wait_exit 10
@@ -73,7 +73,7 @@ for row in "${failing_rows[@]}"; do
   rm -f "$PPDEV_LOG"
   # shellcheck disable=SC2086
   e2e_start "$PPDEV_BINARY" "${PPDEV_SETTINGS[@]}" $fake
-  e2e_wait_until 10 ppdev_panel_drawn || e2e_fail "$what: the first redraw did not come"
+  e2e_wait_until 10 e2e_panel_drawn || e2e_fail "$what: the first redraw did not come"
   # The pointer, which the window draws over the traces, out of the way first.
   e2e_move 600 460
   sleep 0.3

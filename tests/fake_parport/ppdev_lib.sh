@@ -49,10 +49,6 @@ ppdev_stop_display() {
   rm -f "$E2E_DIR/display"
 }
 
-ppdev_panel_drawn() {
-  e2e_screenshot "$E2E_SHOT"
-  [ "$(e2e_pixel "$E2E_SHOT" 0 410)" = "$PPDEV_GREY" ] && [ "$(e2e_pixel "$E2E_SHOT" 500 470)" = "$PPDEV_GREY" ]
-}
 
 # ppdev_title_is TEXT: text row 1 shows TEXT from column 10 and nothing else, glyph for glyph (glyph
 # rows 1..15; row 0 is where the title frame runs).

@@ -18,7 +18,7 @@ read_ns=${PPDEV_READ_NS:-1370}
 red='#AA0000'  # 4: bit 7, high while the port's burst lasts
 
 e2e_start "$PPDEV_BINARY" "${PPDEV_SETTINGS[@]}" "FAKE_PARPORT_READ_NS=$read_ns"
-e2e_wait_until 10 ppdev_panel_drawn || e2e_fail "the first redraw did not come"
+e2e_wait_until 10 e2e_panel_drawn || e2e_fail "the first redraw did not come"
 ppdev_title_is "Logikanalysator  4 Kanäle  Druckerport /dev/parport0"
 
 # " RAST+" four times: 16 samples a column, the whole capture on the screen; each click waited for
