@@ -52,7 +52,10 @@ for value in abc 0 -1 9; do
   e2e_wait_until 10 e2e_panel_drawn "$scale" || e2e_fail "LPTANALYZER_SCALE=$value: the first redraw did not come"
   size=$(xdotool getwindowgeometry "$E2E_WINDOW" | sed -n 's/ *Geometry: //p')
   [ "$size" = 1280x960 ] || e2e_fail "LPTANALYZER_SCALE=$value: the window is $size, expected the default 1280x960"
-  e2e_close_window
+  # ESC ends it: the close request has its own test (window_close_test), and here, four starts in
+  # a row on a large screen, SDL now and then answered it with an X error (BadWindow on
+  # X_SendEvent) and status 1.
+  e2e_key Escape
   e2e_wait_exit 10
   [ "$E2E_STATUS" -eq 0 ] || e2e_fail "LPTANALYZER_SCALE=$value: exit status $E2E_STATUS"
   expected="lptanalyzer: LPTANALYZER_SCALE=„${value}“ ist keine ganze Zahl von 1 bis 4; es gilt die Vorgabe"
