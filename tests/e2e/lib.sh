@@ -223,6 +223,12 @@ e2e_wait_region_change() {
 
 # e2e_wait_until SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds; false after
 # SECONDS.
+# e2e_need_strace: skips the test (77) where strace is missing or cannot trace (no ptrace).
+e2e_need_strace() {
+  command -v strace >/dev/null 2>&1 || e2e_skip "strace is not installed"
+  strace -qq -e trace=none true 2>/dev/null || e2e_skip "strace cannot trace here (no ptrace)"
+}
+
 # e2e_panel_drawn [SCALE]: the command panel's corners, (0, 410) and (500, 470) of the screen, are
 # drawn in grey: the first redraw has come. SCALE (default 1) is the window's.
 e2e_panel_drawn() {

@@ -7,8 +7,7 @@ set -u
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 binary=$(realpath "${1:?usage: stop_signal_test.sh LPTANALYZER_BINARY}")
-command -v strace >/dev/null 2>&1 || e2e_skip "strace is not installed"
-strace -qq -e trace=none true 2>/dev/null || e2e_skip "strace cannot trace here (no ptrace)"
+e2e_need_strace
 
 light_red='#FF5555'
 work=$(e2e_workdir)
