@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "acquisition/sampler.h"
 #include "acquisition/stream_capture.h"
 #include "files/output_target.h"
 #include "ports/signal_generator.h"
@@ -24,15 +26,14 @@ constexpr uint64_t kSamples = 20000000;
 double BareNsPerSample(uint64_t samples) {
   SteadyClock clock;
   SignalGenerator generator(clock, Duration());
-  std::vector<uint8_t> buffer(65536);
-  std::vector<TimeMark> marks;
+  Sampler sampler(generator, clock, kStatusRegisterOnly, CountdownSteps(2));
+  auto chunk = std::make_unique<SampleChunk>();
   const uint64_t start = clock.NowNs();
-  for (uint64_t done = 0; done < samples; done += buffer.size()) {
-    marks.clear();
-    static_cast<StatusSource&>(generator).Sample(buffer.data(), static_cast<uint32_t>(buffer.size()), 2, clock, marks);
-    benchmark::DoNotOptimize(buffer.data());
+  while (sampler.Taken() < samples) {
+    sampler.Step(*chunk, kChunkSamples);
+    benchmark::DoNotOptimize(chunk->samples.data());
   }
-  return static_cast<double>(clock.NowNs() - start) / static_cast<double>(samples);
+  return static_cast<double>(clock.NowNs() - start) / static_cast<double>(sampler.Taken());
 }
 
 // The whole pipeline into a dump on disk; the rate is the sampler's (samples over the measured
@@ -89,14 +90,21 @@ BENCHMARK(BM_StreamCaptureAgainstBareLoop)->Unit(benchmark::kMillisecond)->Itera
 void BM_VcdChangeEncodingPerSample(benchmark::State& state) {
   SteadyClock clock;
   SignalGenerator generator(clock, Duration::Nanoseconds(40));
-  std::vector<uint8_t> samples(1 << 20);
+  std::vector<PortSample> samples(1 << 20);
   std::vector<TimeMark> marks;
-  generator.Sample(samples.data(), static_cast<uint32_t>(samples.size()), 2, clock, marks);
+  std::optional<uint64_t> origin;
+  SampleRequest request;
+  request.dst = samples.data();
+  request.count = static_cast<uint32_t>(samples.size());
+  request.clock = &clock;
+  request.origin = &origin;
+  request.marks = &marks;
+  generator.Sample(request);
   std::string text;
   for (auto _ : state) {
     text.clear();
-    VcdChangeEncoder changes(1000);
-    changes.Append(text, samples, marks);
+    VcdChangeEncoder changes(1000, LineSelection::Screen());
+    changes.Append(text, {samples, TimeLineView(marks)});
     benchmark::DoNotOptimize(text.data());
   }
   state.counters["ns_per_sample"] = benchmark::Counter(

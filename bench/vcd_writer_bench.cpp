@@ -23,8 +23,8 @@ std::vector<uint8_t> Image(int kind) {
 Capture Periodic(int kind) {
   const std::vector<uint8_t> image = Image(kind);
   Capture c;
-  c.samples.assign(image.begin() + kFirstSampleOffset, image.begin() + kFirstSampleOffset + kSampleCount);
-  c.timing = SampleTiming::Periodic(kSampleCount, Duration::Microseconds(2));
+  c.samples = StatusSamples(image.data() + kFirstSampleOffset, kSampleCount);
+  c.timeLine = TimeLine::Periodic(kSampleCount, Duration::Microseconds(2));
   return c;
 }
 
@@ -38,7 +38,7 @@ Capture Measured(int kind) {
     marks.push_back({s, Duration::Picoseconds(static_cast<int64_t>(s) * 1370000 + (s ? jitter * 1000 : 0))});
   }
   if (marks.back().sample != kSampleCount) marks.push_back({kSampleCount, Duration::Picoseconds(int64_t{kSampleCount} * 1370000)});
-  c.timing = SampleTiming(marks);
+  c.timeLine = TimeLine(marks);
   return c;
 }
 

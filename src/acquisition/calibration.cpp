@@ -70,7 +70,7 @@ void CalibrateTimeBase(Analyzer& a) {
       break;
     }
     ++passCount;
-    sampling += a.captureTiming->Length();
+    sampling += a.captureTimeLine->Length();
     const uint8_t reading = ReadSeconds(pc);
     if (reading != lastSeconds) {
       // A pass of more than a second sees several changes at once; each of them counts.

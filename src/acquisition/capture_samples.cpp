@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <cstring>
+#include <memory>
+#include <optional>
 
+#include "acquisition/capture_image_sink.h"
+#include "acquisition/sampler.h"
 #include "analyzer/analyzer.h"
 
 namespace {
@@ -18,30 +22,8 @@ uint16_t BlockWord(const Machine& pc, uint32_t offset) {
   return static_cast<uint16_t>(word[0] | (word[1] << 8));
 }
 
-// The sampling half: everything it needs comes out of the parameter block. A port that fails part
-// way leaves the samples that were there: a capture made of the fill of failed reads is never
-// shown as if it were real.
-PortBus::SampleRun RunSamplingLoop(Machine& pc) {
-  const uint16_t reload = BlockWord(pc, kReloadWord);
-  const uint16_t count = BlockWord(pc, kCountWord);
-  const uint16_t port = BlockWord(pc, kPortWord);
-  const uint16_t segment = BlockWord(pc, kSegmentWord);
-  uint8_t* const samples = pc.memory.At(segment, kFirstSampleOffset, count);
-  const std::vector<uint8_t> previous(samples, samples + count);
-
-  pc.interruptsEnabled = false;
-  PortBus::SampleRun run = pc.ports.Sample(port, samples, count, reload);
-  pc.interruptsEnabled = true;
-
-  if (run.taken < count) {
-    std::copy(previous.begin(), previous.end(), samples);
-    if (run.fault.empty()) run.fault = "Lesefehler am Druckerport";
-  }
-  return run;
-}
-}  // namespace
-
-bool CaptureSamples(Analyzer& a, uint16_t delayCount) {
+// The preparing half: the image's paragraph, and the four words for the sampling half.
+void WriteParameterBlock(Analyzer& a, uint16_t delayCount) {
   // The image starts at offset 0 of the buffer's own paragraph, so the quotient is exact.
   const uint32_t linear = uint32_t{a.captureBufferSegment} * 16 + 0;
   a.state.imageSegment = static_cast<int16_t>(std::nearbyint(linear / 16.0));
@@ -52,14 +34,93 @@ bool CaptureSamples(Analyzer& a, uint16_t delayCount) {
   memory.PokeWord(kReloadWord, delayCount);
   memory.PokeWord(kCountWord, kSamplesPerCapture);
   memory.PokeWord(kPortWord, static_cast<uint16_t>(a.state.inputPort));
+}
 
-  PortBus::SampleRun run = RunSamplingLoop(a.pc);
-  if (!run.fault.empty()) {
-    a.portFault = std::move(run.fault);
-    return false;
+struct Run {
+  ChangeCapture outcome = ChangeCapture::Captured;
+  std::string fault;
+  TimeLine timeLine;
+};
+
+// The sampling half: everything it needs comes out of the parameter block. With `change`, the
+// reads wait first for a change of the screen's lines, for one stretch of the wait.
+Run RunSamplingLoop(Machine& pc, PortSample* change) {
+  const uint16_t reload = BlockWord(pc, kReloadWord);
+  const uint16_t count = BlockWord(pc, kCountWord);
+  const uint16_t port = BlockWord(pc, kPortWord);
+  const uint16_t segment = BlockWord(pc, kSegmentWord);
+  uint8_t* const samples = pc.memory.At(segment, kFirstSampleOffset, count);
+
+  Run run;
+  PortSource* source = pc.ports.StatusSourceAt(port);
+  if (!source) {
+    // Nothing behind the port: every line reads high, and nothing changes.
+    if (change) {
+      run.outcome = ChangeCapture::NoChangeYet;
+      return run;
+    }
+    const uint64_t start = pc.host.NowNs();
+    std::memset(samples, 0xFF, count);
+    run.timeLine = TimeLine({{0, Duration()}, {count, Duration::Nanoseconds(static_cast<int64_t>(pc.host.NowNs() - start))}});
+    return run;
   }
+
+  Sampler sampler(*source, pc.host, kStatusRegisterOnly, CountdownSteps(reload));
+  CaptureImageSink sink(samples, count);
+  sink.Begin({source->Name(), LineSelection::Screen()});
+  const TriggerCondition anyChange = TriggerCondition::AnyChangeOf(kScreenLines);
+  auto chunk = std::make_unique<SampleChunk>();
+  bool waiting = change != nullptr;
+  bool sampled = false;
+  if (!waiting) pc.interruptsEnabled = false;
+  pc.sampling->Run([&] {
+    if (waiting) {
+      if (!sampler.WaitStep(anyChange, *change)) return false;  // no change in this stretch
+      waiting = false;
+      pc.interruptsEnabled = false;
+    }
+    sampled = true;
+    sampler.Step(*chunk, static_cast<uint32_t>(std::min<uint64_t>(kChunkSamples, count - sampler.Taken())));
+    sink.Append(chunk->Block());
+    return !sampler.Failed() && sampler.Taken() < count;
+  });
+  pc.interruptsEnabled = true;
+
+  if (sampler.Failed()) {
+    run.outcome = ChangeCapture::PortFailed;
+    run.fault = sampler.Fault();
+  } else if (!sampled) {
+    run.outcome = ChangeCapture::NoChangeYet;
+    return run;
+  }
+  SampleStreamEnd end;
+  end.samples = sampler.Taken();
+  end.length = sampler.Elapsed();
+  end.fault = run.fault;
+  sink.End(end);
+  run.timeLine = sink.TakeTimeLine();
+  return run;
+}
+
+ChangeCapture Capture(Analyzer& a, uint16_t delayCount, PortSample* change) {
+  WriteParameterBlock(a, delayCount);
+  Run run = RunSamplingLoop(a.pc, change);
+  if (run.outcome == ChangeCapture::PortFailed) {
+    a.portFault = std::move(run.fault);
+    return run.outcome;
+  }
+  if (run.outcome == ChangeCapture::NoChangeYet) return run.outcome;
   a.portFault.clear();
-  a.captureTiming = SampleTiming(std::move(run.marks));
+  a.captureTimeLine = std::move(run.timeLine);
   a.captureTriggered = false;
-  return true;
+  return run.outcome;
+}
+}  // namespace
+
+bool CaptureSamples(Analyzer& a, uint16_t delayCount) {
+  return Capture(a, delayCount, nullptr) == ChangeCapture::Captured;
+}
+
+ChangeCapture CaptureSamplesOnChange(Analyzer& a, uint16_t delayCount, PortSample& reference) {
+  return Capture(a, delayCount, &reference);
 }

@@ -4,8 +4,39 @@
 #include <cstring>
 #include <span>
 
-CaptureSelection::CaptureSelection(const CaptureLimits& limits, SampleSink& sink, std::string sourceName)
-    : limits_(limits), sink_(sink), sourceName_(std::move(sourceName)),
+namespace {
+// The marks of a held chunk that the output needs: its first and its end, one at every block
+// boundary (so that no stretch between two kept marks is longer than a fast source's block), one
+// at every sample that changes a shown line (its own time), and both ends of every stretch that
+// took more than twice the chunk's usual time per sample (a held-up read the output will tell as
+// a gap). A slow source stamps every read; 4,096 marks a chunk, held for seconds, are not needed.
+void KeepNeededMarks(const SampleChunk& from, PortSample lines, PortSample previous, std::vector<TimeMark>& out) {
+  const std::vector<TimeMark>& marks = from.marks;
+  out.clear();
+  if (marks.size() <= from.count / kBlockSamples + 2) {
+    out.assign(marks.begin(), marks.end());
+    return;
+  }
+  std::vector<int64_t> steps;
+  steps.reserve(marks.size());
+  for (size_t k = 1; k < marks.size(); ++k) steps.push_back((marks[k].time - marks[k - 1].time).Picoseconds());
+  std::nth_element(steps.begin(), steps.begin() + static_cast<long>(steps.size() / 2), steps.end());
+  const int64_t longStep = 2 * steps[steps.size() / 2];
+
+  for (size_t k = 0; k < marks.size(); ++k) {
+    const TimeMark& m = marks[k];
+    const uint64_t i = m.sample - from.first;
+    const bool edge = k == 0 || k + 1 == marks.size() || i % kBlockSamples == 0;
+    const bool change = i < from.count && ((from.samples[i] ^ (i == 0 ? previous : from.samples[i - 1])) & lines);
+    const bool longBefore = k > 0 && (m.time - marks[k - 1].time).Picoseconds() > longStep;
+    const bool longAfter = k + 1 < marks.size() && (marks[k + 1].time - m.time).Picoseconds() > longStep;
+    if (edge || change || longBefore || longAfter) out.push_back(m);
+  }
+}
+}  // namespace
+
+CaptureSelection::CaptureSelection(const CaptureLimits& limits, SampleSink& sink, SampleStreamStart start)
+    : limits_(limits), sink_(sink), streamStart_(std::move(start)), lines_(streamStart_.lines.Mask()),
       state_(limits.trigger ? State::Waiting : State::Writing) {}
 
 std::optional<uint64_t> CaptureSelection::TriggerSample() const {
@@ -32,8 +63,8 @@ void CaptureSelection::Hold(const SampleChunk& chunk) {
   copy.first = chunk.first;
   copy.count = chunk.count;
   copy.lostBefore = chunk.lostBefore;
-  std::memcpy(copy.samples.data(), chunk.samples.data(), chunk.count);
-  copy.marks.assign(chunk.marks.begin(), chunk.marks.end());
+  std::memcpy(copy.samples.data(), chunk.samples.data(), chunk.count * sizeof(PortSample));
+  KeepNeededMarks(chunk, lines_, previous_, copy.marks);
   held_.push_back(std::move(copy));
   heldSamples_ += chunk.count;
   while (held_.size() > 1 && heldSamples_ - held_.front().count - chunk.count >= limits_.pretrigger) {
@@ -99,14 +130,13 @@ void CaptureSelection::Begin(uint64_t start, std::optional<uint64_t> trigger, co
   start_ = written_ = start;
   trigger_ = trigger;
   if (limits_.samples) end_ = start + *limits_.samples;
-  originTime_ = lastTime_ = startChunk.TimeOf(start);
-  durationFrom_ = trigger ? triggerChunk.TimeOf(*trigger) : originTime_;
-  Check(sink_.Begin({sourceName_, TriggerSample()}));
+  originTime_ = lastTime_ = startChunk.Block().timeLine.TimeOf(start);
+  durationFrom_ = trigger ? triggerChunk.Block().timeLine.TimeOf(*trigger) : originTime_;
+  Check(sink_.Begin(streamStart_));
 }
 
-// The part of the chunk inside the output, with marks at both ends of it (in a straight line
-// between the chunk's own marks where they fall inside a block), numbered and timed from the
-// output's first sample.
+// The part of the chunk inside the output, with marks at both ends of it, numbered and timed from
+// the output's first sample; the trigger's marker before the part that holds it.
 void CaptureSelection::Emit(const SampleChunk& chunk) {
   if (chunk.lostBefore != 0) {
     const uint64_t lostFrom = std::max(chunk.first - chunk.lostBefore, start_);
@@ -117,6 +147,7 @@ void CaptureSelection::Emit(const SampleChunk& chunk) {
       written_ = lostTo;
     }
   }
+  const TimeLineView timeLine = chunk.Block().timeLine;
   const uint64_t from = std::max(chunk.first, start_);
   uint64_t to = std::min(chunk.End(), end_);
   bool reachedTime = false;
@@ -130,15 +161,17 @@ void CaptureSelection::Emit(const SampleChunk& chunk) {
     }
   }
   if (to > from) {
+    if (trigger_ && !triggerSent_ && *trigger_ < to) {
+      triggerSent_ = true;
+      if (!Check(sink_.Trigger(*trigger_ - start_))) return;
+    }
     slice_.clear();
-    slice_.push_back({from - start_, chunk.TimeOf(from) - originTime_});
-    for (const TimeMark& m : chunk.marks)
-      if (m.sample > from && m.sample < to) slice_.push_back({m.sample - start_, m.time - originTime_});
-    const Duration endTime = chunk.TimeOf(to);
-    slice_.push_back({to - start_, endTime - originTime_});
-    if (!Check(sink_.Append(std::span(chunk.samples.data() + (from - chunk.first), to - from), slice_))) return;
+    timeLine.AppendSlice(from, to, start_, originTime_, slice_);
+    const SampleBlock block{std::span(chunk.samples.data() + (from - chunk.first), to - from), TimeLineView(slice_)};
+    gapWatch_.Add(block.timeLine, found_);
+    if (!TellGaps() || !Check(sink_.Append(block))) return;
     written_ = to;
-    lastTime_ = endTime;
+    lastTime_ = slice_.back().time + originTime_;
   }
   if (reachedTime || written_ >= end_) {
     state_ = State::Complete;
@@ -146,13 +179,26 @@ void CaptureSelection::Emit(const SampleChunk& chunk) {
   }
 }
 
-int CaptureSelection::Finish(bool interrupted) {
+bool CaptureSelection::TellGaps() {
+  for (const Gap& gap : found_) {
+    ++gapCount_;
+    longestGap_ = std::max(longestGap_, gap.length);
+    if (!Check(sink_.Gap(gap))) return false;
+  }
+  found_.clear();
+  return true;
+}
+
+int CaptureSelection::Finish(bool interrupted, const std::string& fault) {
   if (!began_ || state_ == State::Failed) return error_;
+  gapWatch_.Finish(found_);
+  if (!TellGaps()) return error_;
   SampleStreamEnd end;
   end.samples = written_ - start_;
   end.length = lastTime_ - originTime_;
   end.lostSamples = lost_;
   end.interrupted = interrupted;
+  end.fault = fault;
   Check(sink_.End(end));
   return error_;
 }

@@ -1,12 +1,15 @@
 #pragma once
 // The writing side of a streamed capture: it takes the sampler's chunks in order and decides what
 // of them goes out. Without a trigger the output begins with the first sample; with one it waits,
-// holding the last `pretrigger` samples (whole chunks, with their marks) while it searches, and
-// begins that many samples before the first one that meets the condition. The search begins once
-// that many are held, so the trigger is always sample number `pretrigger` of the output. It ends after the given
-// number of samples, or at the first clock mark the given time after the trigger sample (the
-// first sample without a trigger), or when the sampler stops. Sample numbers and times in the
-// output count from its first sample.
+// holding the last `pretrigger` samples (whole chunks; of their marks only those the output needs:
+// the blocks' ends, the changes, the held-up reads) while it searches, and begins that many
+// samples before the first one that meets the condition. The search begins once that many are
+// held, so the trigger is always sample number `pretrigger` of the output; the sink gets it as a
+// marker before the block that holds it, and every gap as one as soon as it is judged
+// (core/gap_watch.h). The output ends after the given number of samples, or
+// at the first clock mark the given time after the trigger sample (the first sample without a
+// trigger), or when the sampler stops. Sample numbers and times in the output count from its
+// first sample.
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -14,8 +17,9 @@
 #include <vector>
 
 #include "acquisition/sample_chunk.h"
-#include "acquisition/trigger_condition.h"
+#include "core/gap_watch.h"
 #include "core/sample_sink.h"
+#include "core/trigger_condition.h"
 
 struct CaptureLimits {
   std::optional<uint64_t> samples;       // in all, the pretrigger ones included
@@ -29,7 +33,7 @@ class CaptureSelection {
  public:
   enum class State { Waiting, Writing, Complete, TimedOut, Failed };
 
-  CaptureSelection(const CaptureLimits& limits, SampleSink& sink, std::string sourceName);
+  CaptureSelection(const CaptureLimits& limits, SampleSink& sink, SampleStreamStart start);
 
   // The next chunk of the sampler; chunks come in order, each `first` the previous End() plus
   // its lostBefore. Returns the state after it; chunks after the end are ignored.
@@ -39,12 +43,15 @@ class CaptureSelection {
   // The sampler's number after the last sample wanted, once known (else the largest number).
   uint64_t SampleLimit() const { return end_; }
   // Ends the output, if it began, with the sink's End. Returns 0 or the write's errno.
-  int Finish(bool interrupted);
+  int Finish(bool interrupted, const std::string& fault);
 
   uint64_t Written() const { return began_ ? written_ - start_ : 0; }
   Duration Length() const { return began_ ? lastTime_ - originTime_ : Duration(); }
   std::optional<uint64_t> TriggerSample() const;
   uint64_t LostInOutput() const { return lost_; }
+  // The held-up stretches of the output, told to the sink as they are found.
+  uint64_t GapCount() const { return gapCount_; }
+  Duration LongestGap() const { return longestGap_; }
   int Error() const { return error_; }
 
  private:
@@ -53,15 +60,18 @@ class CaptureSelection {
   void Begin(uint64_t start, std::optional<uint64_t> trigger, const SampleChunk& startChunk,
              const SampleChunk& triggerChunk);
   void Emit(const SampleChunk& chunk);
+  bool TellGaps();
   bool Check(int error);
 
   CaptureLimits limits_;
   SampleSink& sink_;
-  std::string sourceName_;
+  SampleStreamStart streamStart_;
+  PortSample lines_;          // the bits of a sample that the output shows
   State state_;
   bool began_ = false;
   bool seenFirst_ = false;
-  uint8_t previous_ = 0;
+  bool triggerSent_ = false;
+  PortSample previous_ = 0;
   Duration firstTime_;        // the capture's first mark, where the timeout counts from
   std::deque<SampleChunk> held_;
   std::vector<SampleChunk> spare_;
@@ -72,4 +82,8 @@ class CaptureSelection {
   uint64_t lost_ = 0;
   int error_ = 0;
   std::vector<TimeMark> slice_;
+  GapWatch gapWatch_;
+  std::vector<Gap> found_;
+  uint64_t gapCount_ = 0;
+  Duration longestGap_;
 };

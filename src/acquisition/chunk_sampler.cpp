@@ -1,36 +1,23 @@
 #include "acquisition/chunk_sampler.h"
 
 #include <algorithm>
+#include <memory>
 
-void RunChunkSampler(StatusSource& source, Clock& clock, ChunkRing& ring, SamplerControl& control,
-                     uint16_t reload) {
-  SampleChunk spare;
-  uint64_t taken = 0;
+void RunChunkSampler(Sampler& sampler, StepRunner& runner, ChunkRing& ring, SamplerControl& control) {
+  auto spare = std::make_unique<SampleChunk>();
   uint64_t droppedRun = 0;
   uint64_t droppedAll = 0;
-  const uint64_t startNs = clock.NowNs();
-  for (;;) {
-    if (control.stop.load(std::memory_order_relaxed)) break;
-    if (control.interrupt && control.interrupt->load(std::memory_order_relaxed)) break;
+  runner.Run([&] {
+    if (control.stop.load(std::memory_order_relaxed)) return false;
+    if (control.interrupt && control.interrupt->load(std::memory_order_relaxed)) return false;
     const uint64_t limit = control.limit.load(std::memory_order_relaxed);
-    if (taken >= limit) break;
+    const uint64_t taken = sampler.Taken();
+    if (taken >= limit) return false;
     const auto want = static_cast<uint32_t>(std::min<uint64_t>(kChunkSamples, limit - taken));
 
     SampleChunk* slot = ring.WriteSlot();
-    SampleChunk& chunk = slot ? *slot : spare;
-    chunk.marks.clear();
-    // The loop counts its marks from its own first clock reading, a moment after this one: each
-    // chunk is placed on the capture's time line by the reading just before it.
-    const uint64_t beforeNs = clock.NowNs();
-    const uint32_t got = source.Sample(chunk.samples.data(), want, reload, clock, chunk.marks);
-    const Duration offset = Duration::Nanoseconds(static_cast<int64_t>(beforeNs - startNs));
-    for (TimeMark& m : chunk.marks) {
-      m.sample += taken;
-      m.time += offset;
-    }
-    chunk.first = taken;
-    chunk.count = got;
-    taken += got;
+    SampleChunk& chunk = slot ? *slot : *spare;
+    const uint32_t got = sampler.Step(chunk, want);
     if (slot) {
       chunk.lostBefore = droppedRun;
       droppedRun = 0;
@@ -40,13 +27,10 @@ void RunChunkSampler(StatusSource& source, Clock& clock, ChunkRing& ring, Sample
       droppedAll += got;
       control.lost.store(droppedAll, std::memory_order_relaxed);
     }
-    control.taken.store(taken, std::memory_order_relaxed);
-    if (!chunk.marks.empty()) control.elapsedPs.store(chunk.marks.back().time.Picoseconds(), std::memory_order_relaxed);
-    if (got < want) {
-      control.fault = source.Fault();
-      if (control.fault.empty()) control.fault = "Lesefehler am Druckerport";
-      break;
-    }
-  }
+    control.taken.store(sampler.Taken(), std::memory_order_relaxed);
+    control.elapsedPs.store(sampler.Elapsed().Picoseconds(), std::memory_order_relaxed);
+    return !sampler.Failed();
+  });
+  control.fault = sampler.Fault();
   control.done.store(true, std::memory_order_release);
 }

@@ -1,16 +1,16 @@
 #pragma once
-// The sampling side of a streamed capture: the source's own sampling loop (StatusSource::Sample,
-// the clock read around every block) run chunk after chunk straight into the free slots of the
-// ring. It never waits for the writer: when the ring is full it samples on into a spare chunk and
-// drops it, counting the reads, so the times of everything it hands over stay the measured ones.
+// The sampling side of a streamed capture: step after step, the sampler's run goes straight into
+// the next free slot of the ring. It never waits for the writer: when the ring is full it samples
+// on into a spare chunk and drops it, counting the reads, so the times of everything it hands over
+// stay the measured ones.
 #include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "acquisition/sample_chunk.h"
+#include "acquisition/sampler.h"
 #include "acquisition/spsc_ring.h"
-#include "core/clock.h"
-#include "ports/status_source.h"
+#include "ports/step_runner.h"
 
 using ChunkRing = SpscRing<SampleChunk>;
 
@@ -29,7 +29,5 @@ struct SamplerControl {
   std::string fault;              // why the port stopped reading (CP437), or empty
 };
 
-// Samples until the limit, a stop, an interrupt or a failing port; each read followed by the busy
-// countdown of `reload` steps, as the window's capture does.
-void RunChunkSampler(StatusSource& source, Clock& clock, ChunkRing& ring, SamplerControl& control,
-                     uint16_t reload);
+// Samples until the limit, a stop, an interrupt or a failing port, in steps on `runner`.
+void RunChunkSampler(Sampler& sampler, StepRunner& runner, ChunkRing& ring, SamplerControl& control);

@@ -9,6 +9,7 @@ namespace {
 // How long the writer sleeps when the ring is empty: a chunk takes 100 us or more to sample.
 constexpr auto kWriterIdle = std::chrono::microseconds(200);
 constexpr auto kReporterTick = std::chrono::milliseconds(20);
+constexpr size_t kFastRingChunks = 256, kStampedRingChunks = 64;
 
 bool Finished(CaptureSelection::State s) {
   return s == CaptureSelection::State::Complete || s == CaptureSelection::State::TimedOut ||
@@ -16,14 +17,17 @@ bool Finished(CaptureSelection::State s) {
 }
 }  // namespace
 
-StreamCaptureResult RunStreamCapture(StatusSource& source, Clock& clock, SampleSink& sink,
+StreamCaptureResult RunStreamCapture(PortSource& source, Clock& clock, SampleSink& sink,
                                      const StreamCaptureSettings& settings, const std::atomic<bool>& interrupt,
                                      const std::function<void(const StreamProgress&)>& report) {
-  ChunkRing ring(settings.ringChunks);
+  const size_t chunks = settings.ringChunks != 0     ? settings.ringChunks
+                        : source.StampsEveryRead() ? kStampedRingChunks
+                                                   : kFastRingChunks;
+  ChunkRing ring(chunks);
   SamplerControl control;
   control.interrupt = &interrupt;
   if (!settings.limits.trigger && settings.limits.samples) control.limit = *settings.limits.samples;
-  CaptureSelection selection(settings.limits, sink, source.Name());
+  CaptureSelection selection(settings.limits, sink, {source.Name(), settings.lines});
   std::atomic<uint64_t> written{0};
   std::atomic<bool> waiting{settings.limits.trigger.has_value()};
   std::atomic<bool> writerDone{false};
@@ -49,7 +53,10 @@ StreamCaptureResult RunStreamCapture(StatusSource& source, Clock& clock, SampleS
     }
     writerDone.store(true, std::memory_order_release);
   });
-  std::thread sampler([&] { RunChunkSampler(source, clock, ring, control, settings.reload); });
+  Sampler sampler(source, clock, settings.lines.Registers(), CountdownSteps(settings.reload));
+  InlineStepRunner ownThread;
+  StepRunner& runner = settings.runner ? *settings.runner : ownThread;
+  std::thread sampling([&] { RunChunkSampler(sampler, runner, ring, control); });
 
   const auto every = std::chrono::nanoseconds(settings.reportEvery.RoundedNanoseconds());
   auto nextReport = std::chrono::steady_clock::now() + every;
@@ -62,13 +69,13 @@ StreamCaptureResult RunStreamCapture(StatusSource& source, Clock& clock, SampleS
               Duration::Picoseconds(control.elapsedPs.load(std::memory_order_relaxed))});
     }
   }
-  sampler.join();
+  sampling.join();
   writer.join();
 
   StreamCaptureResult result;
   const bool interrupted = interrupt.load() && selection.Current() != CaptureSelection::State::Complete &&
                            control.fault.empty();
-  const int endError = selection.Finish(interrupted);
+  const int endError = selection.Finish(interrupted, control.fault);
   result.began = selection.Began();
   result.samples = selection.Written();
   result.length = selection.Length();
@@ -78,6 +85,8 @@ StreamCaptureResult RunStreamCapture(StatusSource& source, Clock& clock, SampleS
   result.lostInOutput = selection.LostInOutput();
   result.lostInAll = control.lost.load();
   result.portFault = control.fault;
+  result.gaps = selection.GapCount();
+  result.longestGap = selection.LongestGap();
   if (endError != 0) {
     result.outcome = StreamCaptureResult::Outcome::WriteFailed;
     result.writeError = endError;

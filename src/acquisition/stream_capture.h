@@ -1,8 +1,8 @@
 #pragma once
-// A capture without a window, of any length: one thread samples the source chunk by chunk into a
-// lock-free ring (chunk_sampler.h), another takes the chunks, finds the trigger and hands the
-// output to a sink as it comes (capture_selection.h), and the calling thread reports progress
-// until both are done. Memory stays bounded however long it runs: the ring, the pretrigger and
+// A capture without a window, of any length: the threads that read the port sample the source
+// chunk by chunk into a lock-free ring (chunk_sampler.h), another thread takes the chunks, finds
+// the trigger and the gaps and hands the output to a sink as it comes (capture_selection.h), and
+// the calling thread reports progress until both are done. Memory stays bounded however long it runs: the ring, the pretrigger and
 // what the sink keeps.
 #include <atomic>
 #include <cstdint>
@@ -13,7 +13,9 @@
 #include "acquisition/capture_selection.h"
 #include "core/clock.h"
 #include "core/sample_sink.h"
-#include "ports/status_source.h"
+#include "core/line_selection.h"
+#include "ports/port_source.h"
+#include "ports/step_runner.h"
 
 struct StreamProgress {
   bool waiting = false;     // for the trigger
@@ -34,15 +36,22 @@ struct StreamCaptureResult {
   uint64_t lostInOutput = 0, lostInAll = 0; // reads the writer could not take
   int writeError = 0;                       // errno
   std::string portFault;                    // CP437
+  uint64_t gaps = 0;                        // in the output
+  Duration longestGap;
 };
 
 struct StreamCaptureSettings {
   CaptureLimits limits;
+  LineSelection lines = LineSelection::Screen();
   uint16_t reload = 2;                      // the busy countdown after each read
-  size_t ringChunks = 1024;                 // 4 MiB of samples: 0.15 s unpaced, 8 s at 2 us a read
+  // Chunks in the ring; 0: as many as the source needs (a fast one fills a chunk in 100 us and
+  // gets 256 of 16 KiB; a slow one stamps every read and gets 64 of 80 KiB, a third of a second
+  // at 1.37 us a read).
+  size_t ringChunks = 0;
   Duration reportEvery = Duration::Milliseconds(250);
+  StepRunner* runner = nullptr;             // the threads that read the port; none: a thread of its own
 };
 
-StreamCaptureResult RunStreamCapture(StatusSource& source, Clock& clock, SampleSink& sink,
+StreamCaptureResult RunStreamCapture(PortSource& source, Clock& clock, SampleSink& sink,
                                      const StreamCaptureSettings& settings, const std::atomic<bool>& interrupt,
                                      const std::function<void(const StreamProgress&)>& report);

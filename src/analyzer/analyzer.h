@@ -5,8 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/capture.h"
-
+#include "core/time_line.h"
 #include "core/analyzer_state.h"
 #include "core/capture_layout.h"
 #include "dos/line_input.h"
@@ -20,7 +19,7 @@ struct Analyzer {
   uint16_t captureBufferSegment = 0;  // where start-up allocated the buffer
   // When the samples in the image were taken: set by every capture of this run, none for a
   // loaded recording (a recording holds no time).
-  std::optional<SampleTiming> captureTiming;
+  std::optional<TimeLine> captureTimeLine;
   // The capture began at the trigger's edge (TRIGG): its first sample is the trigger sample.
   bool captureTriggered = false;
   // Why the last capture did not happen (German, CP437): shown in place of the title until a

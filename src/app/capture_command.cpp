@@ -29,6 +29,9 @@ std::string Summary(const CaptureOptions& o, const StreamCaptureResult& r) {
   std::string text = OutputName(o.output) + " geschrieben: " + GermanCount(r.samples) + " Abtastwerte in " +
                      GermanSeconds(r.length) + " (" + GermanRate(r.samples, r.length) + ")";
   if (r.triggerSample) text += ", Trigger bei Abtastwert " + GermanCount(*r.triggerSample);
+  // Stretches without a read: what the lines did there is not in the file.
+  if (r.gaps == 1) text += ", 1 Lücke von " + GermanShortTime(r.longestGap);
+  else if (r.gaps > 1) text += ", " + GermanCount(r.gaps) + " Lücken, die längste " + GermanShortTime(r.longestGap);
   return text;
 }
 }  // namespace
@@ -46,8 +49,13 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
   SteadyClock clock;
   std::string portError;
   const char* setting = o.port ? o.port->c_str() : std::getenv("LPTANALYZER_PORT");
-  std::unique_ptr<StatusSource> source = OpenStatusSource(setting, clock, portError);
+  std::unique_ptr<PortSource> source = OpenPortSource(setting, clock, portError);
   if (!source) return Fail(err, Cp437ToUtf8(portError), kExitFileError);
+  const RegisterSet registers = o.lines.Registers();
+  if ((source->Readable() & registers) != registers)
+    return Fail(err, Cp437ToUtf8(source->Name()) + " liest nur die Statusleitungen; mit --lines geht das nicht",
+                kExitFileError);
+  if (!source->PrepareInputs(registers)) return Fail(err, Cp437ToUtf8(source->Fault()), kExitFileError);
 
   bool waitInterrupted = false;
   std::optional<OutputTarget> target = OpenCommandOutput(o.output, std::nullopt, err, waitInterrupted);
@@ -72,6 +80,7 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
   settings.limits.trigger = o.trigger;
   settings.limits.pretrigger = o.pretrigger;
   settings.limits.timeout = o.timeout;
+  settings.lines = o.lines;
   const bool showProgress = progressOnTerminal && !o.quiet;
   bool lineShown = false;
   const auto report = [&](const StreamProgress& p) {

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <limits>
 
+#include "acquisition/trigger_parser.h"
+
 namespace {
 std::string Quoted(std::string_view text) { return "„" + std::string(text) + "“"; }
 
@@ -17,10 +19,39 @@ constexpr const char* kCountForm = "ganze Zahl, mit k = 1.000 oder M = 1.000.000
 constexpr const char* kTimeForm = "Zahl mit Einheit ms, s oder min, z. B. 500ms, 2s, 1.5min";
 
 // The options that take a value.
-constexpr std::string_view kValueOptions[] = {"--port", "--samples", "--time", "--trigger",
-                                              "--pretrigger", "--timeout", "--format"};
+constexpr std::string_view kValueOptions[] = {"--port",       "--lines",   "--samples", "--time",
+                                              "--trigger",    "--pretrigger", "--timeout", "--format"};
+
+std::string AllLineNames() {
+  std::string names;
+  for (const PortLine& line : kPortLines) names += (names.empty() ? "" : ", ") + std::string(line.name);
+  return names;
+}
 constexpr std::string_view kFlagOptions[] = {"--continuous", "--quiet"};
 }  // namespace
+
+std::optional<LineSelection> ParseLines(std::string_view text, std::string& germanError) {
+  germanError.clear();
+  if (text == "all") return LineSelection::All();
+  std::vector<const PortLine*> lines;
+  while (true) {
+    const size_t comma = text.find(',');
+    const std::string_view name = text.substr(0, comma);
+    const PortLine* line = LineNamed(name);
+    if (!line) {
+      germanError = "--lines: unbekannte Leitung " + Quoted(name) + " (all oder " + AllLineNames() + ")";
+      return std::nullopt;
+    }
+    if (std::find(lines.begin(), lines.end(), line) != lines.end()) {
+      germanError = "--lines: die Leitung " + std::string(name) + " ist zweimal genannt";
+      return std::nullopt;
+    }
+    lines.push_back(line);
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return LineSelection::Of(lines);
+}
 
 std::optional<uint64_t> ParseSampleCount(std::string_view text, bool zeroAllowed) {
   uint64_t factor = 1;
@@ -41,6 +72,7 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
   std::vector<std::string> outputs;
   std::vector<std::string> seen;
   std::optional<std::string> format;
+  std::optional<std::string> triggerText;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (arg == "-" || arg.empty() || arg[0] != '-') {
@@ -70,6 +102,7 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
       const char* what = name == "--time" || name == "--timeout" ? "die Zeit"
                          : name == "--trigger"                   ? "die Bedingung"
                          : name == "--port"                      ? "die Quelle"
+                         : name == "--lines"                     ? "die Leitungen"
                          : name == "--format"                    ? "das Format"
                                                                  : "die Zahl";
       return std::string(name) + ": " + what + " fehlt";
@@ -89,16 +122,25 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
       if (!time || *time <= Duration())
         return std::string(name) + ": " + Quoted(value) + " ist keine Zeit (" + kTimeForm + ")";
       (name == "--time" ? o.time : o.timeout) = time;
-    } else if (name == "--trigger") {
+    } else if (name == "--lines") {
       std::string error;
-      o.trigger = TriggerCondition::Parse(value, error);
-      if (!o.trigger) return "--trigger: " + error;
-      o.triggerText = std::string(value);
+      const auto lines = ParseLines(value, error);
+      if (!lines) return error;
+      o.lines = *lines;
+    } else if (name == "--trigger") {
+      triggerText = std::string(value);  // read once the lines are known
     } else if (name == "--format") {
       if (value != "vcd" && value != "log")
         return "--format: " + Quoted(value) + " ist kein Format (vcd oder log)";
       format = std::string(value);
     }
+  }
+
+  if (triggerText) {
+    std::string error;
+    o.trigger = ParseTrigger(*triggerText, o.lines, error);
+    if (!o.trigger) return "--trigger: " + error;
+    o.triggerText = *triggerText;
   }
 
   if (outputs.empty()) return "--capture: die Ausgabe fehlt (Dateiname oder - für die Standardausgabe)";
@@ -124,6 +166,8 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
       return Quoted(o.output) + ": unbekannte Endung " + Quoted(extension) +
              " (.vcd oder .log, oder --format vcd|log)";
   }
+  if (o.format == CaptureFormat::Recording && !o.lines.IsScreen())
+    return "eine Aufzeichnung (.log) hält die vier Statusleitungen des Bildschirms: mit --lines nur als VCD";
   if (o.format == CaptureFormat::Recording && (o.time || o.continuous || *o.samples != kDefaultCaptureSamples))
     return "eine Aufzeichnung (.log) hält genau 64896 Abtastwerte: --samples 64896 oder keine Angabe, "
            "kein --time, kein --continuous";

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of a capture without a window:
-//   lptanalyzer --capture OUTPUT [--port QUELLE] [--samples N | --time ZEIT | --continuous]
+//   lptanalyzer --capture OUTPUT [--port QUELLE] [--lines all|LEITUNG[,…]]
+//               [--samples N | --time ZEIT | --continuous]
 //               [--trigger BEDINGUNG[,…] [--pretrigger N] [--timeout ZEIT]] [--format vcd|log] [--quiet]
 // Values follow their option as the next argument or after "=". Counts take k (1,000) and
 // M (1,000,000). OUTPUT "-" is the standard output; a name chooses the format by its ending:
@@ -12,8 +13,9 @@
 #include <variant>
 #include <vector>
 
-#include "acquisition/trigger_condition.h"
 #include "core/duration.h"
+#include "core/line_selection.h"
+#include "core/trigger_condition.h"
 
 enum class CaptureFormat { Vcd, Recording };
 
@@ -25,6 +27,7 @@ constexpr uint64_t kLongestPretrigger = 16000000;
 struct CaptureOptions {
   std::string output;
   std::optional<std::string> port;    // the LPTANALYZER_PORT value to use instead of the setting
+  LineSelection lines = LineSelection::Screen();
   std::optional<uint64_t> samples;    // in all (the default when no time and not continuous)
   std::optional<Duration> time;       // from the trigger (or the first sample) on
   bool continuous = false;            // until interrupted
@@ -35,6 +38,9 @@ struct CaptureOptions {
   CaptureFormat format = CaptureFormat::Vcd;
   bool quiet = false;
 };
+
+// "all" or names of the port's lines ("d0,d1,nstrobe"); nothing with `germanError` when wrong.
+std::optional<LineSelection> ParseLines(std::string_view text, std::string& germanError);
 
 // "100", "64896", "10k", "100M": a whole number of 1 or more (0 allowed when `zeroAllowed`).
 std::optional<uint64_t> ParseSampleCount(std::string_view text, bool zeroAllowed = false);

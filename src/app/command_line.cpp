@@ -173,8 +173,8 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
     return FileError(err, recording, "ist keine Aufzeichnung (Kennbyte 0xFD, Kopf und Länge passen nicht)");
 
   Capture capture;
-  capture.samples.assign(image.begin() + kFirstSampleOffset, image.begin() + kFirstSampleOffset + kSampleCount);
-  capture.timing = SampleTiming::Periodic(kSampleCount, period);
+  capture.samples = StatusSamples(image.data() + kFirstSampleOffset, kSampleCount);
+  capture.timeLine = TimeLine::Periodic(kSampleCount, period);
   bool interrupted = false;
   std::optional<OutputTarget> target = OpenCommandOutput(output, input, err, interrupted);
   if (!target) return kExitFileError;

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   auto pc = std::make_unique<Machine>(*host);
 
   std::string error;
-  auto source = OpenStatusSource(std::getenv("LPTANALYZER_PORT"), *host, error);
+  auto source = OpenPortSource(std::getenv("LPTANALYZER_PORT"), *host, error);
   if (!source) {
     host->Shutdown();
     std::cerr << "lptanalyzer: " << Cp437ToUtf8(error) << "\n";

@@ -24,6 +24,12 @@ std::string GermanSeconds(Duration d) {
   return DecimalComma(d.InSeconds(), 1) + " s";
 }
 
+std::string GermanShortTime(Duration d) {
+  if (d < Duration::Milliseconds(1)) return std::to_string(d.RoundedMicroseconds()) + " µs";
+  if (d < Duration::Seconds(1)) return DecimalComma(static_cast<double>(d.RoundedMicroseconds()) / 1000.0, 1) + " ms";
+  return DecimalComma(d.InSeconds(), 1) + " s";
+}
+
 std::string GermanRate(uint64_t samples, Duration d) {
   if (d <= Duration()) return "–";
   const double rate = static_cast<double>(samples) / d.InSeconds();

@@ -23,6 +23,10 @@ Duration Duration::Times(int64_t count) const {
 }
 
 Duration Duration::Scaled(int64_t num, int64_t den) const {
+  // In 64 bits where the product fits (every time within a capture), in 128 where not; both round
+  // alike.
+  int64_t narrow = 0;
+  if (!__builtin_mul_overflow(ps_, num, &narrow)) return Duration(RoundedDivision(narrow, den));
   __extension__ typedef __int128 Wide;
   const Wide product = static_cast<Wide>(ps_) * num;
   Wide quotient = product / den;

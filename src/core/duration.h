@@ -26,6 +26,7 @@ class Duration {
   constexpr Duration operator+(Duration o) const { return Duration(ps_ + o.ps_); }
   constexpr Duration operator-(Duration o) const { return Duration(ps_ - o.ps_); }
   constexpr Duration& operator+=(Duration o) { ps_ += o.ps_; return *this; }
+  constexpr Duration& operator-=(Duration o) { ps_ -= o.ps_; return *this; }
   constexpr auto operator<=>(const Duration&) const = default;
 
   // The span `count` times over, held at the largest span when the product leaves the range.

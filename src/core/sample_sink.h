@@ -1,18 +1,19 @@
 #pragma once
-// Where a streamed capture goes: its samples arrive run by run, in order, each run with the clock
-// marks that time it, while the capture still samples. The output's first sample is number 0 at
-// time 0. A dump or a recording takes them (recording/); the capture that feeds them
-// (acquisition/) knows only this interface.
+// Where the samples of a capture go: they arrive block by block, in order, each block with the time
+// line of its reads, while the capture still samples, as a feed of logic packets does. The trigger is
+// a marker at a sample of that feed. The output's first sample is number 0. A dump or a recording
+// takes them (recording/), the window's capture image (acquisition/); what feeds them knows only
+// this interface.
 #include <cstdint>
-#include <optional>
-#include <span>
 #include <string>
 
-#include "core/capture.h"
+#include "core/line_selection.h"
+#include "core/sample_block.h"
 
 struct SampleStreamStart {
-  std::string sourceName;                // CP437, as the banner names it
-  std::optional<uint64_t> triggerSample; // the sample that met the trigger, when there was one
+  std::string sourceName;  // CP437, as the banner names it
+  LineSelection lines = LineSelection::Screen();
+  bool measured = true;    // the times are the clock's; false: a period as given (a recording)
 };
 
 struct SampleStreamEnd {
@@ -20,6 +21,7 @@ struct SampleStreamEnd {
   Duration length;            // from the first sample to the end of the last
   uint64_t lostSamples = 0;   // taken from the port but dropped: the writer could not keep up
   bool interrupted = false;   // ended early by the user
+  std::string fault;          // the port stopped reading (CP437): the samples end at the last good read
 };
 
 class SampleSink {
@@ -27,10 +29,13 @@ class SampleSink {
   virtual ~SampleSink() = default;
   // Each returns 0, or the errno of a failed write; after a failure no further call comes but End.
   virtual int Begin(const SampleStreamStart& start) = 0;
-  // Samples with their marks: marks.front().sample is the number of samples[0], marks.back().sample
-  // the number after the last; at least two marks.
-  virtual int Append(std::span<const uint8_t> samples, std::span<const TimeMark> marks) = 0;
-  // Samples `first` to first+count-1 were taken but dropped; the next Append goes on after them.
+  // The next block; its first sample follows the previous block's last (or a Lost span).
+  virtual int Append(const SampleBlock& block) = 0;
+  // The trigger condition was met at `sample`; comes before the block that holds it.
+  virtual int Trigger(uint64_t sample) = 0;
+  // A held-up stretch (the rule of IsGap), told once judged: during the capture or before End.
+  virtual int Gap(const ::Gap& gap) = 0;
+  // Samples `first` to first+count-1 were taken but dropped; the next block goes on after them.
   virtual int Lost(uint64_t first, uint64_t count) = 0;
   virtual int End(const SampleStreamEnd& end) = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The emulated PC the analyser runs on: screen with text layer and pen, timer, keyboard, mouse
 // driver, conventional memory and I/O ports, all served by one host.
+#include <atomic>
 #include <functional>
 
 #include "pc/conventional_memory.h"
@@ -12,6 +13,7 @@
 #include "host/screen.h"
 #include "pc/text_console.h"
 #include "pc/timer.h"
+#include "ports/step_runner.h"
 
 class Machine : public HostClient {
  public:
@@ -48,6 +50,12 @@ class Machine : public HostClient {
   // name is taken) in the current directory; the host's notice tells the outcome.
   void PrintScreen();
 
-  // Masking of maskable interrupts around the sampling loop: no host service while disabled.
-  bool interruptsEnabled = true;
+  // Masking of maskable interrupts around the sampling loop: no host service while disabled. Set
+  // by the sampling half, which may run on another thread than the one that looks at it.
+  std::atomic<bool> interruptsEnabled{true};
+
+  // Where the sampling loop runs: on the caller's thread unless the program gives it the threads
+  // that read the port (ports/sampling_threads.h).
+  InlineStepRunner inlineSampling;
+  StepRunner* sampling = &inlineSampling;
 };

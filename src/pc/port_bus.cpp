@@ -1,14 +1,12 @@
 #include "pc/port_bus.h"
 
-#include <cstring>
-
 #include "host/host.h"
 
 namespace {
 uint8_t Bcd(int value) { return static_cast<uint8_t>(((value / 10) << 4) | (value % 10)); }
 }  // namespace
 
-void PortBus::AttachStatusSource(uint16_t port, std::unique_ptr<StatusSource> source) {
+void PortBus::AttachStatusSource(uint16_t port, std::unique_ptr<PortSource> source) {
   statusPort_ = port;
   source_ = std::move(source);
 }
@@ -22,20 +20,6 @@ uint8_t PortBus::In(uint16_t port) {
 void PortBus::Out(uint16_t port, uint8_t value) {
   // Bit 7 of the index is the NMI mask on a real PC; the emulated clock has no NMI to mask.
   if (port == kCmosIndexPort) cmosIndex_ = value & 0x7F;
-}
-
-PortBus::SampleRun PortBus::Sample(uint16_t port, uint8_t* dst, uint32_t count, uint16_t reload) {
-  SampleRun run;
-  if (port == statusPort_ && source_) {
-    run.taken = source_->Sample(dst, count, reload, host_, run.marks);
-    if (run.taken < count) run.fault = source_->Fault();
-  } else {
-    const uint64_t start = host_.NowNs();
-    std::memset(dst, 0xFF, count);
-    run.taken = count;
-    run.marks = {{0, Duration()}, {count, Duration::Nanoseconds(static_cast<int64_t>(host_.NowNs() - start))}};
-  }
-  return run;
 }
 
 std::string PortBus::Fault(uint16_t port) const {

@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/capture.h"
-
-#include "ports/status_source.h"
+#include "ports/port_source.h"
 
 class Host;
 
@@ -21,22 +19,12 @@ class PortBus {
 
   explicit PortBus(Host& host) : host_(host) {}
 
-  void AttachStatusSource(uint16_t port, std::unique_ptr<StatusSource> source);
-  StatusSource* StatusSourceAt(uint16_t port) const { return port == statusPort_ ? source_.get() : nullptr; }
+  void AttachStatusSource(uint16_t port, std::unique_ptr<PortSource> source);
+  PortSource* StatusSourceAt(uint16_t port) const { return port == statusPort_ ? source_.get() : nullptr; }
 
   uint8_t In(uint16_t port);              // ports with nothing behind them read 0xFF
   void Out(uint16_t port, uint8_t value);
 
-  // What one run of the sampling loop took: the reads (fewer than asked when the port failed, and
-  // then why), and the clock readings around its blocks.
-  struct SampleRun {
-    uint32_t taken = 0;
-    std::vector<TimeMark> marks;
-    std::string fault;  // German, CP437; empty when every read worked
-  };
-  // The sampling loop on the source behind `port`, timed by the host's clock; a port without a
-  // source fills 0xFF.
-  SampleRun Sample(uint16_t port, uint8_t* dst, uint32_t count, uint16_t reload);
   // Why the source behind `port` stopped reading, or empty.
   std::string Fault(uint16_t port) const;
 
@@ -44,6 +32,6 @@ class PortBus {
   uint8_t CmosRegister(uint8_t index);
   Host& host_;
   uint16_t statusPort_ = kPrinterStatusPort;
-  std::unique_ptr<StatusSource> source_;
+  std::unique_ptr<PortSource> source_;
   uint8_t cmosIndex_ = 0;
 };

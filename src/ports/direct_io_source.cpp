@@ -16,13 +16,19 @@
 namespace {
 // ioperm reaches the ports below 0x400; above them only the I/O privilege level does.
 constexpr unsigned kIopermLimit = 0x400;
+// The data, status and control registers: from one below the status register's address.
+constexpr unsigned kRegisters = 3;
+constexpr uint8_t kInputDirection = 0x20;  // control bit 5
+constexpr uint8_t kControlLines = 0x0F;
+constexpr uint8_t kControlReleased = 0x04;  // nInit's output high, the three inverted ones too
 
-int GrantPort(uint16_t address, bool grant) {
+int GrantPorts(uint16_t statusAddress, bool grant) {
 #if LPT_HAVE_PORT_IO
-  if (address < kIopermLimit) return ioperm(address, 1, grant ? 1 : 0);
+  const unsigned first = statusAddress - 1u;
+  if (first + kRegisters <= kIopermLimit) return ioperm(first, kRegisters, grant ? 1 : 0);
   return iopl(grant ? 3 : 0);
 #else
-  (void)address;
+  (void)statusAddress;
   (void)grant;
   errno = ENOSYS;
   return -1;
@@ -37,7 +43,8 @@ std::string DirectIoSource::NameFor(uint16_t address) {
 }
 
 std::unique_ptr<DirectIoSource> DirectIoSource::Open(uint16_t address, std::string& germanError) {
-  if (GrantPort(address, true) != 0) {
+  if (address == 0 || address == 0xFFFF || GrantPorts(address, true) != 0) {
+    if (address == 0 || address == 0xFFFF) errno = EINVAL;
     germanError = NameFor(address) + " l\x84sst sich nicht \x94" "ffnen: " + std::strerror(errno);
     return nullptr;
   }
@@ -45,13 +52,40 @@ std::unique_ptr<DirectIoSource> DirectIoSource::Open(uint16_t address, std::stri
   return std::unique_ptr<DirectIoSource>(new DirectIoSource(address));
 }
 
-DirectIoSource::~DirectIoSource() { (void)GrantPort(address_, false); }
+DirectIoSource::~DirectIoSource() {
+  if (restoreControl_) Out(static_cast<uint16_t>(address_ + 1), control_);
+  (void)GrantPorts(address_, false);
+}
 
-uint8_t DirectIoSource::ReadStatus() {
+bool DirectIoSource::PrepareInputs(RegisterSet registers) {
+  const bool data = registers & RegisterBit(PortRegister::Data);
+  const bool control = registers & RegisterBit(PortRegister::Control);
+  if (!data && !control) return true;
+  const auto controlPort = static_cast<uint16_t>(address_ + 1);
+  const uint8_t before = In(controlPort);
+  if (!restoreControl_) control_ = before;
+  uint8_t value = before;
+  if (data) value |= kInputDirection;
+  if (control) value = static_cast<uint8_t>((value & ~kControlLines) | kControlReleased);
+  Out(controlPort, value);
+  restoreControl_ = true;
+  return true;
+}
+
+uint8_t DirectIoSource::In(uint16_t port) {
 #if LPT_HAVE_PORT_IO
-  return inb(address_);
+  return inb(port);
 #else
+  (void)port;
   return 0xFF;
 #endif
 }
 
+void DirectIoSource::Out(uint16_t port, uint8_t value) {
+#if LPT_HAVE_PORT_IO
+  outb(value, port);
+#else
+  (void)port;
+  (void)value;
+#endif
+}

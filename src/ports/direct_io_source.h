@@ -1,13 +1,15 @@
 #pragma once
-// The status register read straight from its I/O port (inb), for machines without ppdev. Needs the
-// rights to port I/O (root); the port permission is taken once and dropped at the end.
+// The port's registers read straight from their I/O ports (inb), for machines without ppdev. The
+// address given is the status register's (0x379 on the first port): the data register lies one
+// below it, the control register one above. Needs the rights to port I/O (root); the permission is
+// taken once and dropped at the end.
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "ports/status_source.h"
+#include "ports/port_source.h"
 
-class DirectIoSource : public StatusSourceBase<DirectIoSource> {
+class DirectIoSource : public PortSourceBase<DirectIoSource> {
  public:
   // nullptr with a German message (CP437) naming the port and the system's reason on failure.
   static std::unique_ptr<DirectIoSource> Open(uint16_t address, std::string& germanError);
@@ -15,12 +17,23 @@ class DirectIoSource : public StatusSourceBase<DirectIoSource> {
   DirectIoSource(const DirectIoSource&) = delete;
   DirectIoSource& operator=(const DirectIoSource&) = delete;
 
-  uint8_t ReadStatus();
+  static constexpr bool kStamped = true;
+  uint8_t ReadStatus() { return In(address_); }
+  uint8_t ReadData() { return In(static_cast<uint16_t>(address_ - 1)); }
+  uint8_t ReadControl() { return In(static_cast<uint16_t>(address_ + 1)); }
+  RegisterSet Readable() const override { return kAllRegisters; }
+  // Control bit 5 set: the data lines in input direction (on a port that has it; a plain SPP reads
+  // its own output); bits 0..3 released, the open-collector control outputs high.
+  bool PrepareInputs(RegisterSet registers) override;
   std::string Name() const override { return NameFor(address_); }
   // "Druckerport 379h": the address in hexadecimal with the h of the PC manuals.
   static std::string NameFor(uint16_t address);
 
  private:
   explicit DirectIoSource(uint16_t address) : address_(address) {}
+  static uint8_t In(uint16_t port);
+  static void Out(uint16_t port, uint8_t value);
   uint16_t address_;
+  bool restoreControl_ = false;
+  uint8_t control_ = 0;  // the control register before PrepareInputs, put back at the end
 };

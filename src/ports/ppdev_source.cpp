@@ -1,6 +1,7 @@
 #include "ports/ppdev_source.h"
 
 #include <fcntl.h>
+#include <linux/parport.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -10,6 +11,18 @@
 
 #include "core/cp437.h"
 #include "ports/locked_pages.h"
+
+const unsigned long PpdevSource::kReadStatus = PPRSTATUS;
+const unsigned long PpdevSource::kReadData = PPRDATA;
+const unsigned long PpdevSource::kReadControl = PPRCONTROL;
+
+namespace {
+// nStrobe, nAutoFd and nSelectIn are pulled low by a 1 in their register bit, nInit by a 0: this
+// value leaves all four open-collector outputs high, so that another device can drive them.
+constexpr unsigned char kControlReleased = PARPORT_CONTROL_INIT;
+constexpr unsigned char kControlLines = PARPORT_CONTROL_STROBE | PARPORT_CONTROL_AUTOFD | PARPORT_CONTROL_INIT |
+                                        PARPORT_CONTROL_SELECT;
+}  // namespace
 
 std::unique_ptr<PpdevSource> PpdevSource::Open(const std::string& device, std::string& germanError) {
   const int fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
@@ -28,17 +41,52 @@ std::unique_ptr<PpdevSource> PpdevSource::Open(const std::string& device, std::s
 }
 
 PpdevSource::~PpdevSource() {
+  if (restoreDirection_) {
+    int forward = 0;
+    (void)::ioctl(fd_, PPDATADIR, &forward);
+  }
+  if (restoreControl_) (void)::ioctl(fd_, PPWCONTROL, &control_);
   ::ioctl(fd_, PPRELEASE);
   ::close(fd_);
 }
 
-uint8_t PpdevSource::ReadStatus() {
-  unsigned char status = 0xFF;
-  if (::ioctl(fd_, PPRSTATUS, &status) != 0) {
-    if (readError_ == 0) readError_ = errno != 0 ? errno : EIO;
+void PpdevSource::Failure(int error) {
+  if (readError_ == 0) readError_ = error != 0 ? error : EIO;
+}
+
+uint8_t PpdevSource::ReadRegister(unsigned long request) {
+  unsigned char value = 0xFF;
+  if (::ioctl(fd_, request, &value) != 0) {
+    Failure(errno);
     return 0xFF;
   }
-  return status;
+  return value;
+}
+
+bool PpdevSource::PrepareInputs(RegisterSet registers) {
+  if (registers & RegisterBit(PortRegister::Data)) {
+    int reverse = 1;
+    if (::ioctl(fd_, PPDATADIR, &reverse) != 0) {
+      Failure(errno);
+      return false;
+    }
+    restoreDirection_ = true;
+  }
+  if (registers & RegisterBit(PortRegister::Control)) {
+    unsigned char control = 0;
+    if (::ioctl(fd_, PPRCONTROL, &control) != 0) {
+      Failure(errno);
+      return false;
+    }
+    if (!restoreControl_) control_ = control;
+    unsigned char released = static_cast<unsigned char>((control & ~kControlLines) | kControlReleased);
+    if (::ioctl(fd_, PPWCONTROL, &released) != 0) {
+      Failure(errno);
+      return false;
+    }
+    restoreControl_ = true;
+  }
+  return true;
 }
 
 std::string PpdevSource::Fault() const {

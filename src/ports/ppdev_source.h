@@ -1,14 +1,14 @@
 #pragma once
-// The status register of a parallel port through the Linux ppdev driver (/dev/parportN): the port
-// is claimed once when the source opens and released when it goes; every sample is one
-// status-register read (PPRSTATUS).
+// A parallel port through the Linux ppdev driver (/dev/parportN): the port is claimed once when
+// the source opens and released when it goes; every sample reads the registers its lines need
+// (PPRDATA, PPRSTATUS, PPRCONTROL), one ioctl each, and is stamped.
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "ports/status_source.h"
+#include "ports/port_source.h"
 
-class PpdevSource : public StatusSourceBase<PpdevSource> {
+class PpdevSource : public PortSourceBase<PpdevSource> {
  public:
   // Opens and claims the device; nullptr with a German message (CP437) naming the device and the
   // system's reason when either fails.
@@ -17,17 +17,30 @@ class PpdevSource : public StatusSourceBase<PpdevSource> {
   PpdevSource(const PpdevSource&) = delete;
   PpdevSource& operator=(const PpdevSource&) = delete;
 
+  static constexpr bool kStamped = true;
   // A read that fails returns 0xFF (all lines high, as an unconnected port reads) and marks the
-  // source failed: the capture stops at the end of its block and the reads are not trusted again.
-  uint8_t ReadStatus();
+  // source failed: the capture stops before that read and the reads are not trusted again.
+  uint8_t ReadStatus() { return ReadRegister(kReadStatus); }
+  uint8_t ReadData() { return ReadRegister(kReadData); }
+  uint8_t ReadControl() { return ReadRegister(kReadControl); }
+  RegisterSet Readable() const override { return kAllRegisters; }
+  // The data lines in input direction (PPDATADIR; a port without a bidirectional data register
+  // reads its own output), the control lines' open-collector outputs released high (PPWCONTROL).
+  bool PrepareInputs(RegisterSet registers) override;
   bool Failed() const { return readError_ != 0; }
   std::string Name() const override { return NameFor(device_); }
   std::string Fault() const override;
   static std::string NameFor(const std::string& device) { return "Druckerport " + device; }
 
  private:
+  static const unsigned long kReadStatus, kReadData, kReadControl;
   PpdevSource(std::string device, int fd) : device_(std::move(device)), fd_(fd) {}
+  uint8_t ReadRegister(unsigned long request);
+  void Failure(int error);
   std::string device_;
   int fd_;
   int readError_ = 0;  // errno of the first failed read
+  // What the port's outputs were before PrepareInputs changed them, put back at the release.
+  bool restoreDirection_ = false, restoreControl_ = false;
+  unsigned char control_ = 0;
 };

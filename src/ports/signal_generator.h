@@ -15,9 +15,9 @@
 
 #include "core/clock.h"
 #include "core/duration.h"
-#include "ports/status_source.h"
+#include "ports/port_source.h"
 
-class SignalGenerator : public StatusSourceBase<SignalGenerator> {
+class SignalGenerator : public PortSourceBase<SignalGenerator> {
  public:
   static constexpr std::string_view kText = "Hallo Druckerport!\r\n";
   static constexpr uint64_t kPeriodNs = 100000000;     // one burst every 100 ms
@@ -43,9 +43,9 @@ class SignalGenerator : public StatusSourceBase<SignalGenerator> {
 
   // One read: a read interval after the previous one, like a port's bus cycle. A read that comes
   // later than that (the process was held up) is taken when it comes, as on a real port: the time
-  // lost stays lost, and the clock readings around the capture's blocks show it, so every sample
-  // keeps the level of the moment it was taken. The grid is kept in picoseconds so that a pace such
-  // as 1.3725 us does not drift.
+  // lost stays lost, and the stamp of every read shows it, so every sample keeps the level of the
+  // moment it was taken. The grid is kept in picoseconds so that a pace such as 1.3725 us does not
+  // drift. Paced, the generator is a slow source and stamps every read; unpaced, a fast one.
   uint8_t ReadStatus() {
     const uint64_t now = clock_.NowNs();
     if (intervalPs_ == 0) return LevelAt(now - startNs_);
@@ -56,6 +56,7 @@ class SignalGenerator : public StatusSourceBase<SignalGenerator> {
     return LevelAt(slotPs / 1000 - startNs_);
   }
 
+  bool StampsEveryRead() const override { return intervalPs_ != 0; }
   std::string Name() const override { return "Signalgenerator"; }
   Duration ReadInterval() const { return Duration::Picoseconds(static_cast<int64_t>(intervalPs_)); }
 

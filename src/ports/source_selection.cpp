@@ -40,7 +40,7 @@ std::string UnknownSetting(std::string_view setting) {
 }
 }  // namespace
 
-std::unique_ptr<StatusSource> OpenStatusSource(const char* setting, Clock& clock, std::string& germanError) {
+std::unique_ptr<PortSource> OpenPortSource(const char* setting, Clock& clock, std::string& germanError) {
   germanError.clear();
   const std::string_view choice = setting ? std::string_view(setting) : std::string_view();
 

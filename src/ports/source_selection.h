@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/clock.h"
-#include "ports/status_source.h"
+#include "ports/port_source.h"
 
 // Returns the source, or nullptr with `germanError` set (CP437, names the source and the system's
 // reason) when a named source cannot be opened or claimed.
-std::unique_ptr<StatusSource> OpenStatusSource(const char* setting, Clock& clock, std::string& germanError);
+std::unique_ptr<PortSource> OpenPortSource(const char* setting, Clock& clock, std::string& germanError);

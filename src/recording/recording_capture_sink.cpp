@@ -21,8 +21,10 @@ void RecordingCaptureSink::Fill(uint64_t first, std::span<const uint8_t> samples
   filled_ = std::max<uint64_t>(filled_, first + n);
 }
 
-int RecordingCaptureSink::Append(std::span<const uint8_t> samples, std::span<const TimeMark> marks) {
-  Fill(marks.front().sample, samples);
+int RecordingCaptureSink::Append(const SampleBlock& block) {
+  std::vector<uint8_t> status(block.samples.size());
+  for (size_t k = 0; k < status.size(); ++k) status[k] = StatusByte(block.samples[k]);
+  Fill(block.First(), status);
   return 0;
 }
 

@@ -5,6 +5,7 @@
 // zero as after start-up. A recording has room for no time and no trigger; they are not kept.
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -16,7 +17,9 @@ class RecordingCaptureSink : public SampleSink {
   explicit RecordingCaptureSink(Writer write);
 
   int Begin(const SampleStreamStart&) override { return 0; }
-  int Append(std::span<const uint8_t> samples, std::span<const TimeMark> marks) override;
+  int Append(const SampleBlock& block) override;
+  int Trigger(uint64_t) override { return 0; }
+  int Gap(const ::Gap&) override { return 0; }
   int Lost(uint64_t first, uint64_t count) override;
   // Writes the recording when it holds all its samples; else nothing (see Complete()).
   int End(const SampleStreamEnd& end) override;

@@ -104,7 +104,7 @@ void LoadCommand(Analyzer& a) {
                        number == kNotARecordingNumber ? "keine Aufzeichnung" : "Datei nicht gelesen");
   }
   // A recording holds no time: from now on its samples are the time per sample apart.
-  a.captureTiming.reset();
+  a.captureTimeLine.reset();
   ConventionalMemory& memory = a.pc.memory;
   memory.SetByteAccessSegment(static_cast<uint16_t>(s.imageSegment));
   s.noteText.assign(kLoadedNoteBytes, ' ');

@@ -3,16 +3,53 @@
 #include <cstdio>
 
 #include "core/cp437.h"
+#include "core/version.h"
 
 namespace {
-void AppendChange(std::string& out, uint8_t sample, const VcdLine& line) {
-  out += ((sample >> line.bit) & 1) ? '1' : '0';
-  out += line.code;
-  out += '\n';
+const char* RegisterName(PortRegister r) {
+  switch (r) {
+    case PortRegister::Data: return "data";
+    case PortRegister::Status: return "status";
+    case PortRegister::Control: return "control";
+  }
+  return "?";
+}
+
+// What the first comment says the wires are.
+std::string WiresText(const LineSelection& lines) {
+  return lines.IsScreen() ? "Printer status register bits 4 to 7 as read" : "Parallel port lines at their connector pins";
+}
+
+// What each wire is, after the period.
+std::string WiresDetail(const LineSelection& lines) {
+  if (lines.IsScreen()) return "; busy_raw is bit 7, the inverse of the Busy pin.";
+  std::string text = ":";
+  for (const PortLine* line : lines.Lines()) {
+    text += "\n   " + std::string(line->name) + ": pin " + std::to_string(line->pin) + ", " + RegisterName(line->reg) +
+            " register bit " + std::to_string(line->bit);
+    if (line->inverted) text += ", which reads the inverse of the pin";
+  }
+  return text;
 }
 }  // namespace
 
+std::vector<VcdWire> VcdWires(const LineSelection& lines) {
+  std::vector<VcdWire> wires;
+  char code = '!';
+  for (const PortLine* line : lines.Lines()) wires.push_back({line, code++, lines.NameOf(*line)});
+  return wires;
+}
+
 std::string VcdComment(const std::string& text) { return "$comment\n   " + text + "\n$end\n"; }
+
+std::string VcdGapNote(const Gap& gap) {
+  // A source that stamps every read: the stretch between two reads.
+  if (gap.endSample == gap.firstSample + 1)
+    return "gap: no read for " + DurationText(gap.length) + " after sample " + std::to_string(gap.firstSample) +
+           " (about " + DurationText(gap.usual) + " between reads); the system held the sampling up";
+  return "gap: samples " + std::to_string(gap.firstSample) + " to " + std::to_string(gap.endSample - 1) + " took " +
+         DurationText(gap.length) + " instead of about " + DurationText(gap.usual) + "; the system held the sampling up";
+}
 
 std::string VcdHeader(const VcdHeaderInfo& info) {
   char dateText[64];
@@ -22,33 +59,33 @@ std::string VcdHeader(const VcdHeaderInfo& info) {
   out += "$date\n   ";
   out += dateText;
   out += "\n$end\n";
-  out += "$version\n   lptanalyzer " LPT_VERSION "\n$end\n";
+  out += "$version\n   lptanalyzer " + std::string(ProgramVersion()) + "\n$end\n";
   std::string how = info.periodHow;
   if (!info.sourceName.empty()) how += ", " + Cp437ToUtf8(info.sourceName);
-  out += VcdComment("Printer status register bits 4 to 7 as read, one sample every " + DurationText(info.period, 6) +
-                    " (" + how + "); busy_raw is bit 7, the inverse of the Busy pin.");
+  out += VcdComment(WiresText(info.lines) + ", one sample every " + DurationText(info.period, 6) + " (" + how + ")" +
+                    WiresDetail(info.lines));
   if (info.triggerSample) {
     out += VcdComment("trigger at sample " + std::to_string(*info.triggerSample) + ", " +
                       DurationText(info.triggerTime) + " after the first");
   }
-  for (const SampleTiming::Gap& gap : info.gaps) {
-    out += VcdComment("gap: samples " + std::to_string(gap.firstSample) + " to " + std::to_string(gap.endSample - 1) +
-                      " took " + DurationText(gap.length) + " instead of about " + DurationText(gap.usual) +
-                      "; the system held the sampling up");
-  }
+  for (size_t k = 0; k < info.gaps.size() && k < kGapsShown; ++k) out += VcdComment(VcdGapNote(info.gaps[k]));
+  if (info.gaps.size() > kGapsShown) out += VcdComment(std::to_string(info.gaps.size() - kGapsShown) + " more gaps");
   out += "$timescale " + info.scale.text + " $end\n";
-  out += "$scope module lpt_status $end\n";
-  for (const VcdLine& line : kVcdLines) {
+  out += info.lines.IsScreen() ? "$scope module lpt_status $end\n" : "$scope module lpt_port $end\n";
+  for (const VcdWire& wire : VcdWires(info.lines)) {
     out += "$var wire 1 ";
-    out += line.code;
+    out += wire.code;
     out += ' ';
-    out += line.name;
+    out += wire.name;
     out += " $end\n";
   }
   out += "$upscope $end\n";
   out += "$enddefinitions $end\n";
   return out;
 }
+
+VcdChangeEncoder::VcdChangeEncoder(int64_t unitPs, const LineSelection& lines)
+    : unitPs_(unitPs), lines_(lines), wires_(VcdWires(lines)), mask_(lines.Mask()) {}
 
 // Stamps only rise: two changes that round to the same unit share one stamp (the unit is chosen
 // so that this does not happen, but a stream chooses it before it has seen every sample).
@@ -61,35 +98,34 @@ void VcdChangeEncoder::Stamp(std::string& out, Duration t) {
   out += '\n';
 }
 
-void VcdChangeEncoder::Append(std::string& out, std::span<const uint8_t> samples, std::span<const TimeMark> marks) {
-  if (samples.empty() || marks.size() < 2) return;
-  const uint64_t first = marks.front().sample;
+void VcdChangeEncoder::Change(std::string& out, const VcdWire& wire, PortSample sample) {
+  out += lines_.LevelOf(*wire.line, sample) ? '1' : '0';
+  out += wire.code;
+  out += '\n';
+}
+
+void VcdChangeEncoder::Append(std::string& out, const SampleBlock& block) {
+  if (block.samples.empty() || block.timeLine.Empty()) return;
+  TimeLineView::Walker times(block.timeLine);
+  const uint64_t first = block.First();
   size_t i = 0;
   if (!started_) {
-    Stamp(out, marks.front().time);
+    Stamp(out, times.TimeOf(first));
     out += "$dumpvars\n";
-    for (const VcdLine& line : kVcdLines) AppendChange(out, samples[0], line);
+    for (const VcdWire& wire : wires_) Change(out, wire, block.samples[0]);
     out += "$end\n";
-    previous_ = samples[0];
+    previous_ = block.samples[0];
     started_ = true;
     i = 1;
   }
-  // Block by block between the marks: the time of a sample is only worked out when it changes.
-  for (size_t k = 1; k < marks.size() && i < samples.size(); ++k) {
-    const TimeMark& a = marks[k - 1];
-    const TimeMark& b = marks[k];
-    const auto span = static_cast<int64_t>(b.sample - a.sample);
-    const Duration length = b.time - a.time;
-    const size_t blockEnd = std::min<size_t>(samples.size(), b.sample - first);
-    for (; i < blockEnd; ++i) {
-      const uint8_t changed = static_cast<uint8_t>((samples[i] ^ previous_) & 0xF0);
-      previous_ = samples[i];
-      if (changed == 0) continue;
-      const auto into = static_cast<int64_t>(first + i - a.sample);
-      Stamp(out, a.time + length.Scaled(into, span));
-      for (const VcdLine& line : kVcdLines)
-        if ((changed >> line.bit) & 1) AppendChange(out, samples[i], line);
-    }
+  // The time of a sample is only worked out when it changes.
+  for (; i < block.samples.size(); ++i) {
+    const PortSample changed = (block.samples[i] ^ previous_) & mask_;
+    previous_ = block.samples[i];
+    if (changed == 0) continue;
+    Stamp(out, times.TimeOf(first + i));
+    for (const VcdWire& wire : wires_)
+      if (changed & wire.line->Mask()) Change(out, wire, block.samples[i]);
   }
 }
 

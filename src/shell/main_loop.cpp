@@ -10,6 +10,7 @@
 #include "core/program_exit.h"
 #include "recording/recording_commands.h"
 #include "analyzer/analyzer.h"
+#include "core/port_lines.h"
 #include "core/screen_layout.h"
 #include "shell/redraw_screen.h"
 
@@ -115,7 +116,7 @@ void MainLoop(Analyzer& a) {
     console.PrintText("Ma:");
     console.PrintNumber(s.markerTime);
     console.PrintText(" *");
-    console.PrintNumber(a.pc.ports.In(static_cast<uint16_t>(s.inputPort)) & 240);
+    console.PrintNumber(a.pc.ports.In(static_cast<uint16_t>(s.inputPort)) & kScreenChannelBits);
 
     // Label and time as the previous pass left them; the difference may need 33 bits.
     console.Locate(29, 64);

@@ -15,7 +15,7 @@ constexpr uint16_t kMouseInstalled = 0xFFFF;
 
 std::string Banner(const Machine& pc, uint16_t port) {
   std::string banner = "Logikanalysator  4 Kan\x84le";
-  if (const StatusSource* source = pc.ports.StatusSourceAt(port)) banner += "  " + source->Name();
+  if (const PortSource* source = pc.ports.StatusSourceAt(port)) banner += "  " + source->Name();
   if (banner.size() > kTitleLineMax) banner.resize(kTitleLineMax);
   return banner;
 }

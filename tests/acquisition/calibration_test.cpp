@@ -134,7 +134,7 @@ TEST_F(CalibrationTest, TheTimePerSampleIsThePortsOwnReadTime) {
 }
 
 TEST_F(CalibrationTest, APortThatFailsStopsTheMeasurementAndKeepsTheTimeBase) {
-  class FailingSource : public StatusSourceBase<FailingSource> {
+  class FailingSource : public PortSourceBase<FailingSource> {
    public:
     explicit FailingSource(HeadlessHost& h) : host(h) {}
     uint8_t ReadStatus() {

@@ -123,12 +123,21 @@ TEST_F(CaptureSamplesTest, DelayCountZeroCountsDownAFullSixtyFiveThousandFiveHun
   // No caller passes 0; the loop tests after subtracting, so it wraps to 65,536. Four samples
   // through the same loop keep the test short.
   CountingSource& source = Attach<CountingSource>();
-  uint8_t samples[4] = {};
-  EXPECT_EQ(s.pc.ports.Sample(0x379, samples, 4, 0).taken, 4u);
+  PortSample samples[4] = {};
+  std::vector<TimeMark> marks;
+  std::optional<uint64_t> origin;
+  SampleRequest request;
+  request.dst = samples;
+  request.count = 4;
+  request.countdownSteps = ::CountdownSteps(0);
+  request.clock = &s.host;
+  request.origin = &origin;
+  request.marks = &marks;
+  EXPECT_EQ(source.Sample(request), 4u);
   EXPECT_EQ(CountingSource::countdownSteps, 4u * 65536u);
   ASSERT_EQ(source.stepsAtRead.size(), 4u);
   EXPECT_EQ(source.stepsAtRead[3], 3u * 65536u);
-  EXPECT_EQ(samples[3], 4);
+  EXPECT_EQ(samples[3], StatusSample(4));
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "acquisition/capture_selection.h"
+#include "acquisition/trigger_parser.h"
 
 namespace {
 
@@ -16,18 +18,33 @@ class KeptSink : public SampleSink {
     start = s;
     return 0;
   }
-  int Append(std::span<const uint8_t> s, std::span<const TimeMark> m) override {
+  int Append(const SampleBlock& b) override {
+    const auto m = b.timeLine.Marks();
     EXPECT_GE(m.size(), 2u);
     EXPECT_EQ(m.front().sample, samples.size()) << "runs follow each other";
-    EXPECT_EQ(m.back().sample, samples.size() + s.size());
-    samples.insert(samples.end(), s.begin(), s.end());
+    EXPECT_EQ(m.back().sample, samples.size() + b.samples.size());
+    if (trigger) {
+      EXPECT_LT(*trigger, m.back().sample) << "the trigger comes before the block that holds it";
+    }
+    samples.insert(samples.end(), b.samples.begin(), b.samples.end());
     marks.insert(marks.end(), m.begin(), m.end());
+    line.AppendRun(b.timeLine);
     return failWith;
+  }
+  int Trigger(uint64_t sample) override {
+    EXPECT_FALSE(trigger.has_value());
+    EXPECT_GE(sample, samples.size());
+    trigger = sample;
+    return 0;
+  }
+  int Gap(const ::Gap& gap) override {
+    gaps.push_back(gap);
+    return 0;
   }
   int Lost(uint64_t first, uint64_t count) override {
     EXPECT_EQ(first, samples.size());
     lost.push_back({first, count});
-    samples.insert(samples.end(), count, 0xEE);
+    samples.insert(samples.end(), count, StatusSample(0xEE));
     return 0;
   }
   int End(const SampleStreamEnd& e) override {
@@ -37,18 +54,21 @@ class KeptSink : public SampleSink {
   }
   int begins = 0, ends = 0, failWith = 0;
   SampleStreamStart start;
-  std::vector<uint8_t> samples;
+  std::optional<uint64_t> trigger;
+  std::vector<::Gap> gaps;
+  std::vector<PortSample> samples;
   std::vector<TimeMark> marks;
+  TimeLine line{{}, true};  // the output's
   std::vector<std::pair<uint64_t, uint64_t>> lost;
   SampleStreamEnd end;
 };
 
-constexpr uint8_t kLow = 0x0F, kHigh = 0x8F;  // busy_raw low / high
+constexpr PortSample kLow = StatusSample(0x0F), kHigh = StatusSample(0x8F);  // busy_raw low / high
 constexpr Duration kPeriod = Duration::Microseconds(1);
 
 // The sampler's chunks over `signal`, one read every microsecond, a mark every 256 reads, each
 // chunk placed 3 us after the previous one ended (the handing over takes a moment).
-std::vector<SampleChunk> Chunks(const std::vector<uint8_t>& signal, const std::vector<uint64_t>& lostAt = {}) {
+std::vector<SampleChunk> Chunks(const std::vector<PortSample>& signal, const std::vector<uint64_t>& lostAt = {}) {
   std::vector<SampleChunk> chunks;
   Duration t;
   for (uint64_t first = 0; first < signal.size(); first += kChunkSamples) {
@@ -76,8 +96,8 @@ std::vector<SampleChunk> Chunks(const std::vector<uint8_t>& signal, const std::v
   return chunks;
 }
 
-std::vector<uint8_t> RisesAt(size_t length, std::vector<size_t> rises) {
-  std::vector<uint8_t> signal(length, kLow);
+std::vector<PortSample> RisesAt(size_t length, std::vector<size_t> rises) {
+  std::vector<PortSample> signal(length, kLow);
   for (size_t r : rises)
     for (size_t i = r; i < std::min(length, r + 100); ++i) signal[i] = kHigh;
   return signal;
@@ -86,7 +106,7 @@ std::vector<uint8_t> RisesAt(size_t length, std::vector<size_t> rises) {
 CaptureLimits Triggered(uint64_t samples, uint64_t pretrigger) {
   CaptureLimits limits;
   std::string error;
-  limits.trigger = TriggerCondition::Parse("busy_raw=r", error);
+  limits.trigger = ParseTrigger("busy_raw=r", LineSelection::Screen(), error);
   limits.samples = samples;
   limits.pretrigger = pretrigger;
   return limits;
@@ -113,22 +133,22 @@ TEST(CaptureSelection, ThePretriggerPutsTheTriggerSampleAtItsNumber) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("rise " + std::to_string(c.rise) + ", pretrigger " + std::to_string(c.pretrigger));
-    const std::vector<uint8_t> signal = RisesAt(60000, {c.rise});
+    const std::vector<PortSample> signal = RisesAt(60000, {c.rise});
     KeptSink sink;
-    CaptureSelection selection(Triggered(c.samples, c.pretrigger), sink, "Testquelle");
+    CaptureSelection selection(Triggered(c.samples, c.pretrigger), sink, {"Testquelle"});
     EXPECT_EQ(Feed(selection, Chunks(signal)), CaptureSelection::State::Complete);
     ASSERT_EQ(sink.begins, 1);
-    EXPECT_EQ(sink.start.triggerSample, c.pretrigger);
+    EXPECT_EQ(sink.trigger, c.pretrigger);
     EXPECT_EQ(sink.start.sourceName, "Testquelle");
     EXPECT_EQ(selection.TriggerSample(), c.pretrigger);
     ASSERT_EQ(sink.samples.size(), c.samples);
-    const std::vector<uint8_t> wanted(signal.begin() + static_cast<long>(c.rise - c.pretrigger),
+    const std::vector<PortSample> wanted(signal.begin() + static_cast<long>(c.rise - c.pretrigger),
                                       signal.begin() + static_cast<long>(c.rise - c.pretrigger + c.samples));
     EXPECT_EQ(sink.samples, wanted) << "the samples around the trigger, in order";
     // Times count from the output's first sample.
     EXPECT_EQ(sink.marks.front().time, Duration());
     EXPECT_EQ(selection.SampleLimit(), c.rise - c.pretrigger + c.samples);
-    EXPECT_EQ(selection.Finish(false), 0);
+    EXPECT_EQ(selection.Finish(false, ""), 0);
     EXPECT_EQ(sink.end.samples, c.samples);
     EXPECT_EQ(sink.end.length, sink.marks.back().time);
   }
@@ -136,9 +156,9 @@ TEST(CaptureSelection, ThePretriggerPutsTheTriggerSampleAtItsNumber) {
 
 TEST(CaptureSelection, TheTriggerIsArmedOnlyOnceThePretriggerIsHeld) {
   // A rise at 500 comes before 1000 samples are held; the capture waits for the next one.
-  const std::vector<uint8_t> signal = RisesAt(40000, {500, 30000});
+  const std::vector<PortSample> signal = RisesAt(40000, {500, 30000});
   KeptSink sink;
-  CaptureSelection selection(Triggered(2000, 1000), sink, "");
+  CaptureSelection selection(Triggered(2000, 1000), sink, {});
   EXPECT_EQ(Feed(selection, Chunks(signal)), CaptureSelection::State::Complete);
   EXPECT_EQ(sink.samples[1000], kHigh);
   EXPECT_EQ(sink.samples[999], kLow);
@@ -146,25 +166,25 @@ TEST(CaptureSelection, TheTriggerIsArmedOnlyOnceThePretriggerIsHeld) {
 }
 
 TEST(CaptureSelection, WithoutATriggerTheOutputIsTheFirstSamplesUpToTheCount) {
-  const std::vector<uint8_t> signal = RisesAt(30000, {7000});
+  const std::vector<PortSample> signal = RisesAt(30000, {7000});
   KeptSink sink;
   CaptureLimits limits;
   limits.samples = 10000;
-  CaptureSelection selection(limits, sink, "");
+  CaptureSelection selection(limits, sink, {});
   EXPECT_EQ(Feed(selection, Chunks(signal)), CaptureSelection::State::Complete);
-  EXPECT_EQ(sink.samples, std::vector<uint8_t>(signal.begin(), signal.begin() + 10000));
-  EXPECT_FALSE(sink.start.triggerSample.has_value());
+  EXPECT_EQ(sink.samples, std::vector<PortSample>(signal.begin(), signal.begin() + 10000));
+  EXPECT_FALSE(sink.trigger.has_value());
   // The timing of the kept runs is the sampler's: 1 us a sample, 3 us between chunks.
   EXPECT_EQ(sink.marks.back().time, kPeriod.Times(10000) + Duration::Microseconds(3 * 2));
 }
 
 TEST(CaptureSelection, ATimeEndsTheOutputAtTheFirstMarkThatLongAfterTheTrigger) {
-  const std::vector<uint8_t> signal = RisesAt(60000, {20000});
+  const std::vector<PortSample> signal = RisesAt(60000, {20000});
   KeptSink sink;
   CaptureLimits limits = Triggered(0, 300);
   limits.samples.reset();
   limits.duration = Duration::Milliseconds(10);
-  CaptureSelection selection(limits, sink, "");
+  CaptureSelection selection(limits, sink, {});
   EXPECT_EQ(Feed(selection, Chunks(signal)), CaptureSelection::State::Complete);
   const Duration triggerTime = kPeriod.Times(300);
   const Duration lastFromTrigger = sink.marks.back().time - triggerTime;
@@ -174,11 +194,11 @@ TEST(CaptureSelection, ATimeEndsTheOutputAtTheFirstMarkThatLongAfterTheTrigger) 
 }
 
 TEST(CaptureSelection, ATimeoutEndsTheWaitWithoutAnOutput) {
-  const std::vector<uint8_t> signal(40000, kLow);
+  const std::vector<PortSample> signal(40000, kLow);
   KeptSink sink;
   CaptureLimits limits = Triggered(1000, 0);
   limits.timeout = Duration::Milliseconds(20);
-  CaptureSelection selection(limits, sink, "");
+  CaptureSelection selection(limits, sink, {});
   size_t taken = 0;
   for (const SampleChunk& c : Chunks(signal)) {
     ++taken;
@@ -186,34 +206,75 @@ TEST(CaptureSelection, ATimeoutEndsTheWaitWithoutAnOutput) {
   }
   EXPECT_EQ(selection.Current(), CaptureSelection::State::TimedOut);
   EXPECT_EQ(taken, 5u) << "20 ms at 1 us a sample: the fifth chunk of 4096 reaches it";
-  EXPECT_EQ(selection.Finish(false), 0);
+  EXPECT_EQ(selection.Finish(false, ""), 0);
   EXPECT_EQ(sink.begins + sink.ends, 0);
 }
 
 TEST(CaptureSelection, DroppedChunksAreReportedAsLostAndTheOutputGoesOnAfterThem) {
-  const std::vector<uint8_t> signal = RisesAt(30000, {});
+  const std::vector<PortSample> signal = RisesAt(30000, {});
   KeptSink sink;
   CaptureLimits limits;
   limits.samples = 20000;
-  CaptureSelection selection(limits, sink, "");
+  CaptureSelection selection(limits, sink, {});
   Feed(selection, Chunks(signal, {8192}));
   ASSERT_EQ(sink.lost.size(), 1u);
   EXPECT_EQ(sink.lost[0], (std::pair<uint64_t, uint64_t>{8192, 4096}));
   EXPECT_EQ(sink.samples.size(), 20000u) << "lost samples count in the length";
   EXPECT_EQ(selection.LostInOutput(), 4096u);
-  EXPECT_EQ(selection.Finish(true), 0);
+  EXPECT_EQ(selection.Finish(true, ""), 0);
   EXPECT_EQ(sink.end.lostSamples, 4096u);
   EXPECT_TRUE(sink.end.interrupted);
+}
+
+// A slow source stamps every read: one read every microsecond, the one after `held` held up.
+std::vector<SampleChunk> StampedChunks(const std::vector<PortSample>& signal, uint64_t held) {
+  std::vector<SampleChunk> chunks;
+  Duration t;
+  for (uint64_t first = 0; first < signal.size(); first += kChunkSamples) {
+    SampleChunk c;
+    c.first = first;
+    c.count = static_cast<uint32_t>(std::min<uint64_t>(kChunkSamples, signal.size() - first));
+    std::copy_n(signal.begin() + static_cast<long>(first), c.count, c.samples.begin());
+    for (uint64_t s = first; s <= c.End(); ++s) {
+      c.marks.push_back({s, t});
+      t += s == held ? Duration::Microseconds(40) : kPeriod;
+    }
+    t -= kPeriod;  // the next chunk's first read follows the last one
+    chunks.push_back(std::move(c));
+  }
+  return chunks;
+}
+
+TEST(CaptureSelection, HeldSamplesKeepTheMarksTheOutputNeedsAndGapsAreToldOnTheWay) {
+  // The pretrigger is held for 29,000 samples: of each read's mark only the blocks' ends, the
+  // changes and both ends of the held-up read stay, and the output is timed as the reads were.
+  const std::vector<PortSample> signal = RisesAt(100000, {10000, 30000});
+  KeptSink sink;
+  CaptureSelection selection(Triggered(90000, 29000), sink, {});
+  EXPECT_EQ(Feed(selection, StampedChunks(signal, 5000)), CaptureSelection::State::Complete);
+  ASSERT_EQ(sink.trigger, 29000u);
+  ASSERT_EQ(sink.samples.size(), 90000u);
+  const auto heldMarks = std::count_if(sink.marks.begin(), sink.marks.end(), [](const TimeMark& m) { return m.sample < 29000; });
+  EXPECT_LT(heldMarks, 29000 / kBlockSamples + 20) << "the held pretrigger is not kept read by read";
+  // The output begins at read 1,000; read 10,000 rose 9,039 us later (40 us lost after read 5,000).
+  EXPECT_EQ(sink.line.TimeOf(9000), Duration::Microseconds(9039));
+  EXPECT_EQ(sink.line.TimeOf(9100), Duration::Microseconds(9139));  // its fall
+  EXPECT_EQ(sink.line.TimeOf(29000), Duration::Microseconds(29039));
+  ASSERT_EQ(sink.gaps.size(), 1u);
+  EXPECT_EQ(sink.gaps[0].firstSample, 4000u);
+  EXPECT_EQ(sink.gaps[0].endSample, 4001u);
+  EXPECT_EQ(sink.gaps[0].length, Duration::Microseconds(40));
+  EXPECT_EQ(selection.GapCount(), 1u);
 }
 
 TEST(CaptureSelection, AFailingWriteStopsTheOutput) {
   KeptSink sink;
   sink.failWith = 28;  // ENOSPC
   CaptureLimits limits;
-  CaptureSelection selection(limits, sink, "");
+  CaptureSelection selection(limits, sink, {});
   EXPECT_EQ(Feed(selection, Chunks(RisesAt(20000, {}))), CaptureSelection::State::Failed);
   EXPECT_EQ(sink.samples.size(), kChunkSamples) << "nothing after the failed run";
-  EXPECT_EQ(selection.Finish(false), 28);
+  EXPECT_EQ(selection.Finish(false, ""), 28);
   EXPECT_EQ(sink.ends, 0);
 }
 

@@ -3,12 +3,15 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "acquisition/chunk_sampler.h"
 #include "acquisition/spsc_ring.h"
 #include "acquisition/stream_capture.h"
+#include "acquisition/trigger_parser.h"
+#include "host/headless_host.h"
 #include "ports/steady_clock.h"
 
 namespace {
@@ -16,7 +19,7 @@ namespace {
 // Read number i gives Level(i): busy_raw high for 50 reads from every multiple of 300,000.
 uint8_t Level(uint64_t i) { return i % 300000 < 50 ? 0x8F : 0x0F; }
 
-class PatternSource : public StatusSourceBase<PatternSource> {
+class PatternSource : public PortSourceBase<PatternSource> {
  public:
   uint8_t ReadStatus() { return Level(reads++); }
   std::string Name() const override { return "Muster"; }
@@ -31,12 +34,22 @@ class SlowSink : public SampleSink {
     start = s;
     return 0;
   }
-  int Append(std::span<const uint8_t> s, std::span<const TimeMark> m) override {
+  int Append(const SampleBlock& b) override {
     std::this_thread::sleep_for(perAppend_);
-    for (size_t i = 0; i < s.size(); ++i) kept.push_back({m.front().sample + i, s[i]});
+    const auto m = b.timeLine.Marks();
+    for (size_t i = 0; i < b.samples.size(); ++i) kept.push_back({m.front().sample + i, StatusByte(b.samples[i])});
     for (size_t k = 1; k < m.size(); ++k) timesRise = timesRise && m[k].time >= m[k - 1].time;
     timesRise = timesRise && (marks.empty() || m.front().time >= marks.back().time);
     marks.insert(marks.end(), m.begin(), m.end());
+    line.AppendRun(b.timeLine);
+    return 0;
+  }
+  int Trigger(uint64_t sample) override {
+    trigger = sample;
+    return 0;
+  }
+  int Gap(const ::Gap& gap) override {
+    gaps.push_back(gap);
     return 0;
   }
   int Lost(uint64_t first, uint64_t count) override {
@@ -49,8 +62,11 @@ class SlowSink : public SampleSink {
     return 0;
   }
   SampleStreamStart start;
-  std::vector<std::pair<uint64_t, uint8_t>> kept;  // output number, value
+  std::optional<uint64_t> trigger;
+  std::vector<::Gap> gaps;
+  std::vector<std::pair<uint64_t, uint8_t>> kept;  // output number, status byte
   std::vector<TimeMark> marks;
+  TimeLine line{{}, true};
   std::vector<std::pair<uint64_t, uint64_t>> lost;
   SampleStreamEnd end;
   bool timesRise = true;
@@ -87,7 +103,7 @@ TEST(SpscRing, EverySlotArrivesOnceAndInOrder) {
 
 // Calls `atRead` once, when read number `when` is taken: the test's stand-in for a writer that
 // frees the ring at that moment.
-class HookedSource : public StatusSourceBase<HookedSource> {
+class HookedSource : public PortSourceBase<HookedSource> {
  public:
   uint8_t ReadStatus() {
     if (reads == when && atRead) atRead();
@@ -114,7 +130,9 @@ TEST(ChunkSampler, AFullRingDropsWholeChunksAndTheNextOneSaysHowMany) {
       ring.Release();
     }
   };
-  RunChunkSampler(source, clock, ring, control, 1);
+  Sampler sampler(source, clock, kStatusRegisterOnly, 1);
+  InlineStepRunner runner;
+  RunChunkSampler(sampler, runner, ring, control);
   while (SampleChunk* c = ring.ReadSlot()) {
     taken.push_back(*c);
     ring.Release();
@@ -134,7 +152,7 @@ TEST(ChunkSampler, AFullRingDropsWholeChunksAndTheNextOneSaysHowMany) {
     ASSERT_EQ(c.marks.size(), kChunkSamples / kBlockSamples + 1);
     EXPECT_EQ(c.marks.front().sample, c.first);
     EXPECT_EQ(c.marks.back().sample, c.End());
-    EXPECT_EQ(c.samples[0], Level(c.first));
+    EXPECT_EQ(c.samples[0], StatusSample(Level(c.first)));
     if (k > 0) {
       EXPECT_GE(c.marks.front().time, taken[k - 1].marks.back().time) << "one time line";
     }
@@ -147,14 +165,14 @@ TEST(StreamCapture, TheTriggeredOutputHoldsTheSamplesAroundTheTriggerInOrder) {
   SlowSink sink;
   StreamCaptureSettings settings;
   std::string error;
-  settings.limits.trigger = TriggerCondition::Parse("busy_raw=r", error);
+  settings.limits.trigger = ParseTrigger("busy_raw=r", LineSelection::Screen(), error);
   settings.limits.pretrigger = 5000;
   settings.limits.samples = 100000;
   std::atomic<bool> interrupt{false};
   const StreamCaptureResult r = RunStreamCapture(source, clock, sink, settings, interrupt, nullptr);
   EXPECT_EQ(r.outcome, StreamCaptureResult::Outcome::Complete);
   EXPECT_EQ(r.triggerSample, 5000u);
-  EXPECT_EQ(sink.start.triggerSample, 5000u);
+  EXPECT_EQ(sink.trigger, 5000u);
   EXPECT_EQ(sink.start.sourceName, "Muster");
   ASSERT_EQ(sink.kept.size(), 100000u);
   // The first rise the search may take is the one at 300,000 (the one at read 0 is no rise).
@@ -166,6 +184,48 @@ TEST(StreamCapture, TheTriggeredOutputHoldsTheSamplesAroundTheTriggerInOrder) {
   EXPECT_EQ(sink.ends, 1);
   EXPECT_EQ(r.samples, 100000u);
   EXPECT_GE(r.taken, 395000u);
+}
+
+// A port read that takes 1.37 us on the test's clock, stamped like every slow source; every 4,096th
+// read is held up by 60 us (the system took the processor away).
+class SlowPort : public PortSourceBase<SlowPort> {
+ public:
+  static constexpr bool kStamped = true;
+  explicit SlowPort(HeadlessHost& host) : host_(host) {}
+  uint8_t ReadStatus() {
+    host_.Advance(reads % kChunkSamples == 0 ? 61370 : 1370);
+    readAt.push_back(host_.NowNs());
+    return Level(reads++);
+  }
+  std::string Name() const override { return "Langsam"; }
+  uint64_t reads = 0;
+  std::vector<uint64_t> readAt;
+
+ private:
+  HeadlessHost& host_;
+};
+
+TEST(StreamCapture, EverySampleIsPlacedAtTheTimeOfItsReadAcrossChunksAndHoldUps) {
+  HeadlessHost host;
+  SlowPort port(host);
+  SlowSink sink;
+  StreamCaptureSettings settings;
+  settings.limits.samples = 5 * kChunkSamples + 77;
+  std::atomic<bool> interrupt{false};
+  const StreamCaptureResult r = RunStreamCapture(port, host, sink, settings, interrupt, nullptr);
+  ASSERT_EQ(r.samples, *settings.limits.samples);
+  // The output's time of each sample is its read's, counted from the first.
+  TimeLineView::Walker times(sink.line.View());
+  for (uint64_t i = 0; i < r.samples; ++i)
+    ASSERT_EQ(times.TimeOf(i), Duration::Nanoseconds(static_cast<int64_t>(port.readAt[i] - port.readAt[0]))) << i;
+  // Each held-up read is a gap between the read before it and itself.
+  ASSERT_EQ(sink.gaps.size(), 5u);
+  for (size_t k = 0; k < sink.gaps.size(); ++k) {
+    EXPECT_EQ(sink.gaps[k].endSample, (k + 1) * kChunkSamples);
+    EXPECT_EQ(sink.gaps[k].length, Duration::Nanoseconds(61370));
+  }
+  EXPECT_EQ(r.gaps, 5u);
+  EXPECT_EQ(r.longestGap, Duration::Nanoseconds(61370));
 }
 
 TEST(StreamCapture, AWriterThatCannotKeepUpLosesWholeChunksAndTheRestStaysInPlace) {

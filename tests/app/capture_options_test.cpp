@@ -58,7 +58,7 @@ TEST(CaptureOptions, WhatACommandLineAsksFor) {
   EXPECT_EQ(o.timeout, Duration::Seconds(3));
   EXPECT_EQ(o.triggerText, "select=1,ack=f");
   ASSERT_TRUE(o.trigger.has_value());
-  EXPECT_TRUE(o.trigger->Matches(0x50, 0x10));
+  EXPECT_TRUE(o.trigger->Matches(StatusSample(0x50), StatusSample(0x10)));
   EXPECT_TRUE(o.quiet);
 }
 

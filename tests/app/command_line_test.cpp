@@ -41,8 +41,8 @@ std::vector<uint8_t> TestImage() {
 // The dump of an image's samples as given, `period` apart.
 std::string VcdOf(const std::vector<uint8_t>& image, Duration period) {
   Capture c;
-  c.samples.assign(image.begin() + kFirstSampleOffset, image.begin() + kFirstSampleOffset + kSampleCount);
-  c.timing = SampleTiming::Periodic(kSampleCount, period);
+  c.samples = StatusSamples(image.data() + kFirstSampleOffset, kSampleCount);
+  c.timeLine = TimeLine::Periodic(kSampleCount, period);
   return WriteVcd(c, {});
 }
 

@@ -56,9 +56,6 @@ TEST_F(CmosTest, MinutesAndHoursRollOverWithTheSeconds) {
 TEST_F(CmosTest, PortsWithNothingBehindThemReadAllOnes) {
   EXPECT_EQ(ports.In(PortBus::kPrinterStatusPort), 0xFF);
   EXPECT_EQ(ports.In(0x378), 0xFF);
-  uint8_t samples[4] = {};
-  ports.Sample(PortBus::kPrinterStatusPort, samples, 4, 1);
-  for (uint8_t s : samples) EXPECT_EQ(s, 0xFF);
 }
 
 }  // namespace

@@ -55,14 +55,29 @@ Uart DecodeUart(const std::vector<uint8_t>& samples, uint8_t mask, double sample
   return out;
 }
 
+// A capture's status bytes through the generator's own sampling loop.
+std::vector<uint8_t> SampleStatus(SignalGenerator& generator, Clock& clock, std::vector<TimeMark>& marks) {
+  std::vector<PortSample> samples(kCaptureSamples);
+  std::optional<uint64_t> origin;
+  SampleRequest request;
+  request.dst = samples.data();
+  request.count = kCaptureSamples;
+  request.countdownSteps = CountdownSteps(2);
+  request.clock = &clock;
+  request.origin = &origin;
+  request.marks = &marks;
+  generator.Sample(request);
+  std::vector<uint8_t> status;
+  for (const PortSample s : samples) status.push_back(StatusByte(s));
+  return status;
+}
+
 std::vector<uint8_t> Capture(uint64_t startNs) {
   HeadlessHost clock;
   SignalGenerator generator(clock);
   clock.Advance(startNs);
-  std::vector<uint8_t> samples(kCaptureSamples);
   std::vector<TimeMark> marks;
-  generator.Sample(samples.data(), kCaptureSamples, 2, clock, marks);
-  return samples;
+  return SampleStatus(generator, clock, marks);
 }
 
 TEST(SignalGenerator, ReadsArePacedTwoMicrosecondsApartAndFollowTheLevelFunction) {
@@ -70,9 +85,8 @@ TEST(SignalGenerator, ReadsArePacedTwoMicrosecondsApartAndFollowTheLevelFunction
   clock.Advance(123);
   SignalGenerator generator(clock);  // starts at 123 ns
   clock.Advance(4 * kMs);
-  std::vector<uint8_t> samples(kCaptureSamples);
   std::vector<TimeMark> marks;
-  generator.Sample(samples.data(), kCaptureSamples, 2, clock, marks);
+  const std::vector<uint8_t> samples = SampleStatus(generator, clock, marks);
   EXPECT_EQ(clock.NowNs(), 123 + 4 * kMs + (kCaptureSamples - 1) * kSampleNs);
   for (uint32_t k = 0; k < kCaptureSamples; ++k) {
     ASSERT_EQ(samples[k], SignalGenerator::LevelAt(4 * kMs + k * kSampleNs)) << k;
@@ -91,17 +105,18 @@ TEST(SignalGenerator, ReadsArePacedTwoMicrosecondsApartAndFollowTheLevelFunction
 TEST(SignalGenerator, KeepsAPaceThatIsNoWholeNumberOfNanoseconds) {
   HeadlessHost clock;
   SignalGenerator generator(clock, Duration::Picoseconds(1372500));
-  std::vector<uint8_t> samples(kCaptureSamples);
   std::vector<TimeMark> marks;
-  generator.Sample(samples.data(), kCaptureSamples, 2, clock, marks);
+  const std::vector<uint8_t> samples = SampleStatus(generator, clock, marks);
   // The last read at (n - 1) x 1.3725 us, rounded up to the nanosecond the clock counts.
   EXPECT_EQ(clock.NowNs(), ((kCaptureSamples - 1) * uint64_t{1372500} + 999) / 1000);
   for (uint32_t k = 0; k < kCaptureSamples; k += 997) {
     ASSERT_EQ(samples[k], SignalGenerator::LevelAt(k * uint64_t{1372500} / 1000)) << k;
   }
-  // The capture's timing says the same: the mean period of its blocks (the end is read right after
-  // the last read, so the capture spans n - 1 periods: 0.0015 % short).
-  EXPECT_NEAR(static_cast<double>(SampleTiming(marks).MeanPeriod().Picoseconds()), 1372500.0, 1372500.0 * 1e-4);
+  // Paced, it stamps every read: each read's mark is the moment it was taken, and the capture's
+  // mean period is the pace (the clock counts whole nanoseconds).
+  ASSERT_EQ(marks.size(), kCaptureSamples + 1);
+  EXPECT_EQ(marks[1000].time, Duration::Nanoseconds((1000 * int64_t{1372500} + 999) / 1000));
+  EXPECT_NEAR(static_cast<double>(TimeLine(marks).MeanPeriod().Picoseconds()), 1372500.0, 1.0);
 }
 
 TEST(SignalGenerator, IsDeterministicForAGivenClock) {

@@ -9,17 +9,17 @@
 
 namespace {
 
-TEST(OpenStatusSource, SimIsTheSignalGenerator) {
+TEST(OpenPortSource, SimIsTheSignalGenerator) {
   HeadlessHost clock;
   std::string error = "alt";
-  auto source = OpenStatusSource("sim", clock, error);
+  auto source = OpenPortSource("sim", clock, error);
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(source->Name(), "Signalgenerator");
   EXPECT_NE(dynamic_cast<SignalGenerator*>(source.get()), nullptr);
   EXPECT_EQ(error, "");
 }
 
-TEST(OpenStatusSource, SimWithAPaceIsTheGeneratorAtThatPace) {
+TEST(OpenPortSource, SimWithAPaceIsTheGeneratorAtThatPace) {
   HeadlessHost clock;
   struct Case {
     const char* setting;
@@ -28,18 +28,18 @@ TEST(OpenStatusSource, SimWithAPaceIsTheGeneratorAtThatPace) {
   for (const Case c : {Case{"sim", 2000000}, Case{"sim:1.37us", 1370000}, Case{"sim:1370ns", 1370000},
                        Case{"sim:0.002ms", 2000000}, Case{"sim:20us", 20000000}, Case{"sim:0", 0}}) {
     std::string error;
-    auto source = OpenStatusSource(c.setting, clock, error);
+    auto source = OpenPortSource(c.setting, clock, error);
     auto* generator = dynamic_cast<SignalGenerator*>(source.get());
     ASSERT_NE(generator, nullptr) << c.setting << ": " << error;
     EXPECT_EQ(generator->ReadInterval().Picoseconds(), c.ps) << c.setting;
   }
 }
 
-TEST(OpenStatusSource, UnsetTakesTheFirstPortOrElseTheGenerator) {
+TEST(OpenPortSource, UnsetTakesTheFirstPortOrElseTheGenerator) {
   HeadlessHost clock;
   for (const char* setting : {static_cast<const char*>(nullptr), ""}) {
     std::string error;
-    auto source = OpenStatusSource(setting, clock, error);
+    auto source = OpenPortSource(setting, clock, error);
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(error, "");
     if (access("/dev/parport0", F_OK) != 0) {
@@ -48,17 +48,17 @@ TEST(OpenStatusSource, UnsetTakesTheFirstPortOrElseTheGenerator) {
   }
 }
 
-TEST(OpenStatusSource, AMissingDeviceIsNamedWithTheSystemsReason) {
+TEST(OpenPortSource, AMissingDeviceIsNamedWithTheSystemsReason) {
   HeadlessHost clock;
   std::string error;
-  EXPECT_EQ(OpenStatusSource("/dev/parport97", clock, error), nullptr);
+  EXPECT_EQ(OpenPortSource("/dev/parport97", clock, error), nullptr);
   EXPECT_EQ(error, "Druckerport /dev/parport97 l\x84sst sich nicht \x94" "ffnen: No such file or directory");
 }
 
-TEST(OpenStatusSource, DirectPortAccessOpensOrSaysWhyNot) {
+TEST(OpenPortSource, DirectPortAccessOpensOrSaysWhyNot) {
   HeadlessHost clock;
   std::string error;
-  auto source = OpenStatusSource("io:0x379", clock, error);
+  auto source = OpenPortSource("io:0x379", clock, error);
   if (source) {
     EXPECT_EQ(source->Name(), "Druckerport 379h");
   } else {
@@ -67,12 +67,12 @@ TEST(OpenStatusSource, DirectPortAccessOpensOrSaysWhyNot) {
   }
 }
 
-TEST(OpenStatusSource, UnknownSettingsAreRefusedWithTheirText) {
+TEST(OpenPortSource, UnknownSettingsAreRefusedWithTheirText) {
   HeadlessHost clock;
   for (const char* setting : {"simulator", "io:", "io:0x", "io:0x10000", "io:0", "io:37g", "/dev/parport", "lpt1",
                               "sim:", "sim:2", "sim:fast", "sim:-1us", "sim:2s", "sim:1.37 us"}) {
     std::string error;
-    EXPECT_EQ(OpenStatusSource(setting, clock, error), nullptr) << setting;
+    EXPECT_EQ(OpenPortSource(setting, clock, error), nullptr) << setting;
     EXPECT_EQ(error, std::string("Unbekannte Eingabequelle LPTANALYZER_PORT=\"") + setting +
                          "\" (m\x94glich: sim, sim:TAKT wie sim:1.37us, /dev/parportN, io:0xADRESSE)");
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,14 +15,21 @@ namespace {
 
 const WallTime kDate{2026, 12, 22, 9, 5, 7};
 
-std::vector<uint8_t> RandomSamples(size_t n, unsigned seed) {
+// Status register readings in runs of 1 to 30 equal ones.
+std::vector<PortSample> RandomSamples(size_t n, unsigned seed) {
   std::mt19937 random(seed);
-  std::vector<uint8_t> samples(n);
+  std::vector<PortSample> samples(n);
   for (size_t i = 0; i < n;) {
-    const auto v = static_cast<uint8_t>(random());
+    const PortSample v = StatusSample(static_cast<uint8_t>(random()));
     for (size_t run = 1 + random() % 30; run > 0 && i < n; --run) samples[i++] = v;
   }
   return samples;
+}
+
+std::vector<uint8_t> StatusBytes(std::span<const PortSample> samples) {
+  std::vector<uint8_t> bytes;
+  for (const PortSample s : samples) bytes.push_back(StatusByte(s));
+  return bytes;
 }
 
 // Marks every 256 samples about `ps` apart, each off by a few nanoseconds as a clock read is.
@@ -35,18 +43,31 @@ std::vector<TimeMark> MeasuredMarks(uint64_t n, int64_t ps) {
   return marks;
 }
 
+SampleStreamEnd EndOf(uint64_t samples, Duration length, uint64_t lost = 0, bool interrupted = false) {
+  SampleStreamEnd end;
+  end.samples = samples;
+  end.length = length;
+  end.lostSamples = lost;
+  end.interrupted = interrupted;
+  return end;
+}
+
 // Feeds the samples to the sink in runs that end at the given marks (indices into `marks`), as
-// the capture hands them over: each run carries the marks from its first sample to its end.
-void Stream(SampleSink& sink, const std::vector<uint8_t>& samples, const std::vector<TimeMark>& marks,
+// the capture hands them over: each run carries the marks from its first sample to its end, the
+// trigger's marker comes before the run that holds it.
+void Stream(SampleSink& sink, const std::vector<PortSample>& samples, const std::vector<TimeMark>& marks,
             size_t marksPerRun, std::optional<uint64_t> trigger, bool interrupted = false) {
-  ASSERT_EQ(sink.Begin({"Signalgenerator", trigger}), 0);
+  ASSERT_EQ(sink.Begin({"Signalgenerator"}), 0);
   for (size_t k = 0; k + 1 < marks.size(); k += marksPerRun) {
     const size_t last = std::min(marks.size() - 1, k + marksPerRun);
     const std::span<const TimeMark> run(marks.data() + k, last - k + 1);
-    ASSERT_EQ(sink.Append(std::span(samples).subspan(run.front().sample, run.back().sample - run.front().sample), run),
-              0);
+    if (trigger && *trigger >= run.front().sample && *trigger < run.back().sample) {
+      ASSERT_EQ(sink.Trigger(*trigger), 0);
+    }
+    const auto part = std::span(samples).subspan(run.front().sample, run.back().sample - run.front().sample);
+    ASSERT_EQ(sink.Append({part, TimeLineView(run)}), 0);
   }
-  ASSERT_EQ(sink.End({samples.size(), marks.back().time, 0, interrupted}), 0);
+  ASSERT_EQ(sink.End(EndOf(samples.size(), marks.back().time, 0, interrupted)), 0);
 }
 
 TEST(VcdCaptureSink, ACaptureWithinTheMeasuredSamplesIsWrittenExactlyAsWriteVcdWritesIt) {
@@ -59,12 +80,12 @@ TEST(VcdCaptureSink, ACaptureWithinTheMeasuredSamplesIsWrittenExactlyAsWriteVcdW
     SCOPED_TRACE(std::to_string(c.ps) + " ps, " + std::to_string(c.marksPerRun) + " marks a run");
     Capture capture;
     capture.samples = RandomSamples(kSampleCount, static_cast<unsigned>(c.ps));
-    capture.timing = SampleTiming(MeasuredMarks(kSampleCount, c.ps));
+    capture.timeLine = TimeLine(MeasuredMarks(kSampleCount, c.ps));
     capture.triggerSample = c.trigger;
     capture.sourceName = "Signalgenerator";
     std::string streamed;
     VcdCaptureSink sink([&](std::string_view text) { streamed += text; return 0; }, kDate);
-    Stream(sink, capture.samples, capture.timing.Marks(), c.marksPerRun, c.trigger);
+    Stream(sink, capture.samples, capture.timeLine.Marks(), c.marksPerRun, c.trigger);
     EXPECT_EQ(streamed, WriteVcd(capture, kDate));
   }
 }
@@ -73,7 +94,7 @@ TEST(VcdCaptureSink, ACaptureWithinTheMeasuredSamplesIsWrittenExactlyAsWriteVcdW
 // changes are those of the whole capture encoded in the same unit, however it was cut into runs.
 TEST(VcdCaptureSink, ALongCaptureStreamsTheChangesOfTheWholeAfterAHeaderFromItsFirstSamples) {
   const uint64_t n = 600000;
-  const std::vector<uint8_t> samples = RandomSamples(n, 7);
+  const std::vector<PortSample> samples = RandomSamples(n, 7);
   const std::vector<TimeMark> marks = MeasuredMarks(n, 2000000);
   std::string streamed;
   size_t writes = 0;
@@ -81,34 +102,35 @@ TEST(VcdCaptureSink, ALongCaptureStreamsTheChangesOfTheWholeAfterAHeaderFromItsF
   Stream(sink, samples, marks, 16, 70000, /*interrupted=*/true);
   EXPECT_GE(writes, 2u) << "written as it goes, not all at the end";
 
-  EXPECT_NE(streamed.find("one sample every 2 us (measured over the first 73728 samples, Signalgenerator)"),
+  EXPECT_NE(streamed.find("one sample every 2 us (measured over the first 65536 samples, Signalgenerator)"),
             std::string::npos)
-      << "held in runs until the trigger sample was among them: " << streamed.substr(0, 400);
-  EXPECT_NE(streamed.find("$comment\n   trigger at sample 70000, 140 ms after the first\n$end\n"), std::string::npos);
+      << "held in runs until the first 65,536 samples were among them: " << streamed.substr(0, 400);
   // Stamps 2 us apart, off by some nanoseconds: 1 us keeps them within 2.5 %.
   EXPECT_NE(streamed.find("$timescale 1 us $end"), std::string::npos);
 
-  VcdChangeEncoder whole(1000000);
+  VcdChangeEncoder whole(1000000, LineSelection::Screen());
   std::string body;
-  whole.Append(body, samples, marks);
+  whole.Append(body, {samples, TimeLineView(marks)});
   whole.End(body, marks.back().time);
   const size_t bodyStart = streamed.find("$enddefinitions $end\n") + 21;
   ASSERT_EQ(streamed.compare(bodyStart, body.size(), body), 0) << "the changes of the whole capture";
   EXPECT_EQ(streamed.substr(bodyStart + body.size()),
             "$comment\n   600000 samples in 1.2 s, one sample every 2 us on average (measured)\n"
-            "   interrupted: the capture was ended early after 600000 samples\n$end\n");
+            "   trigger at sample 70000, 140 ms after the first\n"
+            "   interrupted: the capture was ended early after 600000 samples\n$end\n")
+      << "a trigger after the samples the unit is chosen from is told at the end";
 }
 
 TEST(VcdCaptureSink, LostSamplesAndHeldUpBlocksAreNotedAfterTheFinalStamp) {
   const uint64_t n = 200000;
-  std::vector<uint8_t> samples = RandomSamples(n, 3);
+  std::vector<PortSample> samples = RandomSamples(n, 3);
   std::vector<TimeMark> marks = MeasuredMarks(n, 1000000);
   // The block from 150,016 was held up by 3 ms.
   for (TimeMark& m : marks)
     if (m.sample > 150016) m.time += Duration::Milliseconds(3);
   std::string streamed;
   VcdCaptureSink sink([&](std::string_view text) { streamed += text; return 0; }, kDate, 65536);
-  ASSERT_EQ(sink.Begin({"", std::nullopt}), 0);
+  ASSERT_EQ(sink.Begin({}), 0);
   // Runs of 4096 samples; the one from 102,400 is dropped.
   for (size_t k = 0; k + 1 < marks.size(); k += 16) {
     const size_t last = std::min(marks.size() - 1, k + 16);
@@ -117,9 +139,14 @@ TEST(VcdCaptureSink, LostSamplesAndHeldUpBlocksAreNotedAfterTheFinalStamp) {
       ASSERT_EQ(sink.Lost(102400, 4096), 0);
       continue;
     }
-    ASSERT_EQ(sink.Append(std::span(samples).subspan(run.front().sample, run.back().sample - run.front().sample), run), 0);
+    if (run.front().sample == 151552) {
+      // The capture judges the gap once the block after it has come.
+      ASSERT_EQ(sink.Gap({150016, 150272, Duration::Nanoseconds(3256005), Duration::Nanoseconds(256005)}), 0);
+    }
+    const auto part = std::span(samples).subspan(run.front().sample, run.back().sample - run.front().sample);
+    ASSERT_EQ(sink.Append({part, TimeLineView(run)}), 0);
   }
-  ASSERT_EQ(sink.End({n, marks.back().time, 4096, false}), 0);
+  ASSERT_EQ(sink.End(EndOf(n, marks.back().time, 4096)), 0);
   const size_t finalComment = streamed.rfind("$comment");
   ASSERT_NE(finalComment, std::string::npos);
   EXPECT_EQ(streamed.substr(finalComment),
@@ -133,7 +160,7 @@ TEST(VcdCaptureSink, LostSamplesAndHeldUpBlocksAreNotedAfterTheFinalStamp) {
 }
 
 TEST(RecordingCaptureSink, ExactlyTheSamplesOfOneCaptureMakeARecordingThatLoads) {
-  const std::vector<uint8_t> samples = RandomSamples(kSampleCount, 11);
+  const std::vector<PortSample> samples = RandomSamples(kSampleCount, 11);
   const std::vector<TimeMark> marks = MeasuredMarks(kSampleCount, 2000000);
   std::string file;
   RecordingCaptureSink sink([&](std::string_view bytes) { file += bytes; return 0; });
@@ -146,13 +173,13 @@ TEST(RecordingCaptureSink, ExactlyTheSamplesOfOneCaptureMakeARecordingThatLoads)
   // The blank note of SAVE over bytes 0 to 60, the samples after it, zero past the last.
   EXPECT_EQ(std::vector<uint8_t>(image.begin(), image.begin() + 61), std::vector<uint8_t>(61, ' '));
   EXPECT_EQ(std::vector<uint8_t>(image.begin() + 61, image.begin() + kFirstSampleOffset + kSampleCount),
-            std::vector<uint8_t>(samples.begin() + 45, samples.end()));
+            StatusBytes(std::span(samples).subspan(45)));
   EXPECT_EQ(std::vector<uint8_t>(image.begin() + kFirstSampleOffset + kSampleCount, image.end()),
             std::vector<uint8_t>(kCaptureImageBytes - kFirstSampleOffset - kSampleCount, 0));
 }
 
 TEST(RecordingCaptureSink, FewerSamplesWriteNothing) {
-  const std::vector<uint8_t> samples = RandomSamples(40000, 1);
+  const std::vector<PortSample> samples = RandomSamples(40000, 1);
   std::string file;
   RecordingCaptureSink sink([&](std::string_view bytes) { file += bytes; return 0; });
   Stream(sink, samples, MeasuredMarks(40000, 2000000), 16, std::nullopt, true);

@@ -30,7 +30,7 @@ std::string Contents(const std::string& path) {
 
 // Started as the program starts, with its F12 export, in a scratch current directory.
 struct Started {
-  explicit Started(const std::function<std::unique_ptr<StatusSource>(HeadlessHost&)>& source) {
+  explicit Started(const std::function<std::unique_ptr<PortSource>(HeadlessHost&)>& source) {
     s.pc.ports.AttachStatusSource(PortBus::kPrinterStatusPort, source(s.host));
     StartUp(s.analyzer);
     InstallCaptureExport(s.analyzer);
@@ -71,7 +71,7 @@ TEST(VcdSession, AfterACalibrationALoadedRecordingCarriesTheCalibratedPeriod) {
   CalibrateTimeBase(m.s.analyzer);
   ASSERT_EQ(m.s.analyzer.state.timePerSample, Duration::Microseconds(5));
   // A recording holds no time: once loaded, its samples are the calibrated period apart.
-  m.s.analyzer.captureTiming.reset();
+  m.s.analyzer.captureTimeLine.reset();
   const std::string vcd = Contents(m.PressF12());
   EXPECT_NE(vcd.find("one sample every 5 us (as given)"), std::string::npos) << vcd.substr(0, 400);
   EXPECT_NE(vcd.find("$timescale 1 us $end"), std::string::npos);

@@ -27,8 +27,8 @@ uint8_t Sample(const std::vector<uint8_t>& image, uint32_t index) { return image
 // The samples of an image (offsets 16..64,911) as a capture `period` apart, as a recording gives them.
 Capture Given(const std::vector<uint8_t>& image, Duration period) {
   Capture c;
-  c.samples.assign(image.begin() + kFirstSampleOffset, image.begin() + kFirstSampleOffset + kSampleCount);
-  c.timing = SampleTiming::Periodic(kSampleCount, period);
+  c.samples = StatusSamples(image.data() + kFirstSampleOffset, kSampleCount);
+  c.timeLine = TimeLine::Periodic(kSampleCount, period);
   return c;
 }
 
@@ -61,11 +61,11 @@ std::vector<uint8_t> ReadBack(const std::string& vcd, double unitsPerSample, int
     }
     EXPECT_EQ(token.size(), 2u) << token;
     EXPECT_TRUE(token[0] == '0' || token[0] == '1') << token;
-    const auto line = std::find_if(std::begin(kVcdLines), std::end(kVcdLines),
-                                   [&](const VcdLine& l) { return l.code == token[1]; });
-    EXPECT_NE(line, std::end(kVcdLines)) << token;
-    if (line == std::end(kVcdLines)) continue;
-    const uint8_t mask = static_cast<uint8_t>(1u << line->bit);
+    const std::vector<VcdWire> wires = VcdWires(LineSelection::Screen());
+    const auto wire = std::find_if(wires.begin(), wires.end(), [&](const VcdWire& w) { return w.code == token[1]; });
+    EXPECT_NE(wire, wires.end()) << token;
+    if (wire == wires.end()) continue;
+    const uint8_t mask = static_cast<uint8_t>(1u << wire->line->bit);
     value = static_cast<uint8_t>(token[0] == '1' ? (value | mask) : (value & ~mask));
   }
   finalSample = time;
@@ -86,14 +86,14 @@ std::vector<uint8_t> RandomImage(unsigned seed) {
 
 // A capture as this run measures it: a clock reading every 256 samples at about `ps` a sample,
 // each off by a few nanoseconds as a real clock read is.
-SampleTiming MeasuredTiming(int64_t ps) {
+TimeLine MeasuredTiming(int64_t ps) {
   std::vector<TimeMark> marks;
   for (uint64_t s = 0; s < kSampleCount; s += 256) {
     const int64_t jitter = s == 0 ? 0 : (static_cast<int64_t>(s * 7919 % 13) - 6) * 1000;
     marks.push_back({s, Duration::Picoseconds(static_cast<int64_t>(s) * ps + jitter)});
   }
   marks.push_back({kSampleCount, Duration::Picoseconds(int64_t{kSampleCount} * ps)});
-  return SampleTiming(marks);
+  return TimeLine(marks);
 }
 
 TEST(VcdWriter, SmallImageGivesHeaderInitialValuesOnlyTheChangesAndTheEnd) {
@@ -162,7 +162,7 @@ TEST(VcdWriter, ReadBackGivesEverySampleOfARandomCapture) {
 TEST(VcdWriter, AMeasuredCaptureIsStampedWithItsOwnTimes) {
   const std::vector<uint8_t> image = RandomImage(11);
   Capture capture = Given(image, Duration::Microseconds(2));
-  capture.timing = MeasuredTiming(1370000);
+  capture.timeLine = MeasuredTiming(1370000);
   capture.sourceName = "Druckerport /dev/parport0";
   const std::string vcd = WriteVcd(capture, kDate);
   EXPECT_NE(vcd.find("one sample every 1.37 us (measured, Druckerport /dev/parport0)"), std::string::npos)
@@ -185,7 +185,7 @@ TEST(VcdWriter, AGapAndTheTriggerAreNotedInComments) {
     // The block of samples 25,600 to 25,855 was held up by 2 ms.
     t += Duration::Microseconds(512) + (s == 25600 ? Duration::Milliseconds(2) : Duration());
   }
-  capture.timing = SampleTiming(marks);
+  capture.timeLine = TimeLine(marks);
   capture.triggerSample = 1000;
   const std::string vcd = WriteVcd(capture, kDate);
   EXPECT_NE(vcd.find("$comment\n   gap: samples 25600 to 25855 took 2.512 ms instead of about 512 us;"),

@@ -3,12 +3,12 @@
 #include <memory>
 
 #include "pc/port_bus.h"
-#include "ports/status_source.h"
+#include "ports/port_source.h"
 #include "shell/main_loop.h"
 #include "shell/redraw_screen.h"
 
 namespace {
-class FixedStatus : public StatusSourceBase<FixedStatus> {
+class FixedStatus : public PortSourceBase<FixedStatus> {
  public:
   explicit FixedStatus(uint8_t*& handle) { handle = &value_; }
   uint8_t ReadStatus() const { return value_; }

@@ -8,12 +8,12 @@
 
 #include "host/headless_host.h"
 #include "pc/machine.h"
-#include "ports/status_source.h"
+#include "ports/port_source.h"
 
 // Counts its reads and, through the loop's countdown hook, every countdown step the loop takes.
 // Each read returns the low byte of its own number (1, 2, 3, ...) and notes how many countdown
 // steps had been taken before it, and whether interrupts were enabled at that moment.
-class CountingSource : public StatusSourceBase<CountingSource> {
+class CountingSource : public PortSourceBase<CountingSource> {
  public:
   explicit CountingSource(const Machine* pc = nullptr) : pc_(pc) { countdownSteps = 0; }
 
@@ -40,7 +40,7 @@ class CountingSource : public StatusSourceBase<CountingSource> {
 // Lines as a function of the read number and the clock. Every read moves the headless clock on by
 // nsPerRead first (a port read takes time), and every capturesLength reads by nsPerCapture more,
 // so a test can give a whole capture pass a chosen length.
-class ScriptedSource : public StatusSourceBase<ScriptedSource> {
+class ScriptedSource : public PortSourceBase<ScriptedSource> {
  public:
   using Level = std::function<uint8_t(uint64_t readIndex, uint64_t nowNs)>;
   ScriptedSource(HeadlessHost& host, Level level, uint64_t nsPerRead = 2000, std::string name = "Testquelle")

@@ -3,17 +3,17 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/trigger_condition.h"
+#include "acquisition/trigger_parser.h"
 
 namespace {
 
 // Samples as bits 7..4 (busy_raw, ack, paper_end, select) over the low bits, which never count.
-constexpr uint8_t S(unsigned bits) { return static_cast<uint8_t>((bits << 4) | 0x0F); }
+constexpr PortSample S(unsigned bits) { return StatusSample(static_cast<uint8_t>((bits << 4) | 0x0F)); }
 
-TEST(TriggerCondition, EachConditionMeetsExactlyTheSamplesItNames) {
+TEST(TriggerParser, EachConditionMeetsExactlyTheSamplesItNames) {
   struct Case {
     const char* text;
-    uint8_t previous, current;
+    PortSample previous, current;
     bool meets;
   } cases[] = {
       {"busy_raw=r", S(0b0000), S(0b1000), true},
@@ -40,16 +40,16 @@ TEST(TriggerCondition, EachConditionMeetsExactlyTheSamplesItNames) {
   };
   for (const Case& c : cases) {
     std::string error;
-    const auto condition = TriggerCondition::Parse(c.text, error);
+    const auto condition = ParseTrigger(c.text, LineSelection::Screen(), error);
     ASSERT_TRUE(condition.has_value()) << c.text << ": " << error;
     EXPECT_EQ(condition->Matches(c.previous, c.current), c.meets)
-        << c.text << " on " << int{c.previous} << " -> " << int{c.current};
+        << c.text << " on " << c.previous << " -> " << c.current;
     // The low bits are no line: all ones or all zeros, the answer is the same.
-    EXPECT_EQ(condition->Matches(c.previous & 0xF0, c.current & 0xF0), c.meets) << c.text;
+    EXPECT_EQ(condition->Matches(c.previous & StatusSample(0xF0), c.current & StatusSample(0xF0)), c.meets) << c.text;
   }
 }
 
-TEST(TriggerCondition, WrongConditionsAreNamedInGerman) {
+TEST(TriggerParser, WrongConditionsAreNamedInGerman) {
   struct Case {
     const char* text;
     const char* error;
@@ -69,21 +69,59 @@ TEST(TriggerCondition, WrongConditionsAreNamedInGerman) {
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_FALSE(TriggerCondition::Parse(c.text, error).has_value()) << c.text;
+    EXPECT_FALSE(ParseTrigger(c.text, LineSelection::Screen(), error).has_value()) << c.text;
     EXPECT_EQ(error, c.error) << c.text;
   }
 }
 
-TEST(TriggerCondition, TheSearchComparesEachSampleWithTheOneBefore) {
+TEST(TriggerParser, TheSearchComparesEachSampleWithTheOneBefore) {
   std::string error;
-  const auto rise = TriggerCondition::Parse("busy_raw=r", error);
+  const auto rise = ParseTrigger("busy_raw=r", LineSelection::Screen(), error);
   ASSERT_TRUE(rise.has_value());
-  const std::vector<uint8_t> samples = {S(0b1000), S(0b1000), S(0b0000), S(0b0000), S(0b1000), S(0b1000)};
+  const std::vector<PortSample> samples = {S(0b1000), S(0b1000), S(0b0000), S(0b0000), S(0b1000), S(0b1000)};
   // The first sample's predecessor is the one given: high before high is no rise.
   EXPECT_EQ(rise->FindIn(S(0b1000), samples), 4u);
   // Low before it: the first sample itself rises.
   EXPECT_EQ(rise->FindIn(S(0b0000), samples), 0u);
   EXPECT_FALSE(rise->FindIn(S(0b1000), std::span(samples).first(4)).has_value()) << "high, high, low, low";
+}
+
+TEST(TriggerParser, ChosenLinesAreNamedAsInTheIEEE1284TableAtTheirPins) {
+  const LineSelection lines = LineSelection::Of({LineNamed("d0"), LineNamed("nstrobe"), LineNamed("busy")});
+  struct Case {
+    const char* text;
+    PortSample previous, current;
+    bool meets;
+  } cases[] = {
+      {"d0=r", 0, RegisterWord(PortRegister::Data, 1), true},
+      // Busy reads inverted in the register: the pin high is bit 7 clear, its rise a fall of the bit.
+      {"busy=1", StatusSample(0x80), 0, true},
+      {"busy=1", 0, StatusSample(0x80), false},
+      {"busy=r", StatusSample(0x80), 0, true},
+      // nStrobe's pin falls (the strobe begins) as control bit 0 rises.
+      {"nstrobe=f", 0, RegisterWord(PortRegister::Control, 1), true},
+      {"nstrobe=f,d0=1", 0, RegisterWord(PortRegister::Control, 1), false},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto condition = ParseTrigger(c.text, lines, error);
+    ASSERT_TRUE(condition.has_value()) << c.text << ": " << error;
+    EXPECT_EQ(condition->Matches(c.previous, c.current), c.meets) << c.text;
+  }
+  std::string error;
+  EXPECT_FALSE(ParseTrigger("select=r", lines, error));
+  EXPECT_EQ(error, "die Leitung select wird nicht aufgenommen (--lines)");
+  EXPECT_FALSE(ParseTrigger("busy_raw=r", lines, error));
+  EXPECT_EQ(error, "unbekannte Leitung „busy_raw“ (d0, nstrobe oder busy)");
+  EXPECT_FALSE(ParseTrigger("7=r", lines, error)) << "register bits name only the screen's lines";
+}
+
+TEST(TriggerCondition, AnyChangeOfSomeLinesIsTheWindowsTrigger) {
+  const TriggerCondition any = TriggerCondition::AnyChangeOf(kScreenLines);
+  EXPECT_TRUE(any.Matches(StatusSample(0x0F), StatusSample(0x1F)));
+  EXPECT_TRUE(any.Matches(StatusSample(0xFF), StatusSample(0x0F)));  // several at once, falling
+  EXPECT_FALSE(any.Matches(StatusSample(0x00), StatusSample(0x0F)));  // bits 0..3 alone
+  EXPECT_FALSE(any.Matches(StatusSample(0x10), RegisterWord(PortRegister::Data, 0xFF) | StatusSample(0x10)));
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+#include "acquisition/sampler.h"
+
+uint32_t Sampler::Step(SampleChunk& chunk, uint32_t want) {
+  chunk.marks.clear();
+  chunk.first = taken_;
+  chunk.count = 0;
+  if (want == 0 || failed_) return 0;
+  if (source_.StampsEveryRead()) chunk.marks.reserve(static_cast<size_t>(want) + 1);
+  SampleRequest request;
+  request.dst = chunk.samples.data();
+  request.count = want;
+  request.countdownSteps = countdownSteps_;
+  request.registers = registers_;
+  request.clock = &clock_;
+  request.origin = &origin_;
+  request.firstSample = taken_;
+  // A fast source's run of a chunk is short by itself; a slow one's ends at the step's time.
+  request.deadlineNs = source_.StampsEveryRead() ? clock_.NowNs() + kStepNs : kNoDeadline;
+  request.marks = &chunk.marks;
+  const uint32_t got = source_.Sample(request);
+  chunk.count = got;
+  taken_ += got;
+  if (!chunk.marks.empty()) elapsed_ = chunk.marks.back().time;
+  // A run ends early at its deadline, or at a failed read, which the source then names.
+  if (got < want && !source_.Fault().empty()) failed_ = true;
+  return got;
+}
+
+bool Sampler::WaitStep(const TriggerCondition& condition, PortSample& previous) {
+  if (failed_) return false;
+  WaitRequest request;
+  request.condition = &condition;
+  request.previous = previous;
+  // Enough readings that the step's deadline ends it first, however slow the source.
+  request.maxReads = UINT32_MAX;
+  request.registers = registers_;
+  request.clock = &clock_;
+  request.deadlineNs = clock_.NowNs() + kStepNs;
+  request.clockEvery = source_.StampsEveryRead() ? 1 : kBlockSamples;
+  const WaitResult result = source_.Wait(request);
+  previous = result.last;
+  if (!result.met && !source_.Fault().empty()) failed_ = true;
+  return result.met;
+}
+
+std::string Sampler::Fault() const {
+  if (!failed_) return {};
+  std::string fault = source_.Fault();
+  return fault.empty() ? std::string("Lesefehler am Druckerport") : fault;
+}

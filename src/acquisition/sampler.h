@@ -1,0 +1,49 @@
+#pragma once
+// The sampling of one capture, one step at a time: each step is a run of the source's own loop (a
+// few milliseconds at most) into a chunk, numbered on from the step before and timed on the
+// capture's clock from its first reading, or a stretch of the trigger's wait. The steps run on the
+// threads that read the port (StepRunner); whatever takes the chunks (the window's capture image,
+// a stream's ring) is the caller's.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "acquisition/sample_chunk.h"
+#include "core/clock.h"
+#include "ports/port_source.h"
+
+class Sampler {
+ public:
+  // A step ends after this much of the clock, so that a stop is seen at once and the threads can
+  // hand over between steps.
+  static constexpr uint64_t kStepNs = 4000000;
+
+  Sampler(PortSource& source, Clock& clock, RegisterSet registers, uint32_t countdownSteps)
+      : source_(source), clock_(clock), registers_(registers), countdownSteps_(countdownSteps) {}
+
+  // One run of up to `want` readings into `chunk` (fewer at the step's end or a failing port).
+  // Returns the readings taken; after a failure Failed() is true and Fault() says why.
+  uint32_t Step(SampleChunk& chunk, uint32_t want);
+
+  // A stretch of the trigger's wait: readings compared with the one before (`previous`, which it
+  // moves on) until one meets the condition; true then. The capture's clock starts with the next
+  // Step, so the wait's readings are no samples of it.
+  bool WaitStep(const TriggerCondition& condition, PortSample& previous);
+
+  uint64_t Taken() const { return taken_; }
+  // From the capture's first reading to the end of the last step.
+  Duration Elapsed() const { return elapsed_; }
+  bool Failed() const { return failed_; }
+  std::string Fault() const;
+  RegisterSet Registers() const { return registers_; }
+
+ private:
+  PortSource& source_;
+  Clock& clock_;
+  RegisterSet registers_;
+  uint32_t countdownSteps_;
+  std::optional<uint64_t> origin_;
+  uint64_t taken_ = 0;
+  Duration elapsed_;
+  bool failed_ = false;
+};

@@ -1,0 +1,11 @@
+#pragma once
+// The time unit of a dump: a decoder expands a dump to one sample per unit, so the unit is the
+// coarsest in which every sample still lies where it was read.
+#include "core/time_line.h"
+#include "recording/vcd_stream.h"
+
+// The coarsest unit in which every sample's stamp (and the end) lies within 5 % of the mean
+// sample period of its time.
+VcdTimescale ChooseTimescale(const TimeLine& timeLine);
+// The same with the allowed error given.
+VcdTimescale ChooseTimescale(const TimeLine& timeLine, Duration tolerance);
