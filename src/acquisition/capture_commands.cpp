@@ -1,13 +1,16 @@
 #include "acquisition/capture_commands.h"
 
 #include "acquisition/capture_samples.h"
+#include "acquisition/gap_notice.h"
 #include "analyzer/analyzer.h"
 
 namespace {
 constexpr uint8_t kEscapeCode = 27;
 }  // namespace
 
-void ImmediateCapture(Analyzer& a) { CaptureSamples(a, 2); }
+void ImmediateCapture(Analyzer& a) {
+  if (CaptureSamples(a, 2)) TellCaptureGaps(a);
+}
 
 void TriggeredCapture(Analyzer& a) {
   Machine& pc = a.pc;
@@ -25,6 +28,7 @@ void TriggeredCapture(Analyzer& a) {
     switch (CaptureSamplesOnChange(a, 2, triggerReference)) {
       case ChangeCapture::Captured:
         a.captureTriggered = true;
+        TellCaptureGaps(a);
         return;
       case ChangeCapture::PortFailed:
         return;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "acquisition/capture_samples.h"
+#include "acquisition/gap_notice.h"
 #include "core/screen_layout.h"
 #include "core/program_exit.h"
 #include "analyzer/analyzer.h"
@@ -47,5 +48,5 @@ void StartUp(Analyzer& a) {
     EndProgram(1, "*** Maus fehlt ! ***");
   }
 
-  CaptureSamples(a, 1);
+  if (CaptureSamples(a, 1)) TellCaptureGaps(a);
 }

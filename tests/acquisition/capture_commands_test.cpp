@@ -56,6 +56,20 @@ TEST_F(CaptureCommandsTest, StartCapturesWithDelayCountTwoAndLeavesViewAndTitleA
   EXPECT_EQ(a.state.titleLine, "Titel");
 }
 
+TEST_F(CaptureCommandsTest, ACaptureWithAHeldUpStretchSaysSoInTheTitleAndOnlyThen) {
+  ScriptedSource& source = Lines([](uint64_t, uint64_t) -> uint8_t { return 0x90; });
+  ImmediateCapture(a);
+  EXPECT_TRUE(s.host.notices.empty()) << "reads every 2 us, none held up";
+  // Read 50,000 held up by 5 ms, inside the block of 256 reads from 49,920.
+  source.capturesLength = 50000;
+  source.nsPerCapture = 5 * kMs;
+  source.reads = 0;
+  ImmediateCapture(a);
+  ASSERT_EQ(s.host.notices.size(), 1u);
+  EXPECT_EQ(s.host.notices[0].text, "Aufnahme mit Lücke: 5,5 ms ohne Lesen nach Abtastwert 49.920");
+  EXPECT_EQ(SamplesEqualTo(0x90), static_cast<long>(kSampleCount)) << "the screen shows the capture as ever";
+}
+
 // An edge on bits 4..7 after 20 ms: the capture begins right after it, with delay count 2.
 struct Edge {
   const char* what;
