@@ -102,7 +102,7 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
       const char* what = name == "--time" || name == "--timeout" ? "die Zeit"
                          : name == "--trigger"                   ? "die Bedingung"
                          : name == "--port"                      ? "die Quelle"
-                         : name == "--lines"                     ? "die Leitungen"
+                         : name == "--lines"                     ? "die Liste der Leitungen"
                          : name == "--format"                    ? "das Format"
                                                                  : "die Zahl";
       return std::string(name) + ": " + what + " fehlt";

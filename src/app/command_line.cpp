@@ -15,6 +15,7 @@
 #include "app/capture_command.h"
 #include "app/command_output.h"
 #include "core/capture_layout.h"
+#include "core/port_lines.h"
 #include "core/duration.h"
 #include "files/file_error_text.h"
 #include "files/regular_input.h"
@@ -39,13 +40,20 @@ constexpr const char* kHelpText =
     "      FIFOs und Geräte (/dev/null) werden an Ort und Stelle beschrieben.\n"
     "    --port QUELLE       statt LPTANALYZER_PORT: sim, sim:1.37us, sim:0 (ohne\n"
     "                        Takt), /dev/parportN, io:0xADRESSE\n"
+    "    --lines LEITUNGEN   welche Leitungen des Ports: Vorgabe die vier des\n"
+    "                        Bildschirms (select, paper_end, ack, busy_raw: die\n"
+    "                        Statusbits 4 bis 7, wie gelesen); all für alle 17 oder\n"
+    "                        Namen mit Kommas dazwischen. Gewählte Leitungen stehen\n"
+    "                        mit dem Pegel am Stift in der Datei (nur VCD):\n"
+    "@LINES@"
     "    --samples N         N Abtastwerte (k = 1.000, M = 1.000.000, z. B. 100M);\n"
     "                        Vorgabe 64.896\n"
     "    --time ZEIT         so lange aufnehmen: 500ms, 2s, 1.5min\n"
     "    --continuous        bis Strg-C oder SIGTERM\n"
     "    --trigger BED[,BED…] warten, bis alle Bedingungen an einem Abtastwert\n"
     "                        gelten. BED: LEITUNG=WERT; LEITUNG select, paper_end,\n"
-    "                        ack, busy_raw oder Bit 4 bis 7; WERT r (steigend),\n"
+    "                        ack, busy_raw oder Bit 4 bis 7, mit --lines eine der\n"
+    "                        gewählten (am Stift); WERT r (steigend),\n"
     "                        f (fallend), e (jede Flanke), 0, 1. Flanken gelten\n"
     "                        gegen den Abtastwert davor.\n"
     "    --pretrigger N      N Abtastwerte von vor dem Trigger behalten (k, M); der\n"
@@ -61,6 +69,7 @@ constexpr const char* kHelpText =
     "        lptanalyzer --capture burst.vcd --trigger busy_raw=r --pretrigger 1000\n"
     "        lptanalyzer --capture - --time 2s | sigrok-cli -I vcd -i - \\\n"
     "            -P uart:rx=select:baudrate=9600 -A uart=rx-data\n"
+    "        lptanalyzer --capture druck.vcd --lines all --time 1s\n"
     "  lptanalyzer --vcd AUFZEICHNUNG [AUSGABE] [--period ZEIT | --period-us N]\n"
     "      schreibt eine Aufzeichnung (.log) als VCD-Datei für Signalbetrachter und\n"
     "      Protokolldekoder. AUSGABE: Vorgabe ist der Name der Aufzeichnung mit .vcd;\n"
@@ -98,6 +107,33 @@ int UsageError(std::ostream& err, const std::string& text) {
 int FileError(std::ostream& err, const std::string& path, const std::string& text) {
   err << "lptanalyzer: " << path << ": " << text << "\n";
   return kExitFileError;
+}
+
+const char* RegisterName(PortRegister r) {
+  switch (r) {
+    case PortRegister::Data: return "Datenregister";
+    case PortRegister::Status: return "Statusregister";
+    case PortRegister::Control: return "Steuerregister";
+  }
+  return "";
+}
+
+// The lines of the port, one a row, from their table.
+std::string LinesHelp() {
+  std::string rows;
+  for (const PortLine& line : kPortLines) {
+    char row[128];
+    std::snprintf(row, sizeof row, "                          %-10s Stift %2d, %s Bit %d%s\n", std::string(line.name).c_str(),
+                  line.pin, RegisterName(line.reg), line.bit, line.inverted ? " (invertiert)" : "");
+    rows += row;
+  }
+  return rows;
+}
+
+std::string HelpText() {
+  std::string text = kHelpText;
+  const size_t at = text.find("@LINES@");
+  return text.replace(at, 7, LinesHelp());
 }
 
 std::string Quoted(std::string_view text) { return "„" + std::string(text) + "“"; }
@@ -205,7 +241,7 @@ std::optional<int> RunCommandLineOn(int argc, const char* const* argv, std::ostr
   std::vector<std::string_view> rest(argv + 2, argv + argc);
   if (command == "--help" || command == "--version") {
     if (!rest.empty()) return UsageError(err, Quoted(command) + " erwartet keine weiteren Argumente");
-    out << (command == "--help" ? kHelpText : kVersionText);
+    out << (command == "--help" ? HelpText() : std::string(kVersionText));
     return 0;
   }
   if (command == "--vcd") return ConvertCommand(rest, out, err);

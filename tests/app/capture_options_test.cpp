@@ -60,6 +60,17 @@ TEST(CaptureOptions, WhatACommandLineAsksFor) {
   ASSERT_TRUE(o.trigger.has_value());
   EXPECT_TRUE(o.trigger->Matches(StatusSample(0x50), StatusSample(0x10)));
   EXPECT_TRUE(o.quiet);
+  EXPECT_TRUE(o.lines.IsScreen());
+
+  // The lines, wherever --lines stands, and a trigger on one of them at its pin.
+  const auto lines = Parse({"--trigger", "nstrobe=f", "p.vcd", "--lines", "d0,nstrobe,d7"});
+  ASSERT_TRUE(std::holds_alternative<CaptureOptions>(lines)) << std::get<std::string>(lines);
+  const CaptureOptions& l = std::get<CaptureOptions>(lines);
+  EXPECT_EQ(l.lines, LineSelection::Of({LineNamed("d0"), LineNamed("d7"), LineNamed("nstrobe")}));
+  EXPECT_TRUE(l.trigger->Matches(0, RegisterWord(PortRegister::Control, 1)));
+  const auto all = Parse({"p.vcd", "--lines=all"});
+  ASSERT_TRUE(std::holds_alternative<CaptureOptions>(all));
+  EXPECT_EQ(std::get<CaptureOptions>(all).lines.Count(), 17u);
 }
 
 TEST(CaptureOptions, AWrongCommandLineIsNamedInGerman) {
@@ -78,6 +89,14 @@ TEST(CaptureOptions, AWrongCommandLineIsNamedInGerman) {
       {{"a.vcd", "--samples"}, "--samples: die Zahl fehlt"},
       {{"a.vcd", "--time"}, "--time: die Zeit fehlt"},
       {{"a.vcd", "--trigger"}, "--trigger: die Bedingung fehlt"},
+      {{"a.vcd", "--lines"}, "--lines: die Liste der Leitungen fehlt"},
+      {{"a.vcd", "--lines", "d0,d9"},
+       "--lines: unbekannte Leitung „d9“ (all oder d0, d1, d2, d3, d4, d5, d6, d7, nstrobe, nautofd, ninit, "
+       "nselectin, nerror, select, perror, nack, busy)"},
+      {{"a.vcd", "--lines", "d0,d0"}, "--lines: die Leitung d0 ist zweimal genannt"},
+      {{"a.vcd", "--lines", "d0", "--trigger", "busy=r"}, "--trigger: die Leitung busy wird nicht aufgenommen (--lines)"},
+      {{"a.log", "--lines", "all"},
+       "eine Aufzeichnung (.log) hält die vier Statusleitungen des Bildschirms: mit --lines nur als VCD"},
       {{"a.vcd", "--port"}, "--port: die Quelle fehlt"},
       {{"a.vcd", "--format"}, "--format: das Format fehlt"},
       {{"a.vcd", "--samples", "0"}, "--samples: „0“ ist keine Anzahl (ab 1, " + kCount},
