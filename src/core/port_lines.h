@@ -86,6 +86,23 @@ inline constexpr uint8_t kScreenChannelBits = StatusByte(kScreenLines);
 static_assert(kScreenLines == RegisterWord(PortRegister::Status, kScreenChannelBits),
               "the screen's lines are all status lines");
 
+// The screen's lines, channel by channel from the lowest bit (Select, the blue trace) up.
+constexpr size_t CountScreenLines() {
+  size_t n = 0;
+  for (const PortLine& line : kPortLines) n += line.OnScreen() ? 1 : 0;
+  return n;
+}
+inline constexpr size_t kScreenLineCount = CountScreenLines();
+constexpr std::array<const PortLine*, kScreenLineCount> ScreenLinesByBit() {
+  std::array<const PortLine*, kScreenLineCount> lines{};
+  size_t n = 0;
+  for (int bit = 0; bit < 8; ++bit)
+    for (const PortLine& line : kPortLines)
+      if (line.OnScreen() && line.bit == bit) lines[n++] = &line;
+  return lines;
+}
+inline constexpr std::array<const PortLine*, kScreenLineCount> kScreenChannels = ScreenLinesByBit();
+
 // The line of that IEEE 1284 name, or nullptr.
 constexpr const PortLine* LineNamed(std::string_view name) {
   for (const PortLine& line : kPortLines)

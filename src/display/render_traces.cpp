@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "analyzer/analyzer.h"
+#include "core/port_lines.h"
 #include "core/screen_layout.h"
 
 namespace {
@@ -18,7 +19,9 @@ constexpr uint8_t kBaselineColour = 2;
 constexpr std::string_view kMarkerLine = "c7d9u40d31";
 constexpr std::string_view kShortTick = "c2 d5 u5";
 constexpr std::string_view kLongTick = "c2 d9 u9";
-constexpr std::string_view kChannelHigh[4] = {"c1u5", "c2u5", "c3u5", "c4u5"};
+// One string a channel of the screen, from Select (blue) to Busy (red).
+constexpr std::string_view kChannelHigh[] = {"c1u5", "c2u5", "c3u5", "c4u5"};
+static_assert(std::size(kChannelHigh) == kScreenLineCount);
 constexpr std::string_view kChannelLow = "bu5";
 }  // namespace
 
@@ -45,8 +48,8 @@ void RenderTraces(Analyzer& a) {
       if (position % 10 == 0) pen.DrawCommands(kShortTick);
       if (position % 100 == 0) pen.DrawCommands(kLongTick);
       const uint8_t value = memory.PeekByte(static_cast<uint32_t>(offset));
-      for (int channel = 0; channel < 4; ++channel) {
-        const bool high = (value & (16u << channel)) != 0;
+      for (size_t channel = 0; channel < kScreenLineCount; ++channel) {
+        const bool high = (value >> kScreenChannels[channel]->bit) & 1;
         pen.DrawCommands(high ? kChannelHigh[channel] : kChannelLow);
       }
       ++position;
