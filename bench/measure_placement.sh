@@ -18,8 +18,10 @@ build_dir=${1:-build}
 read_ns=${PLACEMENT_READ_NS:-1370}
 program=$build_dir/lptanalyzer
 library=$build_dir/tests/fake_parport/libfake_parport.so
-if [ ! -x "$program" ] || [ ! -f "$library" ]; then
-  cmake --build "$build_dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-8}" --target lptanalyzer fake_parport >/dev/null || exit 1
+probe=$build_dir/tests/fake_parport/fake_parport_probe
+if [ ! -x "$program" ] || [ ! -f "$library" ] || [ ! -x "$probe" ]; then
+  cmake --build "$build_dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-8}" --target lptanalyzer fake_parport fake_parport_probe \
+    >/dev/null || exit 1
 fi
 program=$(realpath "$program")
 library=$(realpath "$library")
@@ -55,6 +57,16 @@ row() {
   done
   echo "| placement, $name: p50 / p99 / max of \|dump − true\|; changes more than 2 read times off | $p50_us / $p99_us / $max_us µs; $over_2_reads of $changes ($left_out in declared gaps left out; true read time $read_ns ns; largest lasting step $step_us µs after sample $step_after_sample; machine $busy % busy on $(nproc) cores, load $load_before) | every change within 2 read times |"
 }
+
+# The fake's own read cost with and without its trace: 1,000,000 back-to-back reads of each
+# register through fake_parport_probe (the trace's limit is raised to hold them all).
+for register in s d c; do
+  plain=$(LD_PRELOAD=$library FAKE_PARPORT_READ_NS=$read_ns "$probe" /dev/parport0 open claim "timed:1000000:$register" |
+    sed -n 's/^timed ok //p')
+  traced=$(LD_PRELOAD=$library FAKE_PARPORT_READ_NS=$read_ns FAKE_PARPORT_TRACE=$scratch/probe.trace \
+    FAKE_PARPORT_TRACE_LIMIT=2000000 "$probe" /dev/parport0 open claim "timed:1000000:$register" | sed -n 's/^timed ok //p')
+  echo "| fake port, 1,000,000 reads of register $register back to back: ns a read without / with the trace | ${plain:-?} / ${traced:-?} ns | $read_ns ns both |"
+done
 
 # --capture for 2 s.
 load_before=$(load)
