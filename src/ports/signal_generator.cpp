@@ -25,3 +25,38 @@ uint8_t SignalGenerator::LevelAt(uint64_t ns) {
   }
   return level;
 }
+
+namespace {
+
+// Where `ns` falls among the burst's byte slots (each 11 bit times: start bit, 8 data bits, stop
+// bit, gap bit): the byte's index in the text and the half bit within its slot, 0..21, on the same
+// half-bit grid as LevelAt, so the lines change together with the serial frame. False outside the
+// slots (the rest, the lead and trail clock bits).
+bool ByteSlotAt(uint64_t ns, uint64_t& byteIndex, uint64_t& halfBit) {
+  using G = SignalGenerator;
+  const uint64_t inPeriod = ns % G::kPeriodNs;
+  if (inPeriod < G::kBurstStartNs) return false;
+  const uint64_t halfBits = (inPeriod - G::kBurstStartNs) * (2 * G::kBaud) / 1000000000;
+  if (halfBits < 2 * G::kLeadBits) return false;
+  const uint64_t intoBytes = halfBits - 2 * G::kLeadBits;
+  byteIndex = intoBytes / (2 * G::kBitsPerByte);
+  if (byteIndex >= G::kText.size()) return false;
+  halfBit = intoBytes % (2 * G::kBitsPerByte);
+  return true;
+}
+
+constexpr uint64_t kStopBitFirstHalf = 2 * 9;  // frame bit 9 is the stop bit
+
+}  // namespace
+
+uint8_t SignalGenerator::DataAt(uint64_t ns) {
+  uint64_t byteIndex = 0, halfBit = 0;
+  if (!ByteSlotAt(ns, byteIndex, halfBit)) return 0x00;
+  return static_cast<uint8_t>(kText[byteIndex]);
+}
+
+uint8_t SignalGenerator::ControlAt(uint64_t ns) {
+  uint64_t byteIndex = 0, halfBit = 0;
+  if (ByteSlotAt(ns, byteIndex, halfBit) && halfBit == kStopBitFirstHalf) return kControlRest | kStrobeBit;
+  return kControlRest;
+}

@@ -41,6 +41,21 @@ class SignalGenerator : public PortSourceBase<SignalGenerator> {
   // The status byte `ns` nanoseconds after the generator started.
   static uint8_t LevelAt(uint64_t ns);
 
+  // The rest of the connector, as a printer transfer of the burst's text seen through a Y cable:
+  // each byte of kText is on D0-D7 from its serial frame's start bit to the next frame's start bit
+  // (0x00 outside the bytes), and nStrobe is pulsed low for the first half of the byte's stop bit,
+  // so the strobe comes before the byte's pulse on bit 6. Pure functions of time, like LevelAt.
+  // The data register as read from the lines (the port's data lines switched to input).
+  static uint8_t DataAt(uint64_t ns);
+  // The control register (bits 0..3) as read while the port's own open-collector outputs are
+  // released: nStrobe, nAutoFd and nSelectIn are inverted between pin and register (bit set while
+  // the pin is low), nInit is not. At rest nStrobe, nAutoFd and nInit are high and nSelectIn is
+  // low (the printer selected).
+  static uint8_t ControlAt(uint64_t ns);
+  static constexpr uint8_t kControlInverted = 0x0B;  // nStrobe (bit 0), nAutoFd (1), nSelectIn (3)
+  static constexpr uint8_t kControlRest = 0x0C;      // nInit high (bit 2 set), nSelectIn low (bit 3 set)
+  static constexpr uint8_t kStrobeBit = 0x01;        // set while nStrobe is low at the pin
+
   // One read: a read interval after the previous one, like a port's bus cycle. A read that comes
   // later than that (the process was held up) is taken when it comes, as on a real port: the time
   // lost stays lost, and the stamp of every read shows it, so every sample keeps the level of the

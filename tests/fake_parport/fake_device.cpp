@@ -12,10 +12,16 @@
 #include <cstring>
 
 #include "fake_log.h"
+#include "fake_trace.h"
 #include "ports/signal_generator.h"
 
 namespace fake_parport {
 namespace {
+
+// The control latch as the driver sets it up for a new device: nInit high (bit 2) and nSelectIn
+// low (bit 3, the printer selected), nStrobe and nAutoFd high. Like both latches it is kept across
+// release and claim, as the driver saves and restores the port's state.
+constexpr unsigned char kControlAtOpen = 0x0C;
 
 // What the driver keeps per open file. Atomics throughout: the program may read the port from one
 // thread while another closes a descriptor, and nothing here may take a lock or allocate.
@@ -25,12 +31,13 @@ struct Slot {
   std::atomic<bool> registered{false};  // claimed once: PPEXCL comes too late from then on
   std::atomic<uint64_t> claimNs{0};
   std::atomic<int> mode{IEEE1284_MODE_COMPAT};
-  std::atomic<unsigned char> data{0};
-  std::atomic<unsigned char> control{0};
-  std::atomic<uint64_t> readEndNs{0};  // when the last status read was due to end; 0: none yet
+  std::atomic<unsigned char> data{0};                  // the port's data output latch (PPWDATA)
+  std::atomic<unsigned char> control{kControlAtOpen};  // its control output latch (PPWCONTROL)
+  std::atomic<bool> reverse{false};                    // PPDATADIR: the data lines switched to input
+  std::atomic<uint64_t> readEndNs{0};  // when the last register read was due to end; 0: none yet
 };
 
-// A status read that comes within this time of the previous one's due end follows it directly:
+// A register read that comes within this time of the previous one's due end follows it directly:
 // its bus cycle starts where that one ended. The fake's own clock reads (some tens of ns) and a
 // caller's tight loop then do not stretch the period, and reads back to back are one read cost
 // apart. A read called later starts when it is called: the time the caller was held up (by an
@@ -40,8 +47,8 @@ constexpr uint64_t kBackToBackNs = 250;
 constexpr int kSlots = 16;
 Slot slots[kSlots];
 Settings settings;
-std::atomic<uint64_t> statusReads{0};  // PPRSTATUS calls that reached the claimed port
-std::atomic<bool> gone{false};         // vanished: the device has been unplugged
+std::atomic<uint64_t> registerReads{0};  // PPRSTATUS, PPRDATA, PPRCONTROL on the claimed port
+std::atomic<bool> gone{false};           // vanished: the device has been unplugged
 // The port's true time per read as the program sees it: the mean spacing of consecutive reads of
 // one capture, logged with the release. Reads more than four read costs and 20 us apart belong to
 // different captures (the program prints, serves its window and sets up the next pass between
@@ -70,39 +77,6 @@ int Fail(int error) {
   return -1;
 }
 
-unsigned char ReadStatus(Slot& slot, uint64_t readNumber) {
-  uint64_t now = NowNs();
-  const uint64_t previousEnd = slot.readEndNs.load(std::memory_order_relaxed);
-  const bool onGrid = previousEnd != 0 && now < previousEnd + kBackToBackNs;
-  const uint64_t end = (onGrid ? previousEnd : now) + settings.readNs;
-  slot.readEndNs.store(end, std::memory_order_relaxed);
-  while (now < end) now = NowNs();
-  const uint64_t lastReturn = lastReturnNs.exchange(now, std::memory_order_relaxed);
-  if (lastReturn != 0 && now - lastReturn < SpacingLimitNs()) {
-    spacingSumNs.fetch_add(now - lastReturn, std::memory_order_relaxed);
-    spacingCount.fetch_add(1, std::memory_order_relaxed);
-  }
-  if (readNumber == settings.vanishAfter) {
-    gone.store(true);
-    LogEvent("vanish", slot.fd.load());
-  }
-  return SignalGenerator::LevelAt(now - slot.claimNs.load(std::memory_order_relaxed));
-}
-
-int Claim(Slot& slot, int fd) {
-  if (settings.claimErrno != 0) {
-    LogEvent("claim-refused", fd, ErrnoName(settings.claimErrno));
-    return Fail(settings.claimErrno);
-  }
-  if (slot.claimed.load()) return Fail(EINVAL);  // the driver: "you've already got it"
-  slot.claimNs.store(NowNs());
-  slot.readEndNs.store(0);
-  slot.registered.store(true);
-  slot.claimed.store(true);
-  LogEvent("claim", fd);
-  return 0;
-}
-
 template <class T>
 int Put(void* argument, T value) {
   if (!argument) return Fail(EFAULT);
@@ -117,12 +91,92 @@ int Take(const void* argument, T& value) {
   return 0;
 }
 
+// One bus cycle: busy until the read is due to end; returns that moment, when the level is taken.
+uint64_t BusCycle(Slot& slot) {
+  uint64_t now = NowNs();
+  const uint64_t previousEnd = slot.readEndNs.load(std::memory_order_relaxed);
+  const bool onGrid = previousEnd != 0 && now < previousEnd + kBackToBackNs;
+  const uint64_t end = (onGrid ? previousEnd : now) + settings.readNs;
+  slot.readEndNs.store(end, std::memory_order_relaxed);
+  while (now < end) now = NowNs();
+  const uint64_t lastReturn = lastReturnNs.exchange(now, std::memory_order_relaxed);
+  if (lastReturn != 0 && now - lastReturn < SpacingLimitNs()) {
+    spacingSumNs.fetch_add(now - lastReturn, std::memory_order_relaxed);
+    spacingCount.fetch_add(1, std::memory_order_relaxed);
+  }
+  return now;
+}
+
+// The control lines are open collector on both sides of the Y cable: a pin is low when the printer
+// side or the port's own output pulls it low. The port pulls nStrobe, nAutoFd and nSelectIn low when
+// their latch bit is 1 and nInit when its bit is 0 (the same inversions as the read), so only a
+// latch of 0x04 leaves every line to the printer side.
+unsigned char ControlRead(uint8_t printerSide, unsigned char latch) {
+  constexpr uint8_t kInverted = SignalGenerator::kControlInverted;
+  const auto pinsHigh = static_cast<uint8_t>((printerSide ^ kInverted) & (latch ^ kInverted) & 0x0F);
+  return static_cast<unsigned char>(pinsHigh ^ kInverted);
+}
+
+// What a register shows `sinceClaimNs` after the claim: the status register the generator's
+// status lines; the data register the port's own latch in forward direction and the lines once
+// switched to input; the control register the pins, or the latch where the driver reads back its
+// soft copy (FAKE_PARPORT_CONTROL=latch). Control reads carry bits 0..3 only, as the driver masks.
+unsigned char RegisterLevel(const Slot& slot, TraceKind reg, uint64_t sinceClaimNs) {
+  switch (reg) {
+    case TraceKind::kData:
+      return slot.reverse.load(std::memory_order_relaxed) ? SignalGenerator::DataAt(sinceClaimNs)
+                                                          : slot.data.load(std::memory_order_relaxed);
+    case TraceKind::kControl: {
+      const unsigned char latch = slot.control.load(std::memory_order_relaxed);
+      if (settings.controlLatch) return latch & 0x0F;
+      return ControlRead(SignalGenerator::ControlAt(sinceClaimNs), latch);
+    }
+    default:
+      return SignalGenerator::LevelAt(sinceClaimNs);
+  }
+}
+
+// PPRSTATUS, PPRDATA, PPRCONTROL: counted, failed or answered after one bus cycle, and traced.
+int ReadRegister(Slot& slot, int fd, TraceKind reg, void* argument) {
+  if (!argument) return Fail(EFAULT);
+  const uint64_t readNumber = registerReads.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (readNumber > settings.failAfter) {
+    if (readNumber == settings.failAfter + 1) LogEvent("read-failed", fd, ErrnoName(settings.failErrno));
+    return Fail(settings.failErrno);
+  }
+  const uint64_t now = BusCycle(slot);
+  if (readNumber == settings.vanishAfter) {
+    gone.store(true);
+    LogEvent("vanish", fd);
+  }
+  const unsigned char value = RegisterLevel(slot, reg, now - slot.claimNs.load(std::memory_order_relaxed));
+  TraceRecord(now, reg, value);
+  return Put<unsigned char>(argument, value);
+}
+
+int Claim(Slot& slot, int fd) {
+  if (settings.claimErrno != 0) {
+    LogEvent("claim-refused", fd, ErrnoName(settings.claimErrno));
+    return Fail(settings.claimErrno);
+  }
+  if (slot.claimed.load()) return Fail(EINVAL);  // the driver: "you've already got it"
+  const uint64_t now = NowNs();
+  TraceRecord(now, TraceKind::kClaim, 0);
+  slot.claimNs.store(now);
+  slot.readEndNs.store(0);
+  slot.registered.store(true);
+  slot.claimed.store(true);
+  LogEvent("claim", fd);
+  return 0;
+}
+
 }  // namespace
 
 void InitDevice(const Settings& from, int (*realOpen)(const char*, int, ...)) {
   settings = from;
   gone.store(settings.vanishAfter == 0);
   OpenLog(settings.logPath, realOpen);
+  OpenTrace(settings.tracePath, settings.traceLimit, settings.readNs, realOpen);
 }
 
 bool IsDevicePath(const char* path) { return path && std::strcmp(path, settings.device) == 0; }
@@ -141,7 +195,8 @@ int OpenDevice(int flags, int (*realOpen)(const char*, int, ...), int (*realClos
       slot.registered.store(false);
       slot.mode.store(IEEE1284_MODE_COMPAT);
       slot.data.store(0);
-      slot.control.store(0);
+      slot.control.store(kControlAtOpen);
+      slot.reverse.store(false);
       LogEvent("open", fd);
       return fd;
     }
@@ -157,6 +212,10 @@ void ForgetDeviceFd(int fd) {
   if (!slot) return;
   const bool claimed = slot->claimed.exchange(false);
   LogEvent("close", fd, claimed ? "claimed" : nullptr);
+  if (claimed) {
+    TraceRecord(NowNs(), TraceKind::kRelease, 0);
+    FlushTrace();
+  }
   slot->fd.store(-1, std::memory_order_release);
 }
 
@@ -196,33 +255,34 @@ int DeviceIoctl(int fd, unsigned long request, void* argument) {
                     static_cast<unsigned long long>(meanPs / 1000), static_cast<unsigned long long>(meanPs % 1000),
                     static_cast<unsigned long long>(count));
       LogEvent("release", fd, detail);
+      TraceRecord(NowNs(), TraceKind::kRelease, 0);
+      FlushTrace();
       return 0;
     }
     case PPYIELD:
       return 0;
-    case PPRSTATUS: {
-      if (!argument) return Fail(EFAULT);
-      const uint64_t readNumber = statusReads.fetch_add(1, std::memory_order_relaxed) + 1;
-      if (readNumber > settings.failAfter) {
-        if (readNumber == settings.failAfter + 1) LogEvent("read-failed", fd, ErrnoName(settings.failErrno));
-        return Fail(settings.failErrno);
-      }
-      return Put<unsigned char>(argument, ReadStatus(*slot, readNumber));
-    }
+    case PPRSTATUS:
+      return ReadRegister(*slot, fd, TraceKind::kStatus, argument);
     case PPRDATA:
-      return Put<unsigned char>(argument, slot->data.load());
+      return ReadRegister(*slot, fd, TraceKind::kData, argument);
+    case PPRCONTROL:
+      return ReadRegister(*slot, fd, TraceKind::kControl, argument);
     case PPWDATA: {
       unsigned char value = 0;
       if (Take(argument, value) != 0) return -1;
       slot->data.store(value);
       return 0;
     }
-    case PPRCONTROL:
-      return Put<unsigned char>(argument, slot->control.load());
     case PPWCONTROL: {
       unsigned char value = 0;
       if (Take(argument, value) != 0) return -1;
       slot->control.store(value);
+      return 0;
+    }
+    case PPDATADIR: {
+      int direction = 0;
+      if (Take(argument, direction) != 0) return -1;
+      slot->reverse.store(direction != 0);
       return 0;
     }
     default:
@@ -230,11 +290,12 @@ int DeviceIoctl(int fd, unsigned long request, void* argument) {
   }
 }
 
-void LogOpenDescriptorsAtExit() {
+void FinishAtExit() {
   for (Slot& slot : slots) {
     const int fd = slot.fd.load();
     if (fd >= 0) LogEvent("exit", fd, slot.claimed.load() ? "claimed" : "open");
   }
+  FlushTrace();
 }
 
 }  // namespace fake_parport

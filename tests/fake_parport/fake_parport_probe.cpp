@@ -10,13 +10,17 @@
 //   close  claim  release  yield  excl      the call; "STEP ok" or "STEP EBUSY"
 //   getmode  rdata  rcontrol  status        ... and the value read ("status ok 9f")
 //   setmode:N  wdata:HEX  wcontrol:HEX      write a value
+//   datadir:N                               PPDATADIR: N non-zero switches the data lines to input
 //   unknown                                 a ppdev request the driver has but the fake does not
 //   cloexec                                 whether the descriptor has FD_CLOEXEC ("cloexec ok 1")
 //   reads:N            N status reads, their results as runs: "reads ok*5 EIO*3"
-//   timed:N            N status reads: "timed ok NS" with NS the mean time of one read
-//   trace:MS           status reads for MS milliseconds: "trace ok READS W", then one line
-//                      "B A HEX" per read: B and A the times (ns) just before and just after the
-//                      read, counted from just before the last claim, W how long that claim took
+//   timed:N[:R]        N reads of register R (d data, s status, c control; s by default):
+//                      "timed ok NS" with NS the mean time of one read
+//   trace:MS[:RS]      reads for MS milliseconds, in rounds of the registers RS in that order (d,
+//                      s, c; s by default): "trace ok READS W S", then one line "B A HEX R" per
+//                      read: B and A the times (ns) just before and just after the read, counted
+//                      from S, the CLOCK_MONOTONIC time just before the last claim, W how long
+//                      that claim took, R the register
 //   other:PATH         open PATH read-only, "other ok N" with N its FIONREAD count, or the errno
 //   pause:US           sleep US microseconds ("pause ok")
 #include <fcntl.h>
@@ -83,11 +87,15 @@ void Reads(int fd, unsigned long count) {
   std::printf("reads%s\n", runs.c_str());
 }
 
-void Timed(int fd, unsigned long count) {
+// The read request of register letter R: d data, s status, c control.
+unsigned long ReadRequest(char r) { return r == 'd' ? PPRDATA : r == 'c' ? PPRCONTROL : PPRSTATUS; }
+
+void Timed(int fd, unsigned long count, char r) {
+  const unsigned long request = ReadRequest(r);
   const uint64_t start = NowNs();
   for (unsigned long i = 0; i < count; ++i) {
-    unsigned char status = 0;
-    if (ioctl(fd, PPRSTATUS, &status) != 0) {
+    unsigned char byte = 0;
+    if (ioctl(fd, request, &byte) != 0) {
       std::printf("timed %s\n", Result(-1));
       return;
     }
@@ -98,29 +106,33 @@ void Timed(int fd, unsigned long count) {
 // Just before and just after the last PPCLAIM: the fake's waveform starts between the two.
 uint64_t claimStartNs = 0, claimEndNs = 0;
 
-void Trace(int fd, unsigned long milliseconds) {
+void Trace(int fd, unsigned long milliseconds, const std::string& registers) {
   struct Read {
     uint64_t before, after;
-    unsigned char status;
+    unsigned char byte;
+    char r;
   };
   std::vector<Read> reads;
   reads.reserve(milliseconds * 1000);
   const uint64_t end = NowNs() + milliseconds * 1000000u;
-  for (;;) {
-    unsigned char status = 0;
-    const uint64_t before = NowNs();
-    if (ioctl(fd, PPRSTATUS, &status) != 0) {
-      std::printf("trace %s\n", Result(-1));
-      return;
+  for (bool more = true; more;) {
+    for (const char r : registers) {
+      unsigned char byte = 0;
+      const uint64_t before = NowNs();
+      if (ioctl(fd, ReadRequest(r), &byte) != 0) {
+        std::printf("trace %s\n", Result(-1));
+        return;
+      }
+      const uint64_t after = NowNs();
+      reads.push_back({before, after, byte, r});
+      more = after < end;
     }
-    const uint64_t after = NowNs();
-    reads.push_back({before, after, status});
-    if (after >= end) break;
   }
-  std::printf("trace ok %zu %llu\n", reads.size(), static_cast<unsigned long long>(claimEndNs - claimStartNs));
+  std::printf("trace ok %zu %llu %llu\n", reads.size(), static_cast<unsigned long long>(claimEndNs - claimStartNs),
+              static_cast<unsigned long long>(claimStartNs));
   for (const Read& read : reads) {
-    std::printf("%llu %llu %02x\n", static_cast<unsigned long long>(read.before - claimStartNs),
-                static_cast<unsigned long long>(read.after - claimStartNs), read.status);
+    std::printf("%llu %llu %02x %c\n", static_cast<unsigned long long>(read.before - claimStartNs),
+                static_cast<unsigned long long>(read.after - claimStartNs), read.byte, read.r);
   }
 }
 
@@ -161,8 +173,11 @@ void Step(const std::string& step, const char* device, int& fd) {
   } else if (name == "excl") {
     std::printf("excl %s\n", Result(ioctl(fd, PPEXCL)));
   } else if (name == "unknown") {
-    int direction = 1;
-    std::printf("unknown %s\n", Result(ioctl(fd, PPDATADIR, &direction)));
+    unsigned char control = 0;
+    std::printf("unknown %s\n", Result(ioctl(fd, PPWCTLONIRQ, &control)));
+  } else if (name == "datadir") {
+    int direction = std::atoi(value.c_str());
+    std::printf("datadir %s\n", Result(ioctl(fd, PPDATADIR, &direction)));
   } else if (name == "getmode") {
     const int status = ioctl(fd, PPGETMODE, &mode);
     std::printf("getmode %s %d\n", Result(status), status == 0 ? mode : -1);
@@ -182,9 +197,13 @@ void Step(const std::string& step, const char* device, int& fd) {
   } else if (name == "reads") {
     Reads(fd, std::strtoul(value.c_str(), nullptr, 10));
   } else if (name == "timed") {
-    Timed(fd, std::strtoul(value.c_str(), nullptr, 10));
+    const size_t registers = value.find(':');
+    Timed(fd, std::strtoul(value.c_str(), nullptr, 10),
+          registers == std::string::npos ? 's' : value[registers + 1]);
   } else if (name == "trace") {
-    Trace(fd, std::strtoul(value.c_str(), nullptr, 10));
+    const size_t registers = value.find(':');
+    Trace(fd, std::strtoul(value.c_str(), nullptr, 10),
+          registers == std::string::npos ? "s" : value.substr(registers + 1));
   } else if (name == "other") {
     Other(value.c_str());
   } else if (name == "pause") {

@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -110,6 +111,11 @@ TEST_F(FakeParport, AnswersTheDriversRequestsInItsOrder) {
                               "claim ok", "claim EINVAL", "excl EINVAL", "wdata ok", "rdata ok a5",
                               "wcontrol ok", "rcontrol ok 0c", "yield ok", "unknown ENOTTY", "release ok",
                               "release EINVAL", "close ok"}));
+  // The direction needs the claim too; in forward direction the data register reads the latch.
+  const ProbeRun direction = Probe({}, "/dev/parport0",
+                                   {"open", "datadir:1", "claim", "wdata:3c", "datadir:0", "rdata", "close"});
+  EXPECT_EQ(direction.lines,
+            (Lines{"open ok", "datadir EINVAL", "claim ok", "wdata ok", "datadir ok", "rdata ok 3c", "close ok"}));
 }
 
 // A program may reach open() through any of libc's entry points; each one must give the fake.
@@ -175,17 +181,322 @@ TEST_F(FakeParport, StatusIsTheGeneratorsLevelSinceTheClaim) {
 }
 
 // Reads back to back take at least the read cost each, and so does a read after a pause of 5 ms
-// or of 0.3 ms: the pacing must not make them free. Only lower bounds: a busy machine may make any
-// read longer.
-TEST_F(FakeParport, EachStatusReadTakesAtLeastTheReadCost) {
+// or of 0.3 ms: the pacing must not make them free. Data and control reads are bus cycles as
+// well. Only lower bounds: a busy machine may make any read longer.
+TEST_F(FakeParport, EachRegisterReadTakesAtLeastTheReadCost) {
   for (const uint64_t cost : {1370u, 5000u, 40000u}) {
     const ProbeRun run = Probe({{"FAKE_PARPORT_READ_NS", std::to_string(cost)}}, "/dev/parport0",
-                               {"open", "claim", "timed:2000", "pause:5000", "timed:1", "pause:300", "timed:1"});
-    ASSERT_EQ(run.lines.size(), 7u) << run.errors;
-    for (const size_t line : {2u, 4u, 6u}) {
+                               {"open", "claim", "timed:2000", "pause:5000", "timed:1", "pause:300", "timed:1",
+                                "pause:300", "timed:200:d", "pause:300", "timed:200:c"});
+    ASSERT_EQ(run.lines.size(), 11u) << run.errors;
+    // (The pauses before the data and control reads: a read that follows its predecessor directly
+    // starts where that one ended, a little before the probe's clock reading.)
+    for (const size_t line : {2u, 4u, 6u, 8u, 10u}) {
       unsigned long long meanNs = 0;
       ASSERT_EQ(std::sscanf(run.lines[line].c_str(), "timed ok %llu", &meanNs), 1) << run.lines[line];
       EXPECT_GE(meanNs, cost) << "step " << line << ": mean ns a read at a cost of " << cost;
+    }
+  }
+}
+
+// --- the data and control registers ----------------------------------------------------------
+
+// The reads of one trace step of the probe: times in ns since just before the claim.
+struct ProbeRead {
+  uint64_t before = 0, after = 0;
+  unsigned byte = 0;
+  char r = 's';
+};
+struct ProbeTrace {
+  uint64_t claimNs = 0;  // how long the claim took: the waveform started within it
+  uint64_t startNs = 0;  // CLOCK_MONOTONIC just before the claim
+  std::vector<ProbeRead> reads;
+};
+
+// The trace step whose "trace ok" line is the first at or after `from`; `from` is moved past it.
+ProbeTrace ParseTrace(const Lines& lines, size_t& from) {
+  ProbeTrace trace;
+  while (from < lines.size() && !lines[from].starts_with("trace ok ")) ++from;
+  unsigned long long reads = 0, claimNs = 0, startNs = 0;
+  if (from == lines.size() ||
+      std::sscanf(lines[from].c_str(), "trace ok %llu %llu %llu", &reads, &claimNs, &startNs) != 3) {
+    ADD_FAILURE() << "no trace step in the probe's output";
+    return trace;
+  }
+  trace.claimNs = claimNs;
+  trace.startNs = startNs;
+  for (size_t i = from + 1; i <= from + reads && i < lines.size(); ++i) {
+    ProbeRead read;
+    unsigned long long before = 0, after = 0;
+    if (std::sscanf(lines[i].c_str(), "%llu %llu %x %c", &before, &after, &read.byte, &read.r) != 4) {
+      ADD_FAILURE() << "not a read: " << lines[i];
+      break;
+    }
+    read.before = before;
+    read.after = after;
+    trace.reads.push_back(read);
+  }
+  EXPECT_EQ(trace.reads.size(), reads);
+  from += reads + 1;
+  return trace;
+}
+
+// Every level `f` takes between the read's earliest start after the claim and its end (each level
+// lasts at least half a bit time, far longer than the 1 us step).
+template <class Level>
+std::set<unsigned> PossibleLevels(const ProbeTrace& trace, const ProbeRead& read, Level f) {
+  std::set<unsigned> possible;
+  const uint64_t earliest = read.before > trace.claimNs ? read.before - trace.claimNs : 0;
+  for (uint64_t t = earliest; t < read.after; t += 1000) possible.insert(f(t));
+  possible.insert(f(read.after));
+  return possible;
+}
+
+// The longest stretch without a read of register `r` inside the first burst after the claim, by
+// the probe's clock after each read. A level is taken before the read returns and after the read
+// before it returned, so two levels are never further apart than that stretch and the one before.
+uint64_t LongestPauseInBurst(const ProbeTrace& trace, char r) {
+  uint64_t longest = 0, previous = 0;
+  for (const ProbeRead& read : trace.reads) {
+    if (read.r != r) continue;
+    const uint64_t t = read.after > trace.claimNs ? read.after - trace.claimNs : 0;
+    if (t < SignalGenerator::kBurstStartNs) {
+      previous = t;
+      continue;
+    }
+    longest = std::max(longest, t - previous);
+    if (t > SignalGenerator::kBurstStartNs + SignalGenerator::kBurstNs) break;
+    previous = t;
+  }
+  return longest;
+}
+
+bool IsSubsequence(const std::string& part, std::string_view whole) {
+  size_t at = 0;
+  for (const char c : part) {
+    at = whole.find(c, at);
+    if (at == std::string_view::npos) return false;
+    ++at;
+  }
+  return true;
+}
+
+// A port on a Y cable to a printer transfer: with the data lines switched to input and the control
+// outputs released (0x04), the data and control registers are the generator's lines since the
+// claim, read for read, and a receiver clocked by nStrobe takes the text off the data lines. A
+// strobe lasts half a bit time (52 us): a probe held up longer than that by a busy machine misses
+// one, so the run is repeated (up to five times) until one read the burst at the port's pace.
+TEST_F(FakeParport, DataAndControlReadThePrinterTransferSinceTheClaim) {
+  bool paced = false;
+  for (int attempt = 0; attempt < 5 && !paced; ++attempt) {
+    const ProbeRun run = Probe({{"FAKE_PARPORT_READ_NS", "1370"}}, "/dev/parport0",
+                               {"open", "claim", "wcontrol:04", "datadir:1", "trace:40:dsc", "release"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    size_t at = 0;
+    const ProbeTrace trace = ParseTrace(run.lines, at);
+    std::string text;
+    unsigned data = 0, control = 0;
+    uint64_t dataNs = 0;
+    for (const ProbeRead& read : trace.reads) {
+      const std::set<unsigned> possible =
+          read.r == 'd'   ? PossibleLevels(trace, read, SignalGenerator::DataAt)
+          : read.r == 'c' ? PossibleLevels(trace, read, SignalGenerator::ControlAt)
+                          : PossibleLevels(trace, read, SignalGenerator::LevelAt);
+      ASSERT_TRUE(possible.count(read.byte)) << read.r << " read between " << read.before << " and "
+                                             << read.after << " ns after the claim gave " << std::hex << read.byte;
+      if (read.r == 'd') {
+        data = read.byte;
+        dataNs = read.after;
+      }
+      // The strobe takes the data read just before it; one from before a hold-up may be stale.
+      if (read.r == 'c') {
+        if (!(control & SignalGenerator::kStrobeBit) && (read.byte & SignalGenerator::kStrobeBit) &&
+            read.after - dataNs < 20000)
+          text += static_cast<char>(data);
+        control = read.byte;
+      }
+    }
+    EXPECT_TRUE(IsSubsequence(text, SignalGenerator::kText)) << text;
+    // Control reads less than 20 us apart take their levels less than 40 us apart: every strobe
+    // of 52 us is seen.
+    const uint64_t longestPause = LongestPauseInBurst(trace, 'c');
+    paced = longestPause < 20000;
+    if (paced) {
+      EXPECT_EQ(text, SignalGenerator::kText) << "longest pause between control reads: " << longestPause << " ns";
+    }
+  }
+}
+
+// In forward direction, the default, the data register reads the port's own latch whatever the
+// lines do; after PPDATADIR with a non-zero argument it reads the lines. Each claim starts the
+// waveform anew, so both traces cover a burst.
+TEST_F(FakeParport, DataReadsTheLatchUntilSwitchedToInput) {
+  const ProbeRun run = Probe({{"FAKE_PARPORT_READ_NS", "1370"}}, "/dev/parport0",
+                             {"open", "claim", "wdata:a5", "trace:30:d", "release", "claim", "datadir:1",
+                              "trace:30:d", "datadir:0", "rdata", "release"});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  size_t at = 0;
+  const ProbeTrace forward = ParseTrace(run.lines, at);
+  ASSERT_FALSE(forward.reads.empty());
+  for (const ProbeRead& read : forward.reads) ASSERT_EQ(read.byte, 0xa5u) << read.after;
+  const ProbeTrace input = ParseTrace(run.lines, at);
+  std::set<unsigned> seen;
+  for (const ProbeRead& read : input.reads) {
+    ASSERT_TRUE(PossibleLevels(input, read, SignalGenerator::DataAt).count(read.byte)) << read.after;
+    seen.insert(read.byte);
+  }
+  // Bytes of the text, not only the rest between bursts (each byte stays 1.1 ms).
+  EXPECT_GT(seen.size(), 1u);
+  EXPECT_EQ(run.lines.back(), "release ok");
+  EXPECT_EQ(run.lines[run.lines.size() - 2], "rdata ok a5");
+}
+
+// The control lines are open collector on both sides: a pin is low when the printer side or the
+// port's own latch pulls it low, and the register reads the pins with its inversions (nStrobe,
+// nAutoFd, nSelectIn). So only a latch of 0x04 shows the printer's strobe; a line the port pulls
+// low reads stuck. With FAKE_PARPORT_CONTROL=latch the register reads back what was written, as
+// a driver that keeps a soft copy does.
+TEST_F(FakeParport, ControlPinsAreOpenCollectorOnBothSides) {
+  struct Case {
+    const char* latch;
+    std::map<std::string, std::string> settings;
+    unsigned atRest, duringStrobe;
+  };
+  const Case cases[] = {
+      {"04", {}, 0x0C, 0x0D},   // every output released: the printer's lines
+      {"0c", {}, 0x0C, 0x0D},   // the driver's start value: nSelectIn pulled low, as the printer has it
+      {"00", {}, 0x08, 0x09},   // nInit pulled low
+      {"05", {}, 0x0D, 0x0D},   // nStrobe pulled low: stuck
+      {"06", {}, 0x0E, 0x0F},   // nAutoFd pulled low
+      {"0f", {}, 0x0F, 0x0F},   // nStrobe, nAutoFd, nSelectIn pulled low
+      {"f4", {}, 0x0C, 0x0D},   // bits 4..7 of the latch drive no pin
+      {"f5", {{"FAKE_PARPORT_CONTROL", "latch"}}, 0x05, 0x05},
+  };
+  for (const Case& c : cases) {
+    std::map<std::string, std::string> settings = c.settings;
+    settings["FAKE_PARPORT_READ_NS"] = "1370";
+    // Repeated (up to five times) until a read fell wholly inside a strobe: a probe held up by a
+    // busy machine can miss all twenty of a burst.
+    size_t strobeReads = 0;
+    for (int attempt = 0; attempt < 5 && strobeReads == 0; ++attempt) {
+      const ProbeRun run = Probe(settings, "/dev/parport0",
+                                 {"open", "claim", std::string("wcontrol:") + c.latch, "trace:30:c", "release"});
+      ASSERT_EQ(run.status, 0) << run.errors;
+      size_t at = 0;
+      const ProbeTrace trace = ParseTrace(run.lines, at);
+      for (const ProbeRead& read : trace.reads) {
+        const std::set<unsigned> waveform = PossibleLevels(trace, read, SignalGenerator::ControlAt);
+        std::set<unsigned> expected;
+        for (const unsigned level : waveform)
+          expected.insert(level & SignalGenerator::kStrobeBit ? c.duringStrobe : c.atRest);
+        ASSERT_TRUE(expected.count(read.byte)) << "latch " << c.latch << ": read at " << read.after << " gave "
+                                               << std::hex << read.byte;
+        if (waveform == std::set<unsigned>{SignalGenerator::kControlRest | SignalGenerator::kStrobeBit}) ++strobeReads;
+      }
+    }
+    EXPECT_GT(strobeReads, 0u) << "latch " << c.latch << ": no read fell wholly inside a strobe";
+  }
+}
+
+// --- the trace of every read -----------------------------------------------------------------
+
+struct TraceLine {
+  uint64_t ns = 0;
+  std::string what;  // "claim", "release", "dropped", or the register letter of a read
+  unsigned value = 0;  // the byte read, or how many records were dropped
+};
+
+// The trace file: its header line apart, one TraceLine per line.
+std::vector<TraceLine> ReadTrace(const std::string& path, std::string& header) {
+  std::vector<TraceLine> out;
+  const Lines lines = ReadLines(path);
+  if (lines.empty()) return out;
+  header = lines[0];
+  for (size_t i = 1; i < lines.size(); ++i) {
+    std::istringstream in(lines[i]);
+    TraceLine line;
+    in >> line.ns >> line.what;
+    if (line.what.size() == 1) in >> std::hex >> line.value;
+    else if (line.what == "dropped") in >> line.value;
+    out.push_back(line);
+  }
+  return out;
+}
+
+// The trace holds every register read with the moment its level was taken (within the probe's
+// clock readings around the read) and the byte the probe got, and the claims and releases in
+// their order; a close of a claimed descriptor is a release too. Back-to-back reads stay one read
+// cost apart.
+TEST_F(FakeParport, TracesEveryReadWithItsTimeAndByte) {
+  const ProbeRun run = Probe({{"FAKE_PARPORT_READ_NS", "1370"}, {"FAKE_PARPORT_TRACE", Path("trace")}},
+                             "/dev/parport0",
+                             {"open", "claim", "wcontrol:04", "datadir:1", "trace:3:dsc", "release", "claim",
+                              "trace:2:s", "close"});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  std::string header;
+  const std::vector<TraceLine> trace = ReadTrace(Path("trace"), header);
+  EXPECT_TRUE(header.starts_with("# fake_parport trace:")) << header;
+  EXPECT_NE(header.find(" read_ns=1370"), std::string::npos) << header;
+
+  size_t at = 0, line = 0;
+  for (int step = 0; step < 2; ++step) {
+    const ProbeTrace reads = ParseTrace(run.lines, at);
+    ASSERT_FALSE(reads.reads.empty());
+    ASSERT_LT(line, trace.size());
+    EXPECT_EQ(trace[line].what, "claim");
+    EXPECT_GE(trace[line].ns, reads.startNs);
+    EXPECT_LE(trace[line].ns, reads.startNs + reads.claimNs);
+    ++line;
+    uint64_t previousNs = 0;
+    for (const ProbeRead& read : reads.reads) {
+      ASSERT_LT(line, trace.size());
+      const TraceLine& traced = trace[line++];
+      ASSERT_EQ(traced.what, std::string(1, read.r)) << "step " << step << ", line " << line;
+      ASSERT_EQ(traced.value, read.byte) << "step " << step << ", line " << line;
+      ASSERT_GE(traced.ns, reads.startNs + read.before) << "step " << step << ", line " << line;
+      ASSERT_LE(traced.ns, reads.startNs + read.after) << "step " << step << ", line " << line;
+      // A read that follows directly starts where the last one was due to end, which may be up to
+      // 0.25 us before that one's level was taken (the fake's clock readings, a short hold-up).
+      if (previousNs != 0) {
+        ASSERT_GE(traced.ns - previousNs, 1370u - 250u) << "step " << step << ", line " << line;
+      }
+      previousNs = traced.ns;
+    }
+    ASSERT_LT(line, trace.size());
+    EXPECT_EQ(trace[line].what, "release");
+    EXPECT_GE(trace[line].ns, previousNs);
+    ++line;
+  }
+  EXPECT_EQ(line, trace.size());
+}
+
+// The trace holds at most FAKE_PARPORT_TRACE_LIMIT records and then counts what it drops; a process
+// that ends with the port claimed writes its trace at the end.
+TEST_F(FakeParport, TraceKeepsToItsLimitAndIsWrittenAtTheEnd) {
+  struct Case {
+    const char* what;
+    std::string limit;
+    std::vector<std::string> steps;
+    std::vector<std::string> expected;  // the lines' words after the time
+  };
+  const Case cases[] = {
+      {"limit of 5 records", "5", {"open", "claim", "reads:10", "release", "close"},
+       {"claim", "s", "s", "s", "s", "dropped"}},
+      {"ended with the port claimed", "100", {"open", "claim", "reads:3"}, {"claim", "s", "s", "s"}},
+  };
+  for (const Case& c : cases) {
+    std::remove(Path("trace").c_str());
+    const ProbeRun run = Probe({{"FAKE_PARPORT_TRACE", Path("trace")}, {"FAKE_PARPORT_TRACE_LIMIT", c.limit}},
+                               "/dev/parport0", c.steps);
+    ASSERT_EQ(run.status, 0) << c.what << ": " << run.errors;
+    std::string header;
+    const std::vector<TraceLine> trace = ReadTrace(Path("trace"), header);
+    std::vector<std::string> words;
+    for (const TraceLine& line : trace) words.push_back(line.what);
+    EXPECT_EQ(words, c.expected) << c.what;
+    if (!trace.empty() && trace.back().what == "dropped") {
+      EXPECT_EQ(trace.back().value, 7u) << c.what << ": six reads and the release found the trace full";
+      EXPECT_GE(trace.back().ns, trace[trace.size() - 2].ns) << c.what;
     }
   }
 }
@@ -209,10 +520,14 @@ TEST_F(FakeParport, InjectsEachFaultAtItsPlace) {
       {"reads fail from the sixth on", {{"FAKE_PARPORT_FAIL_AFTER", "5"}},
        {"open", "claim", "reads:8", "release", "claim", "reads:2", "close"},
        {"open ok", "claim ok", "reads ok*5 EIO*3", "release ok", "claim ok", "reads EIO*2", "close ok"}},
-      {"reads fail at once with a chosen errno",
+      {"every register read fails at once with a chosen errno",
        {{"FAKE_PARPORT_FAIL_AFTER", "0"}, {"FAKE_PARPORT_FAIL_ERRNO", "ETIMEDOUT"}},
-       {"open", "claim", "reads:3", "rdata:", "release"},
-       {"open ok", "claim ok", "reads ETIMEDOUT*3", "rdata ok 00", "release ok"}},
+       {"open", "claim", "reads:3", "rdata", "rcontrol", "wdata:11", "release"},
+       {"open ok", "claim ok", "reads ETIMEDOUT*3", "rdata ETIMEDOUT 00", "rcontrol ETIMEDOUT 00", "wdata ok",
+        "release ok"}},
+      {"data and control reads count as reads", {{"FAKE_PARPORT_FAIL_AFTER", "3"}},
+       {"open", "claim", "rdata", "rcontrol", "reads:3"},
+       {"open ok", "claim ok", "rdata ok 00", "rcontrol ok 0c", "reads ok*1 EIO*2"}},
       {"device vanishes after four reads", {{"FAKE_PARPORT_VANISH_AFTER", "4"}},
        {"open", "claim", "reads:6", "rdata", "release", "getmode", "close", "open"},
        {"open ok", "claim ok", "reads ok*4 ENODEV*2", "rdata ENODEV 00", "release ENODEV",
@@ -235,6 +550,8 @@ TEST_F(FakeParport, RefusesSettingsItDoesNotUnderstand) {
       {"FAKE_PARPORT_FAIL_AFTER", "5x"},   {"FAKE_PARPORT_READ_NS", "-1"},
       {"FAKE_PARPORT_CLAIM_ERRNO", "BUSY"}, {"FAKE_PARPORT_ABSENT", "yes"},
       {"FAKE_PARPORT_VANISH_AFTER", ""},    {"FAKE_PARPORT_LOG", "/nonexistent-dir/log"},
+      {"FAKE_PARPORT_CONTROL", "soft"},     {"FAKE_PARPORT_TRACE", "/nonexistent-dir/trace"},
+      {"FAKE_PARPORT_TRACE_LIMIT", "0"},    {"FAKE_PARPORT_TRACE_LIMIT", "2000000000"},
   };
   for (const auto& [name, value] : cases) {
     const ProbeRun run = Probe({{name, value}}, "/dev/parport0", {"open"});

@@ -64,6 +64,15 @@ void ReadSwitch(const char* name, bool& value) {
   else Refuse(name, text, "must be 0 or 1");
 }
 
+// A choice between two words: `second` sets the switch, `first` clears it.
+void ReadChoice(const char* name, const char* first, const char* second, const char* why, bool& value) {
+  const char* text = std::getenv(name);
+  if (!text) return;
+  if (std::strcmp(text, first) == 0) value = false;
+  else if (std::strcmp(text, second) == 0) value = true;
+  else Refuse(name, text, why);
+}
+
 void ReadPath(const char* name, char (&value)[256]) {
   const char* text = std::getenv(name);
   if (!text) return;
@@ -99,6 +108,12 @@ void ReadSettings(Settings& settings) {
   ReadCount("FAKE_PARPORT_VANISH_AFTER", settings.vanishAfter);
   ReadSwitch("FAKE_PARPORT_ABSENT", settings.absent);
   ReadPath("FAKE_PARPORT_LOG", settings.logPath);
+  ReadPath("FAKE_PARPORT_TRACE", settings.tracePath);
+  ReadCount("FAKE_PARPORT_TRACE_LIMIT", settings.traceLimit);
+  // A billion records are 8 GB of memory, touched at start: more is a mistake.
+  if (settings.traceLimit == 0 || settings.traceLimit > 1000000000)
+    Refuse("FAKE_PARPORT_TRACE_LIMIT", std::getenv("FAKE_PARPORT_TRACE_LIMIT"), "must be 1 to 1000000000");
+  ReadChoice("FAKE_PARPORT_CONTROL", "pins", "latch", "must be pins or latch", settings.controlLatch);
 }
 
 }  // namespace fake_parport

@@ -17,6 +17,9 @@ struct Settings {
   uint64_t vanishAfter = kNever;       // FAKE_PARPORT_VANISH_AFTER: reads until the device is gone
   bool absent = false;                 // FAKE_PARPORT_ABSENT=1: no device at the path at all
   char logPath[256] = "";              // FAKE_PARPORT_LOG: one line per open, claim, release, close
+  char tracePath[256] = "";            // FAKE_PARPORT_TRACE: every read's true time and byte
+  uint64_t traceLimit = 8000000;       // FAKE_PARPORT_TRACE_LIMIT: records the trace holds at most
+  bool controlLatch = false;           // FAKE_PARPORT_CONTROL=latch: PPRCONTROL reads back the written bits
 };
 
 // Reads the settings; a setting that is not understood ends the process with a message on stderr

@@ -74,7 +74,7 @@ bool NamesDevice(int dirfd, const char* path) {
 int OpenDevice(int flags) { return fake_parport::OpenDevice(flags, RealOpen(), RealClose()); }
 
 [[gnu::constructor]] void Load() { EnsureInit(); }
-[[gnu::destructor]] void Unload() { fake_parport::LogOpenDescriptorsAtExit(); }
+[[gnu::destructor]] void Unload() { fake_parport::FinishAtExit(); }
 
 }  // namespace
 

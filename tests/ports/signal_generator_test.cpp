@@ -175,3 +175,127 @@ TEST(SignalGenerator, EveryCaptureHoldsOneCompleteBurstWhereverItStarts) {
 }
 
 }  // namespace
+
+// --- the whole connector: data and control lines -------------------------------------------
+
+// The middle of half bit `n` of the burst (counted from its first bit), in ns since the start.
+uint64_t HalfBitMiddleNs(uint64_t n) {
+  return SignalGenerator::kBurstStartNs + (2 * n + 1) * 1000000000 / (4 * SignalGenerator::kBaud);
+}
+// The middle of half bit `h` (0..21) of byte `i`'s slot: start bit 0-1, data 2-17, stop bit 18-19.
+uint64_t InByteNs(uint64_t i, uint64_t h) {
+  return HalfBitMiddleNs(2 * SignalGenerator::kLeadBits + 2 * SignalGenerator::kBitsPerByte * i + h);
+}
+
+TEST(SignalGenerator, DataAndControlLinesAtTheLandmarksOfABurst) {
+  using G = SignalGenerator;
+  const uint64_t last = G::kText.size() - 1;
+  const uint8_t strobe = G::kControlRest | G::kStrobeBit;
+  struct Case {
+    const char* what;
+    uint64_t ns;
+    uint8_t data, control;
+  };
+  const Case cases[] = {
+      {"rest before the burst", 1 * kMs, 0x00, G::kControlRest},
+      {"lead clock bits", HalfBitMiddleNs(1), 0x00, G::kControlRest},
+      {"first start bit", InByteNs(0, 0), 'H', G::kControlRest},
+      {"first byte's data bits", InByteNs(0, 9), 'H', G::kControlRest},
+      {"first half of its stop bit", InByteNs(0, 18), 'H', strobe},
+      {"second half of its stop bit", InByteNs(0, 19), 'H', G::kControlRest},
+      {"its gap bit (the pulse on bit 6)", InByteNs(0, 20), 'H', G::kControlRest},
+      {"end of its gap bit", InByteNs(0, 21), 'H', G::kControlRest},
+      {"second start bit", InByteNs(1, 0), 'a', G::kControlRest},
+      {"last byte's stop bit", InByteNs(last, 18), '\n', strobe},
+      {"last byte's gap bit", InByteNs(last, 21), '\n', G::kControlRest},
+      {"trail clock bits", InByteNs(last + 1, 1), 0x00, G::kControlRest},
+      {"rest after the burst", 60 * kMs, 0x00, G::kControlRest},
+      {"next period's first stop bit", G::kPeriodNs + InByteNs(0, 18), 'H', strobe},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(G::DataAt(c.ns), c.data) << c.what;
+    EXPECT_EQ(G::ControlAt(c.ns), c.control) << c.what;
+  }
+  // The register inversions: nStrobe low at the pin reads 1; nInit high reads 1, nSelectIn low reads 1.
+  EXPECT_EQ(G::kControlRest ^ G::kControlInverted, 0x07) << "nStrobe, nAutoFd, nInit high; nSelectIn low";
+  EXPECT_EQ(strobe ^ G::kControlInverted, 0x06) << "nStrobe low as well";
+}
+
+// A capture of all three registers at the fake port's 1.37 us a read, two bursts long.
+struct Connector {
+  std::vector<uint8_t> data, status, control;
+};
+Connector SampleConnector(uint64_t periodNs, uint64_t count) {
+  Connector c;
+  for (uint64_t k = 0; k < count; ++k) {
+    const uint64_t t = k * periodNs;
+    c.data.push_back(SignalGenerator::DataAt(t));
+    c.status.push_back(SignalGenerator::LevelAt(t));
+    c.control.push_back(SignalGenerator::ControlAt(t));
+  }
+  return c;
+}
+
+// A parallel receiver clocked by nStrobe's falling edge takes the byte on D0-D7 there. The strobe
+// lies inside its byte's serial frame, after the start bit with the byte already on the data lines,
+// long enough to be seen at a port's pace, and over before the byte's pulse on bit 6 begins. Bit 4 of the
+// same capture still decodes as the serial text.
+TEST(SignalGenerator, AParallelReceiverClockedByNStrobeReadsTheText) {
+  constexpr uint64_t kReadNs = 1370;
+  const Connector c = SampleConnector(kReadNs, 2 * SignalGenerator::kPeriodNs / kReadNs);
+  std::string parallel;
+  size_t byteSince = 0, strobeStart = 0, strobes = 0;
+  bool pulseDue = false;  // a strobe has ended and its byte's pulse on bit 6 has not come yet
+  for (size_t k = 1; k < c.status.size(); ++k) {
+    const bool serialFell =
+        (c.status[k - 1] & SignalGenerator::kSerialBit) && !(c.status[k] & SignalGenerator::kSerialBit);
+    if (c.data[k] != c.data[k - 1] && c.data[k] != 0) {
+      ASSERT_TRUE(serialFell) << "a byte comes onto the data lines with its start bit, at sample " << k;
+      byteSince = k;
+    }
+    const bool strobeBefore = c.control[k - 1] & SignalGenerator::kStrobeBit;
+    const bool strobeNow = c.control[k] & SignalGenerator::kStrobeBit;
+    if (!strobeBefore && strobeNow) {  // nStrobe falls at the pin
+      ASSERT_FALSE(pulseDue) << "the strobe before this one had no pulse after it, at " << k;
+      ++strobes;
+      strobeStart = k;
+      ASSERT_GT(byteSince, 0u) << "a strobe before any byte, at sample " << k;
+      // The start bit and eight data bits since the byte came: it has settled.
+      ASSERT_GE(k - byteSince, 9 * uint64_t{1000000000} / SignalGenerator::kBaud / kReadNs) << k;
+      ASSERT_TRUE(c.status[k] & SignalGenerator::kSerialBit) << "the strobe falls in the stop bit, at " << k;
+      parallel += static_cast<char>(c.data[k]);
+    }
+    if (strobeNow) {
+      ASSERT_TRUE(c.status[k] & SignalGenerator::kPulseBit) << "the strobe and the pulse on bit 6 overlap at " << k;
+    }
+    if (strobeBefore && !strobeNow) {
+      ASSERT_GE(k - strobeStart, 20u) << "a strobe of only " << k - strobeStart << " reads";
+      ASSERT_EQ(c.data[k], static_cast<uint8_t>(parallel.back())) << "the byte stays through the strobe";
+      pulseDue = true;
+    }
+    if ((c.status[k - 1] & SignalGenerator::kPulseBit) && !(c.status[k] & SignalGenerator::kPulseBit)) {
+      ASSERT_TRUE(pulseDue) << "a pulse on bit 6 without a strobe before it, at " << k;
+      pulseDue = false;
+    }
+  }
+  EXPECT_FALSE(pulseDue) << "the last strobe had no pulse after it";
+  const std::string twice = std::string(SignalGenerator::kText) + std::string(SignalGenerator::kText);
+  EXPECT_EQ(strobes, twice.size());
+  EXPECT_EQ(parallel, twice);
+  const Uart uart = DecodeUart(c.status, SignalGenerator::kSerialBit, 1e9 / SignalGenerator::kBaud / kReadNs);
+  EXPECT_EQ(uart.text, twice);
+  EXPECT_EQ(uart.framingErrors, 0);
+}
+
+// Outside the bursts the data lines read 0x00 and the control lines rest; inside, only nStrobe moves.
+TEST(SignalGenerator, DataAndControlMoveOnlyDuringTheBurst) {
+  for (uint64_t t = 0; t < 2 * SignalGenerator::kPeriodNs; t += 997) {
+    const bool inBurst = (SignalGenerator::LevelAt(t) & SignalGenerator::kBurstBit) != 0;
+    const uint8_t control = SignalGenerator::ControlAt(t);
+    ASSERT_EQ(control & ~SignalGenerator::kStrobeBit, SignalGenerator::kControlRest) << t;
+    if (!inBurst) {
+      ASSERT_EQ(SignalGenerator::DataAt(t), 0x00) << t;
+      ASSERT_EQ(control, SignalGenerator::kControlRest) << t;
+    }
+  }
+}

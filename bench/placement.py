@@ -1,0 +1,492 @@
+#!/usr/bin/env python3
+"""Placement of a dump's value changes against the port's true reads.
+
+Given a VCD dump written by lptanalyzer and the trace the fake parallel port wrote during the same
+run (FAKE_PARPORT_TRACE, see tests/fake_parport/README.md), finds for every value change in the
+dump the true read that showed it and reports how far the dump put it from there: p50, p99 and max
+of |dump time - true time|, and how many changes lie more than two read times off. Changes inside
+the gaps the dump declares ("gap: samples A to B ..." comments) are left out; samples the dump
+says were lost ("lost: samples A to B ...") are not in the dump and are skipped in the trace too.
+
+Alignment: the dump's sample 0 is the capture's first read, at dump time 0.
+  --capture (default)  the first read after the port's first claim: `--capture` without a trigger
+  --window             an F12 dump of the window's capture: 64,896 reads of the longest run of
+                       reads not more than 50 ms apart (the window reads once every 0.1 s outside
+                       captures), those of the shortest span: a read of the live readout can
+                       come within 50 ms before or after the capture (after it: 0.5 ms seen), and
+                       it is left out. Runs of equal or lesser length are tried next when the
+                       longest does not fit the dump (the capture at start-up is as long as the
+                       one after START)
+  --first-read I       read I of the trace (0-based, counting every register read)
+Sample k of a wire is the k-th read of the wire's register from there, so a dump whose wires need
+several registers a sample (data, status, control) is placed read by read, each against the time
+of the capture's first read. Whether the alignment holds is checked: the dump's first values and
+every change, wire by wire and in order, must be what the trace's reads show (and, where the dump
+names its sample count, no change the trace shows within it may be missing).
+
+Besides the figures it names the largest change, the largest lasting step (where the placement
+shifts for good, as at a misplaced run of samples) and the first change over 2 read times;
+--errors writes every change's sample, wire, dump time, true time and error.
+
+Usage: placement.py DUMP.vcd TRACE [--capture | --window | --first-read I] [--summary]
+                    [--errors FILE.csv]
+Exit status 0; 1 when the dump and the trace do not fit together; 2 for a wrong command line.
+"""
+import argparse
+import math
+import re
+import sys
+from array import array
+from collections import deque
+
+# The port's lines as a dump may name them: the register (d data, s status, c control), the bit,
+# and whether the dump's level is the register bit inverted (a pin level where the hardware
+# inverts between pin and register). Today's dumps carry status bits 4..7 as read; dumps of pin
+# levels use the IEEE 1284 names ("select" is both: Select is not inverted).
+WIRES = {
+    "select": ("s", 4, False),
+    "paper_end": ("s", 5, False),
+    "ack": ("s", 6, False),
+    "busy_raw": ("s", 7, False),
+    "nerror": ("s", 3, False),
+    "perror": ("s", 5, False),
+    "nack": ("s", 6, False),
+    "busy": ("s", 7, True),
+    "nstrobe": ("c", 0, True),
+    "nautofd": ("c", 1, True),
+    "ninit": ("c", 2, False),
+    "nselectin": ("c", 3, True),
+}
+WIRES.update({f"d{bit}": ("d", bit, False) for bit in range(8)})
+
+WINDOW_SAMPLES = 64896
+WINDOW_RUN_SPACING_NS = 50_000_000
+UNIT_PS = {"s": 10**12, "ms": 10**9, "us": 10**6, "ns": 10**3, "ps": 1}
+
+
+class Misfit(Exception):
+    """The dump and the trace do not fit together."""
+
+
+class Dump:
+    """A VCD dump: its time unit, wires, first values, changes and the notes it carries."""
+
+    def __init__(self):
+        self.unit_ps = None
+        self.wires = {}          # code -> name
+        self.initial = {}        # name -> level at #0
+        self.groups = []         # [(stamp, [(name, level), ...])] in the order of the file
+        self.gaps = []           # [(first, last)] sample ranges that took too long
+        self.lost = []           # [(first, last)] sample ranges read but not written
+        self.unlisted_gaps = 0   # "N more gaps": gaps the dump counts but does not name
+        self.samples = None      # the sample count the dump names, where it does
+        self.end_stamp = None
+
+
+def parse_dump(text):
+    dump = Dump()
+    comments = []
+    tokens = iter(text.split())
+    stamp = None
+    in_dumpvars = False
+
+    def until_end():
+        words = []
+        for token in tokens:
+            if token == "$end":
+                return words
+            words.append(token)
+        raise Misfit("the dump ends inside a $ section")
+
+    for token in tokens:
+        if token == "$comment":
+            comments.append(" ".join(until_end()))
+        elif token == "$timescale":
+            spec = "".join(until_end())
+            match = re.fullmatch(r"(1|10|100)(s|ms|us|ns|ps)", spec)
+            if not match:
+                raise Misfit(f"a time unit the tool does not know: {spec}")
+            dump.unit_ps = int(match.group(1)) * UNIT_PS[match.group(2)]
+        elif token == "$var":
+            words = until_end()  # wire 1 CODE NAME
+            if len(words) < 4:
+                raise Misfit(f"a $var it cannot read: {' '.join(words)}")
+            dump.wires[words[2]] = words[3]
+        elif token == "$dumpvars":
+            in_dumpvars = True
+        elif token == "$end" and in_dumpvars:
+            in_dumpvars = False
+        elif token.startswith("$"):
+            until_end()  # $date, $version, $scope, $upscope, $enddefinitions
+        elif token.startswith("#"):
+            stamp = int(token[1:])
+            dump.end_stamp = stamp
+        elif token[0] in "01xXzZ":
+            code = token[1:]
+            if code not in dump.wires:
+                raise Misfit(f"a change of an undeclared wire: {token}")
+            name = dump.wires[code]
+            level = token[0]
+            if level not in "01":
+                raise Misfit(f"a level the port cannot have: {token}")
+            if in_dumpvars:
+                dump.initial[name] = int(level)
+            else:
+                if stamp is None:
+                    raise Misfit("a change before the first time stamp")
+                if not dump.groups or dump.groups[-1][0] != stamp:
+                    dump.groups.append((stamp, []))
+                dump.groups[-1][1].append((name, int(level)))
+        else:
+            raise Misfit(f"a token the tool does not read: {token}")
+
+    if dump.unit_ps is None:
+        raise Misfit("the dump has no $timescale")
+    for note in comments:
+        for first, last in re.findall(r"gap: samples (\d+) to (\d+)", note):
+            dump.gaps.append((int(first), int(last)))
+        for first, last in re.findall(r"lost: samples (\d+) to (\d+)", note):
+            dump.lost.append((int(first), int(last)))
+        for count in re.findall(r"(\d+) more gaps", note):
+            dump.unlisted_gaps += int(count)
+        match = re.search(r"(\d+) samples in ", note)
+        if match:
+            dump.samples = int(match.group(1))
+    unknown = [name for name in dump.wires.values() if name not in WIRES]
+    if unknown:
+        raise Misfit(f"wires the tool does not know: {', '.join(unknown)} (known: {', '.join(sorted(WIRES))})")
+    return dump
+
+
+class Trace:
+    """The fake port's trace: every register read (time in ns, register letter, byte) in order,
+    and where the claims came (the index of the next read)."""
+
+    def __init__(self):
+        self.times = array("q")
+        self.registers = bytearray()
+        self.values = bytearray()
+        self.claims = []
+        self.dropped = 0
+        self.read_ns = None
+
+
+def parse_trace(lines):
+    trace = Trace()
+    for line in lines:
+        if line.startswith("#"):
+            match = re.search(r"read_ns=(\d+)", line)
+            if match:
+                trace.read_ns = int(match.group(1))
+            continue
+        parts = line.split()
+        if len(parts) == 3 and len(parts[1]) == 1:
+            trace.times.append(int(parts[0]))
+            trace.registers.append(ord(parts[1]))
+            trace.values.append(int(parts[2], 16))
+        elif len(parts) == 2 and parts[1] == "claim":
+            trace.claims.append(len(trace.times))
+        elif len(parts) == 3 and parts[1] == "dropped":
+            trace.dropped += int(parts[2])
+        elif len(parts) == 2 and parts[1] == "release":
+            pass
+        elif parts:
+            raise Misfit(f"a trace line the tool does not read: {line.strip()}")
+    return trace
+
+
+def capture_start(trace):
+    if not trace.claims:
+        raise Misfit("the trace holds no claim of the port")
+    if trace.claims[0] >= len(trace.times):
+        raise Misfit("the trace holds no read after the claim")
+    return trace.claims[0]
+
+
+def window_starts(trace, reads_needed):
+    """For every run of reads not more than 50 ms apart that is long enough, the first read of its
+    tightest `reads_needed` reads (the shortest span: a read of the live readout just before or
+    just after the capture is left out), the longest run first and of equal ones the later first."""
+    times = trace.times
+    runs = []
+    begin = 0
+    for end in range(1, len(times) + 1):
+        if end == len(times) or times[end] - times[end - 1] > WINDOW_RUN_SPACING_NS:
+            if end - begin >= reads_needed:
+                tightest = min(range(begin, end - reads_needed + 1),
+                               key=lambda i: (times[i + reads_needed - 1] - times[i], -i))
+                runs.append((end - begin, end, tightest))
+            begin = end
+    runs.sort(key=lambda run: (-run[0], -run[1]))
+    return [tightest for _, _, tightest in runs]
+
+
+def sample_streams(trace, start, registers):
+    """For each register letter, the indices of its reads from read `start` on: sample k of a wire
+    on that register is read streams[r][k]."""
+    streams = {r: array("l") for r in registers}
+    codes = {ord(r): streams[r] for r in registers}
+    regs = trace.registers
+    for i in range(start, len(regs)):
+        stream = codes.get(regs[i])
+        if stream is not None:
+            stream.append(i)
+    return streams
+
+
+def kept_samples(count, lost):
+    """The sample numbers below `count` that are in the dump: all but the lost ones."""
+    skip = sorted(lost)
+    k = 0
+    for first, last in skip:
+        while k < min(first, count):
+            yield k
+            k += 1
+        k = max(k, last + 1)
+    while k < count:
+        yield k
+        k += 1
+
+
+def expected_groups(dump, trace, streams, count):
+    """The changes the trace shows, as the dump must hold them: [(k, [(name, level), ...])] for
+    every kept sample k < count at which a wire of the dump changes, and the first values."""
+    names = sorted(set(dump.wires.values()), key=lambda n: (WIRES[n][0], WIRES[n][1], n))
+    values = trace.values
+
+    def level(name, k):
+        register, bit, inverted = WIRES[name]
+        return ((values[streams[register][k]] >> bit) & 1) ^ int(inverted)
+
+    # The bits a register carries for this dump: a sample of a register is only looked at wire by
+    # wire where its byte changed under them.
+    masks = {}
+    for name in names:
+        register, bit, _ = WIRES[name]
+        masks[register] = masks.get(register, 0) | (1 << bit)
+    groups = []
+    previous = None
+    for k in kept_samples(count, dump.lost):
+        if previous is None:
+            initial = {name: level(name, k) for name in names}
+            previous = k
+            continue
+        changed = []
+        for register, mask in masks.items():
+            if (values[streams[register][k]] ^ values[streams[register][previous]]) & mask:
+                for name in names:
+                    if WIRES[name][0] == register:
+                        now = level(name, k)
+                        if now != level(name, previous):
+                            changed.append((name, now))
+        if changed:
+            groups.append((k, changed))
+        previous = k
+    return initial, groups
+
+
+class Change:
+    __slots__ = ("sample", "name", "dump_ps", "true_ps")
+
+    def __init__(self, sample, name, dump_ps, true_ps):
+        self.sample = sample
+        self.name = name
+        self.dump_ps = dump_ps
+        self.true_ps = true_ps
+
+    @property
+    def error_ps(self):
+        return self.dump_ps - self.true_ps
+
+
+def pair(dump, trace, start):
+    """Every change of the dump with the true read that showed it, from alignment `start`."""
+    registers = sorted({WIRES[name][0] for name in dump.wires.values()})
+    streams = sample_streams(trace, start, registers)
+    available = min(len(stream) for stream in streams.values())
+    if available == 0:
+        raise Misfit("the trace holds no read of the dump's registers from there")
+    # The dump's sample numbers run to the count it names, the lost ones included.
+    if dump.samples is not None and dump.samples > available:
+        raise Misfit(f"the dump names {dump.samples} samples, the trace holds {available} reads from there")
+    count = available if dump.samples is None else dump.samples
+    if count == 0:
+        raise Misfit("the dump names no sample")
+    initial, expected = expected_groups(dump, trace, streams, count)
+    if initial != dump.initial:
+        raise Misfit(f"the first values differ: dump {sorted(dump.initial.items())}, trace {sorted(initial.items())}")
+
+    # Dump time 0 is the capture's first read, of whichever register a sample reads first.
+    zero_ns = trace.times[start]
+
+    def true_ps(name, k):
+        return (trace.times[streams[WIRES[name][0]][k]] - zero_ns) * 1000
+
+    changes = []
+    e = 0
+    for stamp, dumped in dump.groups:
+        # One stamp may hold the changes of several samples (the dump gives changes that round to
+        # the same unit one stamp, and a stamp never goes back), a wire even more than once: the
+        # trace's next samples must account for each wire's changes under it, in their order.
+        pending = {}
+        for name, level in dumped:
+            pending.setdefault(name, deque()).append(level)
+        while pending:
+            if e == len(expected):
+                raise Misfit(f"the dump changes {dumped} at #{stamp}, the trace shows no more changes")
+            k, shown = expected[e]
+            for name, level in shown:
+                if not pending.get(name) or pending[name][0] != level:
+                    raise Misfit(f"at #{stamp} the dump changes {dumped}; the trace's next change, "
+                                 f"sample {k}, is {shown}")
+                pending[name].popleft()
+                if not pending[name]:
+                    del pending[name]
+                changes.append(Change(k, name, stamp * dump.unit_ps, true_ps(name, k)))
+            e += 1
+    if dump.samples is not None and e != len(expected):
+        k, shown = expected[e]
+        raise Misfit(f"the trace shows {len(expected) - e} changes more within the dump's samples, the first at "
+                     f"sample {k}: {shown}")
+    first = registers[0]
+    spacing = sorted(trace.times[b] - trace.times[a] for a, b in zip(streams[first][:count - 1],
+                                                                       streams[first][1:count]))
+    read_ns = spacing[len(spacing) // 2] if spacing else trace.read_ns
+    return changes, read_ns
+
+
+def percentile(sorted_values, p):
+    """Nearest rank: the smallest value that at least p % of the values do not exceed."""
+    if not sorted_values:
+        return 0
+    rank = max(1, math.ceil(p / 100 * len(sorted_values)))
+    return sorted_values[rank - 1]
+
+
+def in_gap(dump, k):
+    return any(first <= k <= last for first, last in dump.gaps)
+
+
+def place(dump, trace, starts):
+    """Tries the alignments in order; the first that fits gives the result."""
+    misfits = []
+    for start in starts:
+        try:
+            changes, read_ns = pair(dump, trace, start)
+            return start, changes, read_ns, misfits
+        except Misfit as misfit:
+            misfits.append((start, str(misfit)))
+    reasons = "; ".join(f"from read {start}: {why}" for start, why in misfits) or "no alignment to try"
+    raise Misfit(reasons)
+
+
+def largest_step(changes, side=9):
+    """Where the placement shifts for good: the boundary between two neighbouring changes at which
+    the median error of the `side` changes after it differs most from that of the `side` before
+    it (a single held-up read moves only a few changes, a misplaced stretch of samples moves all of
+    them). (last change before, first after, shift in ps), or None."""
+    errors = [c.error_ps for c in changes]
+    best = None
+    for i in range(side, len(changes) - side + 1):
+        jump = percentile(sorted(errors[i:i + side]), 50) - percentile(sorted(errors[i - side:i]), 50)
+        if best is None or abs(jump) > abs(best[1]):
+            best = (i, jump)
+    if best is None:
+        return None
+    # The medians shift once most of the changes after a boundary are moved: the step itself is
+    # the largest jump from one change to the next around there.
+    i, jump = best
+    j = max(range(max(1, i - side), min(len(changes), i + side)), key=lambda j: abs(errors[j] - errors[j - 1]))
+    return changes[j - 1], changes[j], jump
+
+
+def us(ps):
+    return f"{ps / 1e6:.3f} us"
+
+
+def report(args, dump, trace, start, changes, read_ns, misfits, out=sys.stdout):
+    counted = [c for c in changes if not in_gap(dump, c.sample)]
+    left_out = len(changes) - len(counted)
+    errors = sorted(abs(c.error_ps) for c in counted)
+    limit_ps = 2 * read_ns * 1000
+    over = [c for c in counted if abs(c.error_ps) > limit_ps]
+    p50, p99 = percentile(errors, 50), percentile(errors, 99)
+    worst = max(counted, key=lambda c: abs(c.error_ps), default=None)
+    step = largest_step(counted)
+    if args.summary:
+        print(f"changes={len(counted)} left_out={left_out} p50_us={p50 / 1e6:.3f} p99_us={p99 / 1e6:.3f} "
+              f"max_us={(errors[-1] if errors else 0) / 1e6:.3f} over_2_reads={len(over)} read_ns={read_ns} "
+              f"first_read={start} step_us={(step[2] if step else 0) / 1e6:.3f} "
+              f"step_after_sample={step[0].sample if step else -1}", file=out)
+        return
+    wires = ", ".join(dict.fromkeys(dump.wires.values()))
+    print(f"dump: {args.dump}: wires {wires}, {len(changes)} changes"
+          + (f", {dump.samples} samples" if dump.samples is not None else ""), file=out)
+    print(f"trace: {args.trace}: {len(trace.times)} reads; sample 0 is read {start}"
+          + (f" (the alignments before it did not fit: {len(misfits)})" if misfits else ""), file=out)
+    if trace.dropped:
+        print(f"trace: {trace.dropped} records dropped at its limit", file=out)
+    print(f"true read time (median spacing of the samples' reads): {read_ns} ns", file=out)
+    print(f"gaps declared: {len(dump.gaps)}, their {left_out} changes left out"
+          + (f"; {dump.unlisted_gaps} more gaps not named in the dump, their changes counted"
+             if dump.unlisted_gaps else ""), file=out)
+    print(f"|dump - true| over {len(counted)} changes: p50 {us(p50)}, p99 {us(p99)}, "
+          f"max {us(errors[-1] if errors else 0)}; {len(over)} more than 2 read times ({us(limit_ps)}) off",
+          file=out)
+    if worst is not None:
+        print(f"largest: sample {worst.sample} ({worst.name}), dump {us(worst.dump_ps)}, true {us(worst.true_ps)}",
+              file=out)
+    if step:
+        before, after, jump = step
+        print(f"largest lasting step: {jump / 1e6:+.3f} us between samples {before.sample} and {after.sample} "
+              f"(the median error of the 9 changes before and after)", file=out)
+    if over:
+        first = over[0]
+        print(f"first over 2 read times: sample {first.sample} ({first.name}), {us(first.error_ps)} off", file=out)
+
+
+def write_errors(path, dump, changes):
+    with open(path, "w") as f:
+        f.write("sample,wire,dump_ps,true_ps,error_ps,in_gap\n")
+        for c in changes:
+            f.write(f"{c.sample},{c.name},{c.dump_ps},{c.true_ps},{c.error_ps},{int(in_gap(dump, c.sample))}\n")
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description="Placement of a dump's changes against the fake port's true reads.")
+    parser.add_argument("dump")
+    parser.add_argument("trace")
+    how = parser.add_mutually_exclusive_group()
+    how.add_argument("--capture", action="store_true", help="sample 0 is the first read after the claim (default)")
+    how.add_argument("--window", action="store_true", help="an F12 dump of the window's capture")
+    how.add_argument("--first-read", type=int, metavar="I", help="sample 0 is read I of the trace (0-based)")
+    parser.add_argument("--window-samples", type=int, default=WINDOW_SAMPLES, help=argparse.SUPPRESS)
+    parser.add_argument("--summary", action="store_true", help="one line of key=value figures")
+    parser.add_argument("--errors", metavar="FILE", help="every change's sample, wire, times and error as CSV")
+    args = parser.parse_args(argv)
+    try:
+        with open(args.dump) as f:
+            dump = parse_dump(f.read())
+        with open(args.trace) as f:
+            trace = parse_trace(f)
+        registers = {WIRES[name][0] for name in dump.wires.values()}
+        if args.first_read is not None:
+            starts = [args.first_read]
+        elif args.window:
+            if dump.samples is None:
+                dump.samples = args.window_samples
+            starts = window_starts(trace, args.window_samples * len(registers))
+        else:
+            starts = [capture_start(trace)]
+        start, changes, read_ns, misfits = place(dump, trace, starts)
+    except (Misfit, OSError) as error:
+        print(f"placement: {error}", file=sys.stderr)
+        return 1
+    report(args, dump, trace, start, changes, read_ns, misfits)
+    if args.errors:
+        write_errors(args.errors, dump, changes)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
