@@ -56,26 +56,33 @@ class SignalGenerator : public PortSourceBase<SignalGenerator> {
   static constexpr uint8_t kControlRest = 0x0C;      // nInit high (bit 2 set), nSelectIn low (bit 3 set)
   static constexpr uint8_t kStrobeBit = 0x01;        // set while nStrobe is low at the pin
 
-  // One read: a read interval after the previous one, like a port's bus cycle. A read that comes
-  // later than that (the process was held up) is taken when it comes, as on a real port: the time
-  // lost stays lost, and the stamp of every read shows it, so every sample keeps the level of the
-  // moment it was taken. The grid is kept in picoseconds so that a pace such as 1.3725 us does not
-  // drift. Paced, the generator is a slow source and stamps every read; unpaced, a fast one.
-  uint8_t ReadStatus() {
-    const uint64_t now = clock_.NowNs();
-    if (intervalPs_ == 0) return LevelAt(now - startNs_);
-    const uint64_t nowPs = now * 1000;
-    const uint64_t slotPs = nowPs > nextSlotPs_ ? nowPs : nextSlotPs_;
-    clock_.SpinUntilNs((slotPs + 999) / 1000);
-    nextSlotPs_ = slotPs + intervalPs_;
-    return LevelAt(slotPs / 1000 - startNs_);
-  }
+  // One read of a register: a read interval after the previous one, like a port's bus cycle (a
+  // sample of all three registers takes three). A read that comes later than that (the process was
+  // held up) is taken when it comes, as on a real port: the time lost stays lost, and the stamp of
+  // every read shows it, so every sample keeps the level of the moment it was taken. The grid is
+  // kept in picoseconds so that a pace such as 1.3725 us does not drift. Paced, the generator is a
+  // slow source and stamps every read; unpaced, a fast one.
+  uint8_t ReadStatus() { return LevelAt(NextReadNs()); }
+  uint8_t ReadData() { return DataAt(NextReadNs()); }
+  uint8_t ReadControl() { return ControlAt(NextReadNs()); }
+  RegisterSet Readable() const override { return kAllRegisters; }
 
   bool StampsEveryRead() const override { return intervalPs_ != 0; }
   std::string Name() const override { return "Signalgenerator"; }
   Duration ReadInterval() const { return Duration::Picoseconds(static_cast<int64_t>(intervalPs_)); }
 
  private:
+  // Waits for the next read's slot; its time since the start.
+  uint64_t NextReadNs() {
+    const uint64_t now = clock_.NowNs();
+    if (intervalPs_ == 0) return now - startNs_;
+    const uint64_t nowPs = now * 1000;
+    const uint64_t slotPs = nowPs > nextSlotPs_ ? nowPs : nextSlotPs_;
+    clock_.SpinUntilNs((slotPs + 999) / 1000);
+    nextSlotPs_ = slotPs + intervalPs_;
+    return slotPs / 1000 - startNs_;
+  }
+
   Clock& clock_;
   uint64_t startNs_;
   uint64_t intervalPs_;
