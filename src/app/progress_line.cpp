@@ -14,9 +14,16 @@ std::string DecimalComma(double value, int decimals) {
 }  // namespace
 
 std::string GermanCount(uint64_t n) {
-  std::string digits = std::to_string(n);
-  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<size_t>(i), ".");
-  return digits;
+  // Built front to back, a dot before every group of three that still follows: no insertion into
+  // the middle of a string, which GCC 12 at -O3 takes for an overlapping copy (-Wrestrict).
+  const std::string digits = std::to_string(n);
+  std::string grouped;
+  grouped.reserve(digits.size() + digits.size() / 3);
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += '.';
+    grouped += digits[i];
+  }
+  return grouped;
 }
 
 std::string GermanSeconds(Duration d) {

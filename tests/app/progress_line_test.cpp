@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "app/progress_line.h"
 
 namespace {
@@ -10,6 +12,8 @@ TEST(ProgressLine, GermanNumbersTimesAndRates) {
   EXPECT_EQ(GermanCount(1000), "1.000");
   EXPECT_EQ(GermanCount(64896), "64.896");
   EXPECT_EQ(GermanCount(100000000), "100.000.000");
+  EXPECT_EQ(GermanCount(1234567), "1.234.567");
+  EXPECT_EQ(GermanCount(UINT64_MAX), "18.446.744.073.709.551.615");
   EXPECT_EQ(GermanSeconds(Duration::Milliseconds(130)), "130 ms");
   EXPECT_EQ(GermanSeconds(Duration::Milliseconds(3250)), "3,2 s");
   EXPECT_EQ(GermanRate(38500000, Duration::Seconds(1)), "38,5 Mio./s");

@@ -27,19 +27,19 @@ using Frame = std::array<uint8_t, kScreenWidth * kScreenHeight>;
     for (int y = std::min(r.y0, r.y1); y <= std::max(r.y0, r.y1); ++y)
       for (int x = std::min(r.x0, r.x1); x <= std::max(r.x0, r.x1); ++x) want[y * kScreenWidth + x] = r.colour;
   }
-  int wrong = 0;
-  std::string first;
+  int wrong = 0, firstX = 0, firstY = 0;
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
-      if (s.Pixel(x, y) != want[y * kScreenWidth + x]) {
-        if (wrong++ == 0)
-          first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(s.Pixel(x, y)) +
-                  ", expected " + std::to_string(want[y * kScreenWidth + x]);
+      if (s.Pixel(x, y) != want[y * kScreenWidth + x] && wrong++ == 0) {
+        firstX = x;
+        firstY = y;
       }
     }
   }
   if (wrong == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << wrong << " pixels differ, first " << first;
+  return ::testing::AssertionFailure() << wrong << " pixels differ, first (" << firstX << ", " << firstY << ") is "
+                                       << int{s.Pixel(firstX, firstY)} << ", expected "
+                                       << int{want[firstY * kScreenWidth + firstX]};
 }
 
 struct DrawCase {
