@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/cp437.h"
+#include "core/version.h"
 
 namespace {
 void AppendChange(std::string& out, uint8_t sample, const VcdLine& line) {
@@ -22,7 +23,9 @@ std::string VcdHeader(const VcdHeaderInfo& info) {
   out += "$date\n   ";
   out += dateText;
   out += "\n$end\n";
-  out += "$version\n   lptanalyzer " LPT_VERSION "\n$end\n";
+  out += "$version\n   lptanalyzer ";
+  out += ProgramVersion();
+  out += "\n$end\n";
   std::string how = info.periodHow;
   if (!info.sourceName.empty()) how += ", " + Cp437ToUtf8(info.sourceName);
   out += VcdComment("Printer status register bits 4 to 7 as read, one sample every " + DurationText(info.period, 6) +

@@ -1,0 +1,5 @@
+#include "core/version.h"
+
+#include "core/version_number.h"
+
+std::string_view ProgramVersion() { return kVersionNumber; }
