@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "host/headless_host.h"
 #include "ports/direct_io_source.h"
 #include "ports/signal_generator.h"
+#include "support/manual_clock.h"
 
 namespace {
 
 TEST(OpenStatusSource, SimIsTheSignalGenerator) {
-  HeadlessHost clock;
+  ManualClock clock;
   std::string error = "alt";
   auto source = OpenStatusSource("sim", clock, error);
   ASSERT_NE(source, nullptr);
@@ -20,7 +20,7 @@ TEST(OpenStatusSource, SimIsTheSignalGenerator) {
 }
 
 TEST(OpenStatusSource, SimWithAPaceIsTheGeneratorAtThatPace) {
-  HeadlessHost clock;
+  ManualClock clock;
   struct Case {
     const char* setting;
     int64_t ps;
@@ -36,7 +36,7 @@ TEST(OpenStatusSource, SimWithAPaceIsTheGeneratorAtThatPace) {
 }
 
 TEST(OpenStatusSource, UnsetTakesTheFirstPortOrElseTheGenerator) {
-  HeadlessHost clock;
+  ManualClock clock;
   for (const char* setting : {static_cast<const char*>(nullptr), ""}) {
     std::string error;
     auto source = OpenStatusSource(setting, clock, error);
@@ -49,14 +49,14 @@ TEST(OpenStatusSource, UnsetTakesTheFirstPortOrElseTheGenerator) {
 }
 
 TEST(OpenStatusSource, AMissingDeviceIsNamedWithTheSystemsReason) {
-  HeadlessHost clock;
+  ManualClock clock;
   std::string error;
   EXPECT_EQ(OpenStatusSource("/dev/parport97", clock, error), nullptr);
   EXPECT_EQ(error, "Druckerport /dev/parport97 l\x84sst sich nicht \x94" "ffnen: No such file or directory");
 }
 
 TEST(OpenStatusSource, DirectPortAccessOpensOrSaysWhyNot) {
-  HeadlessHost clock;
+  ManualClock clock;
   std::string error;
   auto source = OpenStatusSource("io:0x379", clock, error);
   if (source) {
@@ -68,7 +68,7 @@ TEST(OpenStatusSource, DirectPortAccessOpensOrSaysWhyNot) {
 }
 
 TEST(OpenStatusSource, UnknownSettingsAreRefusedWithTheirText) {
-  HeadlessHost clock;
+  ManualClock clock;
   for (const char* setting : {"simulator", "io:", "io:0x", "io:0x10000", "io:0", "io:37g", "/dev/parport", "lpt1",
                               "sim:", "sim:2", "sim:fast", "sim:-1us", "sim:2s", "sim:1.37 us"}) {
     std::string error;
