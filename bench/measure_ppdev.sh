@@ -7,7 +7,7 @@
 # Each calibration takes about 35 s; they run one after the other, so that they do not disturb
 # each other. Usage: bench/measure_ppdev.sh [build dir, default build] [read costs in ns...]
 set -u
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 build_dir=${1:-build}
 shift || true
 costs=("$@")
@@ -39,7 +39,7 @@ if command -v sigrok-cli >/dev/null 2>&1; then
   text=$(sigrok-cli -I vcd -i "$work/dump.vcd" -P uart:rx=select:baudrate=9600:format=ascii -A uart=rx-data 2>/dev/null |
     sed -n 's/^uart-1: //p' | tr -d '\n')
   end=$(date +%s.%N)
-  unit=$(sed -n 's/^\$timescale \(.*\) \$end$/\1/p' "$work/dump.vcd")
+  unit=$(python3 tests/support/vcd_reader.py timescale "$work/dump.vcd")
   seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }')
   # The text as decoded: a read held up for tens of microseconds inside a block of 256 puts the
   # rest of that block at slightly wrong times, which can cost a byte.

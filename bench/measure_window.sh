@@ -25,11 +25,11 @@ now_ns() { date +%s%N; }
 
 # measure BINARY WINDOW_NAME -> "milliseconds_to_map max_rss_kib" for one run
 measure() {
-  local binary=$1 name=$2 log=$E2E_DIR/time.log start mapped window="" i
+  local binary=$1 name=$2 log=$E2E_DIR/time.log start mapped window=""
   start=$(now_ns)
   /usr/bin/time -v -o "$log" "$binary" >/dev/null 2>&1 &
   local pid=$!
-  for i in $(seq 5000); do
+  for _ in $(seq 5000); do
     window=$(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null | head -n 1) || true
     [ -n "$window" ] && break
     kill -0 "$pid" 2>/dev/null || break
@@ -39,7 +39,7 @@ measure() {
   sleep 1  # the start-up settles: the memory peak of a running program, not of its first moment
   E2E_WINDOW=$window
   e2e_close_window 2>/dev/null || true
-  for i in $(seq 100); do
+  for _ in $(seq 100); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
   done
@@ -57,7 +57,7 @@ for what in bare program; do
   binary=$bare name=bare_window
   [ "$what" = program ] && binary=$program name=lptanalyzer
   : >"$E2E_DIR/$what.runs"
-  for r in $(seq "$runs"); do measure "$binary" "$name" >>"$E2E_DIR/$what.runs"; done
+  for _ in $(seq "$runs"); do measure "$binary" "$name" >>"$E2E_DIR/$what.runs"; done
   ms[$what]=$(cut -d' ' -f1 "$E2E_DIR/$what.runs" | median)
   kib[$what]=$(cut -d' ' -f2 "$E2E_DIR/$what.runs" | median)
 done

@@ -62,7 +62,7 @@ control_fields() {
   echo "Depends: $depends"
   # From the shared libraries the program links: the window library, PNG, the C and C++ run-time.
   local names
-  names=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
+  names=$(tr ',|' '\n' <<<"$depends" | awk '{ print $1 }')
   for library in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16; do
     grep -qxF "$library" <<<"$names" || { echo "Depends lacks $library"; status=1; }
   done

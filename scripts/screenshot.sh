@@ -9,31 +9,27 @@
 # " RAST+" (more samples a column), below 0 on " RAST-"]
 # No -e or pipefail: the end-to-end harness polls with commands that fail until the window is there.
 set -u
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 repo=$PWD
 build_dir=${1:-build}
 zoom_steps=${2:-2}
 [ -x "$build_dir/lptanalyzer" ] || scripts/build.sh >/dev/null || exit 1
 program=$(cd "$build_dir" && pwd)/lptanalyzer
 
+# shellcheck source=../tests/e2e/lib.sh
 source tests/e2e/lib.sh
 e2e_start "$program"
 
-# Panel buttons, window pixels in the upper row (text row 27).
-trigg=(25 425)
-rast_plus=(425 425)
-rast_minus=(475 425)
-
-e2e_click "${trigg[@]}"
+e2e_press TRIGG
 sleep 1  # the trigger waits for the next burst (every 100 ms), the capture takes about 130 ms
-zoom=("${rast_plus[@]}")
-[ "$zoom_steps" -lt 0 ] && zoom=("${rast_minus[@]}")
+zoom=RAST+
+[ "$zoom_steps" -lt 0 ] && zoom=RAST-
 for _ in $(seq "${zoom_steps#-}"); do
-  e2e_click "${zoom[@]}"
+  e2e_press "$zoom"
   sleep 0.3
 done
-# A marker at the start of the burst, then the pointer on the traces so that the readouts show
-# the time from the marker to the pointer.
+# A marker at the start of the burst (a click into the traces, at its pixel), then the pointer on
+# the traces so that the readouts show the time from the marker to the pointer.
 e2e_click 1 45
 sleep 0.3
 e2e_move 330 160
@@ -42,16 +38,16 @@ sleep 0.5
 work=$(e2e_workdir)
 e2e_key Print
 for _ in $(seq 100); do
-  shot=$(ls "$work"/lpt-*.png 2>/dev/null | head -n 1) || true
+  shot=$(find "$work" -maxdepth 1 -name 'lpt-*.png' | head -n 1)
   [ -n "$shot" ] && break
   sleep 0.05
 done
-[ -n "$shot" ] || e2e_fail "Print Screen wrote no picture"
+[ -n "$shot" ] || test_fail "Print Screen wrote no picture"
 sleep 0.2  # the file is written in one go, but give the writer its moment
 mkdir -p "$repo/docs"
 cp "$shot" "$repo/docs/screenshot.png"
 
 e2e_key Escape
 e2e_wait_exit 10
-[ "$E2E_STATUS" = 0 ] || e2e_fail "the program ended with status $E2E_STATUS"
+[ "$E2E_STATUS" = 0 ] || test_fail "the program ended with status $E2E_STATUS"
 echo "docs/screenshot.png written"

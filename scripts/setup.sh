@@ -7,7 +7,7 @@ purpose=${1:-run}
 
 packages=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev unifont libgtest-dev libgmock-dev libbenchmark-dev)
 if [ "$purpose" = test ]; then
-  packages+=(xvfb xdotool x11-apps imagemagick clang libclang-rt-14-dev python3 strace)
+  packages+=(xvfb xdotool x11-apps imagemagick clang libclang-rt-14-dev python3 strace shellcheck)
 fi
 scripts/install_missing.sh "${packages[@]}"
 if [ "$purpose" = test ]; then

@@ -20,7 +20,7 @@ export TMPDIR=$shared
 status=0
 leftovers() {  # WHEN
   if [ -n "$(ls -A "$shared")" ]; then
-    echo "$1: left behind in the temporary directory: $(ls -A "$shared" | tr '\n' ' ')"
+    echo "$1: left behind in the temporary directory: $(find "$shared" -mindepth 1 -maxdepth 1 -printf '%f ')"
     rm -rf "${shared:?}"/* "$shared"/.[!.]* 2>/dev/null || true
     status=1
   fi

@@ -12,9 +12,10 @@ void TellCaptureGaps(Analyzer& a) {
     if (gap.length > longest->length) longest = &gap;
   const std::string where = " nach Abtastwert " + GermanCount(longest->firstSample);
   if (gaps.size() == 1) {
-    a.pc.host.ShowNotice("Aufnahme mit Lücke: " + GermanShortTime(longest->length) + " ohne Lesen" + where);
+    a.pc.host.ShowNotice("Aufnahme mit Lücke: " + GermanShortTime(longest->length) + " ohne Lesen" + where, false);
   } else {
     a.pc.host.ShowNotice("Aufnahme mit " + GermanCount(gaps.size()) + " Lücken, die längste " +
-                         GermanShortTime(longest->length) + where);
+                         GermanShortTime(longest->length) + where,
+                         false);
   }
 }

@@ -17,6 +17,7 @@
 #include "core/capture_layout.h"
 #include "core/port_lines.h"
 #include "core/duration.h"
+#include "core/version.h"
 #include "files/file_error_text.h"
 #include "files/regular_input.h"
 #include "recording/recording_file.h"
@@ -87,8 +88,10 @@ constexpr const char* kHelpText =
     "Im Programm schreibt F12 die aktuelle Aufnahme als lpt-JJJJMMTT-HHMMSS.vcd\n"
     "und die Druck-Taste den Bildschirm als lpt-JJJJMMTT-HHMMSS.png.\n";
 
-constexpr const char* kVersionText =
-    "lptanalyzer " LPT_VERSION " – Logikanalysator für die Statusleitungen des Druckerports\n";
+std::string VersionText() {
+  return "lptanalyzer " + std::string(ProgramVersion()) +
+         " – Logikanalysator für die Statusleitungen des Druckerports\n";
+}
 
 constexpr const char* kHelpHint = "Hilfe: lptanalyzer --help\n";
 
@@ -241,7 +244,10 @@ std::optional<int> RunCommandLineOn(int argc, const char* const* argv, std::ostr
   std::vector<std::string_view> rest(argv + 2, argv + argc);
   if (command == "--help" || command == "--version") {
     if (!rest.empty()) return UsageError(err, Quoted(command) + " erwartet keine weiteren Argumente");
-    out << (command == "--help" ? HelpText() : std::string(kVersionText));
+    if (command == "--help")
+      out << HelpText();
+    else
+      out << VersionText();
     return 0;
   }
   if (command == "--vcd") return ConvertCommand(rest, out, err);

@@ -1,3 +1,5 @@
 #include "core/version.h"
 
-const char* ProgramVersion() { return LPT_VERSION; }
+#include "core/version_number.h"
+
+std::string_view ProgramVersion() { return kVersionNumber; }

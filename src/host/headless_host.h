@@ -32,7 +32,9 @@ class HeadlessHost : public Host {
   void SleepUntilNs(uint64_t t) override;
   void Beep(double hertz, double seconds) override { beeps.push_back({hertz, seconds, nowNs_}); }
   bool MousePresent() override { return mousePresent; }
-  void ShowNotice(std::string utf8Text) override { notices.push_back({std::move(utf8Text), nowNs_}); }
+  void ShowNotice(std::string utf8Text, bool onTerminal = true) override {
+    notices.push_back({std::move(utf8Text), nowNs_, onTerminal});
+  }
   void Shutdown() override { shutDown = true; }
 
   // The script: each action runs (once) on the first service at or after its time.
@@ -55,6 +57,7 @@ class HeadlessHost : public Host {
   struct NoticeRecord {
     std::string text;
     uint64_t atNs;
+    bool onTerminal;
   };
   std::vector<NoticeRecord> notices;
   bool mousePresent = true;

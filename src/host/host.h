@@ -48,8 +48,9 @@ class Host : public Clock {
   virtual bool MousePresent() = 0;
   // A short line for the person at the machine, beside the emulated screen, whose bytes it never
   // touches (UTF-8, e.g. "lpt-20261223-201500-2.vcd geschrieben"): the window's title shows it for
-  // a few seconds and the terminal gets it too; the headless host keeps it for the tests.
-  virtual void ShowNotice(std::string utf8Text) = 0;
+  // a few seconds and the terminal gets it too (unless `onTerminal` is false: a note about the
+  // capture on the screen, not about a file); the headless host keeps it for the tests.
+  virtual void ShowNotice(std::string utf8Text, bool onTerminal = true) = 0;
   // The window is taken down (EndProgram restores the start-up screen).
   virtual void Shutdown() {}
 

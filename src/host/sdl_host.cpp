@@ -219,8 +219,8 @@ void SdlHost::SleepUntilNs(uint64_t t) {
 
 void SdlHost::Beep(double hertz, double seconds) { impl_->beeper.Beep(hertz, seconds); }
 
-void SdlHost::ShowNotice(std::string utf8Text) {
-  std::cerr << "lptanalyzer: " << utf8Text << std::endl;
+void SdlHost::ShowNotice(std::string utf8Text, bool onTerminal) {
+  if (onTerminal) std::cerr << "lptanalyzer: " << utf8Text << std::endl;
   if (!impl_->window) return;
   SetWindowTitle(impl_->window, std::string(kTitle) + " – " + utf8Text);
   impl_->noticeUntilNs = std::max<uint64_t>(NowNs() + kNoticeNs, 1);

@@ -33,7 +33,7 @@ class SdlHost : public Host {
   bool MousePresent() override { return true; }
   // The title becomes "lptanalyzer – TEXT" for kNoticeNs, then "lptanalyzer" again; the terminal
   // gets "lptanalyzer: TEXT".
-  void ShowNotice(std::string utf8Text) override;
+  void ShowNotice(std::string utf8Text, bool onTerminal = true) override;
   void Shutdown() override;
 
   // Alt+Enter: full screen where the system grants it, and back to the window as it was. The

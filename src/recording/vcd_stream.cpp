@@ -59,7 +59,9 @@ std::string VcdHeader(const VcdHeaderInfo& info) {
   out += "$date\n   ";
   out += dateText;
   out += "\n$end\n";
-  out += "$version\n   lptanalyzer " + std::string(ProgramVersion()) + "\n$end\n";
+  out += "$version\n   lptanalyzer ";
+  out += ProgramVersion();
+  out += "\n$end\n";
   std::string how = info.periodHow;
   if (!info.sourceName.empty()) how += ", " + Cp437ToUtf8(info.sourceName);
   out += VcdComment(WiresText(info.lines) + ", one sample every " + DurationText(info.period, 6) + " (" + how + ")" +

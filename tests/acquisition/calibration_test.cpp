@@ -93,7 +93,8 @@ struct PassCase {
 
 class CalibrationPasses : public CalibrationTest, public ::testing::WithParamInterface<PassCase> {};
 
-TEST_P(CalibrationPasses, CountsThirtySecondsChangesFromAChangeOn) {
+// Thirty changes of the clock's seconds are counted from the first change on.
+TEST_P(CalibrationPasses, CountsThirtySecondsFromAChange) {
   const PassCase c = GetParam();
   ScriptedSource& source = PassesOf(c.passNs);
   host.Advance(500 * kMs);  // half a second into a clock second: the measurement waits for 1.0 s
@@ -106,7 +107,7 @@ TEST_P(CalibrationPasses, CountsThirtySecondsChangesFromAChangeOn) {
   EXPECT_EQ(a.CaptureImage()[16], static_cast<uint8_t>((c.passes - 1) * kSampleCount));
 }
 
-INSTANTIATE_TEST_SUITE_P(PassTimes, CalibrationPasses,
+INSTANTIATE_TEST_SUITE_P(, CalibrationPasses,
                          // The pass time over its 64,896 samples, to the picosecond. Passes of
                          // 1.5 s see two seconds pass at every other reading; both count, so
                          // 30 seconds take 20 passes.

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "recording/capture_export.h"
+#include "support/case_names.h"
 #include "support/session.h"
 #include "support/test_sources.h"
 
@@ -67,6 +68,7 @@ TEST_F(CaptureCommandsTest, ACaptureWithAHeldUpStretchSaysSoInTheTitleAndOnlyThe
   ImmediateCapture(a);
   ASSERT_EQ(s.host.notices.size(), 1u);
   EXPECT_EQ(s.host.notices[0].text, "Aufnahme mit Lücke: 5,5 ms ohne Lesen nach Abtastwert 49.920");
+  EXPECT_FALSE(s.host.notices[0].onTerminal);
   EXPECT_EQ(SamplesEqualTo(0x90), static_cast<long>(kSampleCount)) << "the screen shows the capture as ever";
 }
 
@@ -78,7 +80,7 @@ struct Edge {
 
 class TriggerEdges : public CaptureCommandsTest, public ::testing::WithParamInterface<Edge> {};
 
-TEST_P(TriggerEdges, AnyChangeOfTheChannelsStartsTheCapture) {
+TEST_P(TriggerEdges, AnyChannelChangeStartsTheCapture) {
   const Edge edge = GetParam();
   ScriptedSource& source = Lines([edge](uint64_t, uint64_t now) {
     return now < 20 * kMs ? edge.before : edge.after;
@@ -94,11 +96,11 @@ TEST_P(TriggerEdges, AnyChangeOfTheChannelsStartsTheCapture) {
   EXPECT_FALSE(CurrentCapture(a).triggerSample.has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(Edges, TriggerEdges,
+INSTANTIATE_TEST_SUITE_P(, TriggerEdges,
                          ::testing::Values(Edge{"rising bit 4", 0x05, 0x15}, Edge{"falling bit 7", 0xF0, 0x70},
                                            Edge{"falling bit 5", 0x2F, 0x0F},
                                            Edge{"several at once", 0x50, 0xA0}),
-                         [](const auto& p) { return "Case" + std::to_string(p.index); });
+                         NameFrom<&Edge::what>{});
 
 TEST_F(CaptureCommandsTest, ChangesOfBitsZeroToThreeAloneNeverEndTheWait) {
   // Bits 0..3 count on every read; only ESC after 50 ms ends the wait, without a capture.

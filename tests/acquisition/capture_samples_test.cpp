@@ -117,7 +117,8 @@ TEST_P(CountdownSteps, EachReadIsFollowedByDelayCountSteps) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(DelayCounts, CountdownSteps, ::testing::Values(1, 2, 7));
+INSTANTIATE_TEST_SUITE_P(, CountdownSteps, ::testing::Values(1, 2, 7),
+                         [](const auto& p) { return "DelayCount" + std::to_string(p.param); });
 
 TEST_F(CaptureSamplesTest, DelayCountZeroCountsDownAFullSixtyFiveThousandFiveHundredThirtySixSteps) {
   // No caller passes 0; the loop tests after subtracting, so it wraps to 65,536. Four samples

@@ -10,6 +10,7 @@
 #include "app/command_line.h"
 #include "recording/vcd_writer.h"
 #include "analyzer/analyzer.h"
+#include "core/version.h"
 #include "support/temp_directory.h"
 
 namespace {
@@ -91,7 +92,7 @@ TEST_F(VcdCommandLine, HelpAndVersionPrintGermanTextsInUtf8) {
   EXPECT_NE(out_.str().find("f\xC3\xBCr"), std::string::npos) << "ü as UTF-8";
   EXPECT_EQ(err_.str(), "");
   EXPECT_EQ(Run({"--version"}), 0);
-  EXPECT_EQ(out_.str().rfind("lptanalyzer " LPT_VERSION " ", 0), 0u) << out_.str();
+  EXPECT_EQ(out_.str().rfind("lptanalyzer " + std::string(ProgramVersion()) + " ", 0), 0u) << out_.str();
   EXPECT_NE(out_.str().find("f\xC3\xBCr"), std::string::npos);
 }
 

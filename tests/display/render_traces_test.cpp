@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/screen_session.h"
 
 namespace {
@@ -84,12 +86,22 @@ TEST_P(ColumnTableTest, ColumnPixelsFollowTheTable) {
   }
 }
 
+// "Byte6FMarkedLongTick": the byte, the marker on the column or not, the tick under it.
+std::string ColumnCaseName(const ::testing::TestParamInfo<ColumnTableTest::ParamType>& info) {
+  const auto& [value, marker, tick] = info.param;
+  char byte[16];
+  std::snprintf(byte, sizeof byte, "Byte%02X", static_cast<unsigned>(value));
+  return std::string(byte) + (marker ? "Marked" : "") +
+         (tick == Tick::kShort ? "ShortTick" : tick == Tick::kLong ? "LongTick" : "");
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Bytes, ColumnTableTest,
+    , ColumnTableTest,
     ::testing::Combine(::testing::Values(0xF0, 0x0F, 0x00, 0x10, 0x20, 0x40, 0x80, 0x30, 0x50, 0xA0,
                                          0xC0, 0x90, 0x6F),
                        ::testing::Bool(),
-                       ::testing::Values(Tick::kNone, Tick::kShort, Tick::kLong)));
+                       ::testing::Values(Tick::kNone, Tick::kShort, Tick::kLong)),
+    ColumnCaseName);
 
 TEST_F(RenderTracesTest, ByteF0IsOneUnbrokenBarOverABlueBaseline) {
   session.PokeImage(5, 0xF0);
@@ -145,7 +157,8 @@ void PrintTo(const ExtentCase& c, std::ostream* os) {
 
 class ExtentTest : public RenderTracesTest, public ::testing::WithParamInterface<ExtentCase> {};
 
-TEST_P(ExtentTest, ClampsViewStartAndStopsAfterTheLastOffset) {
+// The view start is clamped, and the traces stop after the last image offset.
+TEST_P(ExtentTest, ClampsTheViewAndStopsAtTheEnd) {
   const ExtentCase c = GetParam();
   for (uint32_t i = 0; i < 65000; ++i) session.PokeImage(i, 0xF0);
   a.state.viewStart = c.viewStart;
@@ -165,7 +178,7 @@ TEST_P(ExtentTest, ClampsViewStartAndStopsAfterTheLastOffset) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ExtentTest,
+INSTANTIATE_TEST_SUITE_P(, ExtentTest,
                          ::testing::Values(ExtentCase{0, 1, 0, 5120},
                                            ExtentCase{70000, 1, 63000, 2001},
                                            ExtentCase{65000, 1, 65000, 1},
@@ -175,7 +188,11 @@ INSTANTIATE_TEST_SUITE_P(Table, ExtentTest,
                                            ExtentCase{-2000000, 1, 0, 5120},
                                            ExtentCase{0, 16384, 0, 4},
                                            ExtentCase{0, 16, 0, 4063},
-                                           ExtentCase{63000, 2, 63000, 1001}));
+                                           ExtentCase{63000, 2, 63000, 1001}),
+                         [](const auto& p) {
+                           return "View" + CaseName(std::to_string(p.param.viewStart)) + "Stride" +
+                                  std::to_string(p.param.stride);
+                         });
 
 TEST_F(RenderTracesTest, ViewStartSeventyThousandEndsInBandThreeAtEighty) {
   a.state.viewStart = 70000;
@@ -233,6 +250,7 @@ TEST_F(RenderTracesTest, MarkerOnTheLastPosition) {
 }
 
 struct AbsentMarkerCase {
+  const char* what;
   int32_t viewStart;
   int16_t stride;
   int32_t markerSlot;
@@ -245,7 +263,8 @@ void PrintTo(const AbsentMarkerCase& c, std::ostream* os) {
 class AbsentMarkerTest : public RenderTracesTest,
                          public ::testing::WithParamInterface<AbsentMarkerCase> {};
 
-TEST_P(AbsentMarkerTest, NoMarkerLineWhenNoDrawnPositionEqualsTheSlot) {
+// No marker line when no drawn position is the marker's slot.
+TEST_P(AbsentMarkerTest, NoLineUnlessTheSlotIsDrawn) {
   const AbsentMarkerCase c = GetParam();
   a.state.viewStart = c.viewStart;
   a.state.stride = c.stride;
@@ -254,13 +273,15 @@ TEST_P(AbsentMarkerTest, NoMarkerLineWhenNoDrawnPositionEqualsTheSlot) {
   EXPECT_EQ(CountPixels(7), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AbsentMarkerTest,
-                         ::testing::Values(AbsentMarkerCase{64000, 1, 1500},   // stops at 1,000
-                                           AbsentMarkerCase{65000, 1, 1},      // one column only
-                                           AbsentMarkerCase{0, 16384, 4},      // four columns
-                                           AbsentMarkerCase{0, 1, -1},         // a title click
-                                           AbsentMarkerCase{0, 1, 5120},       // below band 7
-                                           AbsentMarkerCase{0, 1, 6399}));
+INSTANTIATE_TEST_SUITE_P(
+    , AbsentMarkerTest,
+    ::testing::Values(AbsentMarkerCase{"AfterTheImage", 64000, 1, 1500},  // the traces stop at 1,000
+                      AbsentMarkerCase{"AfterOneColumn", 65000, 1, 1},    // one column only
+                      AbsentMarkerCase{"AfterFourColumns", 0, 16384, 4},
+                      AbsentMarkerCase{"TitleClick", 0, 1, -1},
+                      AbsentMarkerCase{"FirstBelowTheTraces", 0, 1, 5120},
+                      AbsentMarkerCase{"LastBelowTheTraces", 0, 1, 6399}),
+    NameFrom<&AbsentMarkerCase::what>{});
 
 // --- the byte-access segment ----------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "support/case_names.h"
 #include "support/screen_session.h"
 
 namespace {
@@ -21,7 +22,7 @@ void PrintTo(const NavigationCase& c, std::ostream* os) { *os << c.name; }
 
 class ViewNavigationTest : public ::testing::TestWithParam<NavigationCase> {};
 
-TEST_P(ViewNavigationTest, ChangesOneFieldAndLeavesTheMarker) {
+TEST_P(ViewNavigationTest, ChangesOneFieldNotTheMarker) {
   const NavigationCase c = GetParam();
   ScreenSession session;
   AnalyzerState& s = session.analyzer.state;
@@ -37,7 +38,7 @@ TEST_P(ViewNavigationTest, ChangesOneFieldAndLeavesTheMarker) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ViewNavigationTest,
+    , ViewNavigationTest,
     ::testing::Values(
         NavigationCase{"DoubleFromOne", DoubleStride, 1, 100, 2, 100},
         NavigationCase{"DoubleToLargest", DoubleStride, 8192, 0, 16384, 0},
@@ -46,9 +47,11 @@ INSTANTIATE_TEST_SUITE_P(
         NavigationCase{"HalveAtOneStays", HalveStride, 1, 100, 1, 100},
         NavigationCase{"HalveFromLargest", HalveStride, 16384, 0, 8192, 0},
         NavigationCase{"DownAtOne", ScrollDown, 1, 64000, 1, 66000},
-        NavigationCase{"DownAtLargestDoesNotWrapAtSixteenBits", ScrollDown, 16384, 0, 16384, 32768000},
-        NavigationCase{"UpBelowZeroIsLeftToTheClamp", ScrollUp, 1, 1500, 1, -500},
+        // The view start does not wrap at 16 bits.
+        NavigationCase{"DownAtLargestNoWrap", ScrollDown, 16384, 0, 16384, 32768000},
+        // Left to the renderer's clamp.
+        NavigationCase{"UpBelowZeroUnclamped", ScrollUp, 1, 1500, 1, -500},
         NavigationCase{"UpAtLargest", ScrollUp, 16384, 63000, 16384, 63000 - 32768000}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    NameFrom<&NavigationCase::name>{});
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "support/case_names.h"
 #include "support/temp_directory.h"
 
 namespace {
@@ -33,6 +34,7 @@ class DosNamesTest : public ::testing::Test {
 };
 
 struct MatchCase {
+  const char* what;
   const char* pattern;
   const char* name;  // expected first match, "" for none
 };
@@ -41,29 +43,43 @@ void PrintTo(const MatchCase& c, std::ostream* os) { *os << '"' << c.pattern << 
 
 class FirstMatchingNameTest : public DosNamesTest, public ::testing::WithParamInterface<MatchCase> {};
 
-TEST_P(FirstMatchingNameTest, FindsOrdinaryFilesByTheirUpperCaseShortName) {
+// Ordinary files only, found by their short name in upper case.
+TEST_P(FirstMatchingNameTest, FindsFilesByTheirShortName) {
   const MatchResult r = FirstMatchingName(GetParam().pattern, 0);
   EXPECT_EQ(r.dosError, 0);
   EXPECT_EQ(r.name, GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Patterns, FirstMatchingNameTest,
-    ::testing::Values(MatchCase{"TEST.LOG", "TEST.LOG"},  // the lower-case file on disk
-                      MatchCase{"test.log", "TEST.LOG"}, MatchCase{"TeSt.LoG", "TEST.LOG"},
-                      MatchCase{"*.LOG", "DATA.LOG"},  // directory order: sorted on-disk names
-                      MatchCase{"T?ST.LOG", "TEST.LOG"}, MatchCase{"TEST.*", "TEST.LOG"},
-                      MatchCase{"TE*.LOG", "TEST.LOG"}, MatchCase{"TEST????.LO?", "TEST.LOG"},
-                      MatchCase{"*", "NOEXT"},  // "*" admits only names without an extension
-                      MatchCase{"*.*", "DATA.LOG"},
-                      MatchCase{"TEST .LOG", "TEST.LOG"},  // blanks pad the field
-                      MatchCase{"M\x81LL.LOG", "M\x9ALL.LOG"}, MatchCase{"M\x9ALL.LOG", "M\x9ALL.LOG"},
-                      MatchCase{"DIRNAME.LOG", ""},  // directories never match
-                      MatchCase{"SUB", ""}, MatchCase{".HIDDEN.LOG", ""}, MatchCase{"HIDDEN.LOG", ""},
-                      MatchCase{"LONG_NAME.LOG", ""},  // no 8.3 form
-                      MatchCase{"A.B.LOG", ""}, MatchCase{"MISSING.LOG", ""}, MatchCase{".LOG", ""},
-                      MatchCase{"", ""}, MatchCase{"sub/INNER.LOG", "INNER.LOG"},  // no directory
-                      MatchCase{"sub/*.LOG", "INNER.LOG"}, MatchCase{"C:TEST.LOG", ""}));
+    , FirstMatchingNameTest,
+    ::testing::Values(MatchCase{"UpperCase", "TEST.LOG", "TEST.LOG"},  // the lower-case file on disk
+                      MatchCase{"LowerCase", "test.log", "TEST.LOG"},
+                      MatchCase{"MixedCase", "TeSt.LoG", "TEST.LOG"},
+                      // directory order: sorted on-disk names
+                      MatchCase{"StarName", "*.LOG", "DATA.LOG"},
+                      MatchCase{"QuestionMark", "T?ST.LOG", "TEST.LOG"},
+                      MatchCase{"StarExtension", "TEST.*", "TEST.LOG"},
+                      MatchCase{"StarAfterLetters", "TE*.LOG", "TEST.LOG"},
+                      MatchCase{"QuestionMarksPad", "TEST????.LO?", "TEST.LOG"},
+                      // "*" admits only names without an extension
+                      MatchCase{"StarAlone", "*", "NOEXT"},
+                      MatchCase{"StarDotStar", "*.*", "DATA.LOG"},
+                      MatchCase{"BlankPadsTheField", "TEST .LOG", "TEST.LOG"},
+                      MatchCase{"LowerUmlaut", "M\x81LL.LOG", "M\x9ALL.LOG"},
+                      MatchCase{"UpperUmlaut", "M\x9ALL.LOG", "M\x9ALL.LOG"},
+                      MatchCase{"Directory", "DIRNAME.LOG", ""},  // directories never match
+                      MatchCase{"DirectoryNoExt", "SUB", ""},
+                      MatchCase{"HiddenFile", ".HIDDEN.LOG", ""},
+                      MatchCase{"HiddenWithoutDot", "HIDDEN.LOG", ""},
+                      MatchCase{"No83Form", "LONG_NAME.LOG", ""},
+                      MatchCase{"TwoDots", "A.B.LOG", ""},
+                      MatchCase{"Missing", "MISSING.LOG", ""},
+                      MatchCase{"OnlyExtension", ".LOG", ""},
+                      MatchCase{"EmptyPattern", "", ""},
+                      MatchCase{"InSubdirectory", "sub/INNER.LOG", "INNER.LOG"},  // no directory
+                      MatchCase{"StarInSubdirectory", "sub/*.LOG", "INNER.LOG"},
+                      MatchCase{"DriveLetter", "C:TEST.LOG", ""}),
+    NameFrom<&MatchCase::what>{});
 
 TEST_F(DosNamesTest, SearchInAMissingDirectoryIsPathNotFound) {
   for (const char* pattern : {"nodir/TEST.LOG", "SUB/INNER.LOG", "test.log/X.LOG"}) {

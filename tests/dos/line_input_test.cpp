@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pc/keyboard.h"
+#include "support/case_names.h"
 #include "support/machine_fixture.h"
 #include "support/screen_text.h"
 
@@ -14,6 +15,7 @@ namespace {
 // --- TakeTextField ----------------------------------------------------------------------------
 
 struct FieldCase {
+  const char* name;
   const char* line;
   const char* field;
   const char* second;  // the field after it
@@ -31,20 +33,23 @@ TEST_P(TakeTextFieldTest, TakesTheFirstFieldAndMovesPastIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lines, TakeTextFieldTest,
-    ::testing::Values(FieldCase{"", "", ""}, FieldCase{"    ", "", ""},
-                      FieldCase{" \t\n ", "", ""},
-                      FieldCase{"  abc  ", "abc  ", ""},  // leading blanks go, trailing stay
-                      FieldCase{"eins,zwei", "eins", "zwei"},
-                      FieldCase{"eins, zwei,drei", "eins", "zwei"},
-                      FieldCase{",x", "", "x"},
-                      FieldCase{"\"eins, zwei\"", "eins, zwei", ""},
-                      FieldCase{"  \" a,b \"  , c", " a,b ", "c"},  // blanks and comma after the quote
-                      FieldCase{"\"offen, bis zum Ende", "offen, bis zum Ende", ""},
-                      FieldCase{"ab\"cd\",e", "ab\"cd\"", "e"},  // a quote inside is ordinary
-                      FieldCase{"\"ab\"cd,e", "ab", "cd"},  // text right after the quote is not in it
-                      FieldCase{"\"\"", "", ""},
-                      FieldCase{"\tx\ty", "x\ty", ""}));
+    , TakeTextFieldTest,
+    ::testing::Values(FieldCase{"EmptyLine", "", "", ""}, FieldCase{"OnlyBlanks", "    ", "", ""},
+                      FieldCase{"OnlyWhiteSpace", " \t\n ", "", ""},
+                      FieldCase{"LeadingBlanksGo", "  abc  ", "abc  ", ""},  // trailing ones stay
+                      FieldCase{"TwoFields", "eins,zwei", "eins", "zwei"},
+                      FieldCase{"ThreeFields", "eins, zwei,drei", "eins", "zwei"},
+                      FieldCase{"EmptyFirstField", ",x", "", "x"},
+                      FieldCase{"QuotedComma", "\"eins, zwei\"", "eins, zwei", ""},
+                      // blanks and comma after the quote
+                      FieldCase{"QuotedWithBlanks", "  \" a,b \"  , c", " a,b ", "c"},
+                      FieldCase{"QuoteNotClosed", "\"offen, bis zum Ende", "offen, bis zum Ende", ""},
+                      FieldCase{"QuoteInside", "ab\"cd\",e", "ab\"cd\"", "e"},  // an ordinary character
+                      // text right after the quote is not in it
+                      FieldCase{"TextAfterQuote", "\"ab\"cd,e", "ab", "cd"},
+                      FieldCase{"EmptyQuotes", "\"\"", "", ""},
+                      FieldCase{"InnerTabStays", "\tx\ty", "x\ty", ""}),
+    NameFrom<&FieldCase::name>{});
 
 // --- ReadInputLine ------------------------------------------------------------------------------
 

@@ -4,7 +4,7 @@
 set -u
 . "$(dirname "$0")/capture_lib.sh"
 capture_setup "$1"
-capture_need sigrok-cli
+test_need sigrok-cli
 
 LPTANALYZER_PORT=sim "$BINARY" --capture long.vcd --samples 100M --quiet &
 pid=$!
@@ -18,13 +18,14 @@ sleep 0.5
 kill -INT "$pid"
 wait "$pid"
 status=$?
-[ "$status" -eq 130 ] || capture_fail "status $status after SIGINT, not 130"
-[ -s long.vcd ] || capture_fail "no dump under the output's name"
+[ "$status" -eq 130 ] || test_fail "status $status after SIGINT, not 130"
+[ -s long.vcd ] || test_fail "no dump under the output's name"
 leftover=$(find . -name '.*' -type f | head -1)
-[ -z "$leftover" ] || capture_fail "a temporary file was left: $leftover"
-grep -q '^   interrupted: the capture was ended early after ' long.vcd || capture_fail "the dump does not say it was cut short"
+[ -z "$leftover" ] || test_fail "a temporary file was left: $leftover"
+interrupted=$(vcd_read comments long.vcd | sed -n 's/^interrupted: the capture was ended early after \([0-9]*\) samples$/\1/p')
+[ -n "$interrupted" ] || test_fail "the dump does not say it was cut short"
 sigrok-cli -I vcd -i long.vcd -P uart:rx=select:baudrate=9600:format=ascii -A uart=rx-data >decoded 2>sigrok.err ||
-  capture_fail "sigrok-cli: $(cat sigrok.err)"
-[ ! -s sigrok.err ] || capture_fail "sigrok-cli complained: $(cat sigrok.err)"
-grep -q '^uart-1: H$' decoded || capture_fail "nothing decoded from the interrupted dump"
-echo "PASS: interrupted after $(sed -n 's/^   interrupted: the capture was ended early after \([0-9]*\).*/\1/p' long.vcd) samples, read to the end"
+  test_fail "sigrok-cli: $(cat sigrok.err)"
+[ ! -s sigrok.err ] || test_fail "sigrok-cli complained: $(cat sigrok.err)"
+grep -q '^uart-1: H$' decoded || test_fail "nothing decoded from the interrupted dump"
+echo "PASS: interrupted after $interrupted samples, read to the end"

@@ -8,13 +8,13 @@ capture_setup "$1"
 
 LPTANALYZER_PORT=sim "$BINARY" --capture never.vcd --trigger ack=0,busy_raw=0 --timeout 300ms 2>err
 status=$?
-[ "$status" -eq 3 ] || capture_fail "status $status, not 3: $(cat err)"
+[ "$status" -eq 3 ] || test_fail "status $status, not 3: $(cat err)"
 grep -q 'kein Trigger (ack=0,busy_raw=0) innerhalb von 300 ms; keine Datei geschrieben' err ||
-  capture_fail "message: $(cat err)"
-[ -z "$(ls -A)" ] || [ "$(ls -A)" = "err" ] || capture_fail "files left: $(ls -A)"
+  test_fail "message: $(cat err)"
+[ -z "$(ls -A)" ] || [ "$(ls -A)" = "err" ] || test_fail "files left: $(ls -A)"
 
 echo "old" >kept.vcd
 LPTANALYZER_PORT=sim "$BINARY" --capture kept.vcd --trigger ack=0,busy_raw=0 --timeout 100ms 2>/dev/null
-[ $? -eq 3 ] || capture_fail "status for the second run"
-[ "$(cat kept.vcd)" = "old" ] || capture_fail "the old file was touched"
+[ $? -eq 3 ] || test_fail "status for the second run"
+[ "$(cat kept.vcd)" = "old" ] || test_fail "the old file was touched"
 echo "PASS: no trigger, status 3, no file"

@@ -11,7 +11,7 @@ e2e_need_strace
 
 light_red='#FF5555'
 work=$(e2e_workdir)
-traced=(openat,rename,renameat2,link,fsync,unlink)
+traced=openat,rename,renameat2,link,fsync,unlink
 prompt_shown() {  # LAST
   e2e_screenshot "$E2E_SHOT"
   [ "$(e2e_count_colour "$E2E_SHOT" 40 224 8 16 "$light_red")" -gt 0 ] &&
@@ -79,36 +79,36 @@ sys.exit(1 if problems else 0)
 PY
 }
 
-E2E_LAUNCH=(strace -f -qq -o "$E2E_DIR/window.strace" -e trace="${traced[*]}")
+E2E_LAUNCH=(strace -f -qq -o "$E2E_DIR/window.strace" -e trace="$traced")
 # LeakSanitizer cannot work under a tracer (sanitizer builds): the leak check is left to the
 # other tests.
 no_leak_check="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 e2e_start "$binary" "$no_leak_check"
-e2e_wait_until 20 e2e_panel_drawn || e2e_fail "the first redraw did not come"
+e2e_wait_until 20 e2e_panel_drawn || test_fail "the first redraw did not come"
 
 before=$(e2e_region_sum "$E2E_SHOT" 0 0 640 30)
-e2e_click 175 425
-e2e_wait_until 10 prompt_shown 27 || e2e_fail "no prompt for the name after SAVE"
+e2e_press SAVE
+e2e_wait_until 10 prompt_shown 27 || test_fail "no prompt for the name after SAVE"
 e2e_type probe
 e2e_key Return
-e2e_wait_until 10 prompt_shown 22 || e2e_fail "no prompt for the note"
+e2e_wait_until 10 prompt_shown 22 || test_fail "no prompt for the note"
 e2e_type "fest"
 e2e_key Return
 e2e_wait_region_change 0 0 640 30 "$before" 10
 e2e_key F12 Print
-e2e_wait_until 10 exported vcd || e2e_fail "F12 wrote nothing"
-e2e_wait_until 10 exported png || e2e_fail "Print Screen wrote nothing"
-e2e_click 75 455
+e2e_wait_until 10 exported vcd || test_fail "F12 wrote nothing"
+e2e_wait_until 10 exported png || test_fail "Print Screen wrote nothing"
+e2e_press QUIT
 e2e_wait_exit 10
-[ "$E2E_STATUS" -eq 0 ] || e2e_fail "exit status $E2E_STATUS after QUIT"
+[ "$E2E_STATUS" -eq 0 ] || test_fail "exit status $E2E_STATUS after QUIT"
 
 vcd=$(cd "$work" && ls lpt-*.vcd)
 png=$(cd "$work" && ls lpt-*.png)
-problems=$(check_durable "$E2E_DIR/window.strace" probe.log "$vcd" "$png") || e2e_fail "$problems"
+problems=$(check_durable "$E2E_DIR/window.strace" probe.log "$vcd" "$png") || test_fail "$problems"
 
 # --vcd on the terminal, into a directory of its own.
 mkdir "$work/out"
-(cd "$work" && env "$no_leak_check" strace -f -qq -o "$E2E_DIR/vcd.strace" -e trace="${traced[*]}" "$binary" --vcd probe.log out/probe.vcd \
-  >"$E2E_DIR/vcd.out" 2>&1) || e2e_fail "--vcd failed: $(cat "$E2E_DIR/vcd.out")"
-problems=$(check_durable "$E2E_DIR/vcd.strace" out/probe.vcd) || e2e_fail "$problems"
+(cd "$work" && env "$no_leak_check" strace -f -qq -o "$E2E_DIR/vcd.strace" -e trace="$traced" "$binary" --vcd probe.log out/probe.vcd \
+  >"$E2E_DIR/vcd.out" 2>&1) || test_fail "--vcd failed: $(cat "$E2E_DIR/vcd.out")"
+problems=$(check_durable "$E2E_DIR/vcd.strace" out/probe.vcd) || test_fail "$problems"
 echo "ok"

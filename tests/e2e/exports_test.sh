@@ -14,17 +14,17 @@ files_of() { (cd "$work" && LC_ALL=C && shopt -s nullglob && printf '%s\n' lpt-*
 count_of() { files_of "$1" | grep -c . ; }
 
 e2e_start "$binary"
-e2e_wait_until 10 e2e_panel_drawn || e2e_fail "the first redraw did not come"
+e2e_wait_until 10 e2e_panel_drawn || test_fail "the first redraw did not come"
 
 # Early in a second of the clock, so that the presses below most likely share its stamp.
 sleep "0.$(printf '%03d' $((1000 - 10#$(date +%N | cut -c1-3))))"
 e2e_key F12 Print F12 Print
 before=$(e2e_region_sum "$E2E_SHOT" 0 19 640 391)
-e2e_click 75 425  # START: a new capture
+e2e_press START  # a new capture
 e2e_wait_region_change 0 19 640 391 "$before" 5
 e2e_key F12 Print
-e2e_wait_until 5 [ "$(count_of vcd)" -eq 3 ] || e2e_fail "$(count_of vcd) dumps written, expected 3: $(ls -A "$work")"
-e2e_wait_until 5 [ "$(count_of png)" -eq 3 ] || e2e_fail "$(count_of png) pictures written, expected 3: $(ls -A "$work")"
+e2e_wait_until 5 [ "$(count_of vcd)" -eq 3 ] || test_fail "$(count_of vcd) dumps written, expected 3: $(ls -A "$work")"
+e2e_wait_until 5 [ "$(count_of png)" -eq 3 ] || test_fail "$(count_of png) pictures written, expected 3: $(ls -A "$work")"
 
 # Within one stamp the numbers run 1 (no suffix), 2, 3, … without a gap.
 for ext in vcd png; do
@@ -39,31 +39,31 @@ for name in sys.stdin.read().split():
 for stamp, ns in numbers.items():
     if sorted(ns) != list(range(1, len(ns) + 1)) or (len(ns) > 1 and 1 not in ns):
         sys.exit("stamp %s numbered %s" % (stamp, sorted(ns)))
-' || e2e_fail "the .$ext names: $(files_of "$ext" | tr '\n' ' ')"
+' || test_fail "the .$ext names: $(files_of "$ext" | tr '\n' ' ')"
 done
 
 # The dumps in the order written (stderr): the two before START hold the same capture, the one
 # after it another.
 mapfile -t written < <(sed -n 's/^lptanalyzer: \(lpt-.*\) geschrieben$/\1/p' "$E2E_DIR/stderr")
-[ "${#written[@]}" -eq 6 ] || e2e_fail "stderr names ${#written[@]} files written, expected 6"
+[ "${#written[@]}" -eq 6 ] || test_fail "stderr names ${#written[@]} files written, expected 6"
 [ "$(printf '%s\n' "${written[@]}" | sort)" = "$( (files_of vcd; files_of png) | sort)" ] ||
-  e2e_fail "stderr names ${written[*]}, the directory holds $(ls -A "$work")"
+  test_fail "stderr names ${written[*]}, the directory holds $(ls -A "$work")"
 vcds=()
 for name in "${written[@]}"; do [[ $name == *.vcd ]] && vcds+=("$name"); done
-samples() { grep -v -e '^\$date' -e '^ ' "$work/$1"; }  # the dump without its date lines
-cmp -s <(samples "${vcds[0]}") <(samples "${vcds[1]}") || e2e_fail "${vcds[0]} and ${vcds[1]} (one capture) differ"
-cmp -s <(samples "${vcds[1]}") <(samples "${vcds[2]}") && e2e_fail "${vcds[2]} holds the capture from before START"
+samples() { vcd_read changes "$work/$1"; }  # the dump's values, which its date is not among
+cmp -s <(samples "${vcds[0]}") <(samples "${vcds[1]}") || test_fail "${vcds[0]} and ${vcds[1]} (one capture) differ"
+cmp -s <(samples "${vcds[1]}") <(samples "${vcds[2]}") && test_fail "${vcds[2]} holds the capture from before START"
 
 # The title names the file written last, then turns back to the plain title.
 expected_title="lptanalyzer – ${written[5]} geschrieben"
-[ "$(e2e_title)" = "$expected_title" ] || e2e_fail "the title is '$(e2e_title)', expected '$expected_title'"
+[ "$(e2e_title)" = "$expected_title" ] || test_fail "the title is '$(e2e_title)', expected '$expected_title'"
 plain_title() { [ "$(e2e_title)" = lptanalyzer ]; }
-e2e_wait_until 8 plain_title || e2e_fail "the title still reads '$(e2e_title)' after 8 s"
+e2e_wait_until 8 plain_title || test_fail "the title still reads '$(e2e_title)' after 8 s"
 
 # " QUIT " ends the program with status 0; nothing hidden is left in the directory.
-e2e_click 75 455
+e2e_press QUIT
 e2e_wait_exit 10
-[ "$E2E_STATUS" -eq 0 ] || e2e_fail "exit status $E2E_STATUS after QUIT"
-hidden=$(cd "$work" && ls -A | grep '^\.' || true)
-[ -z "$hidden" ] || e2e_fail "temporary files left behind: $hidden"
+[ "$E2E_STATUS" -eq 0 ] || test_fail "exit status $E2E_STATUS after QUIT"
+hidden=$(find "$work" -mindepth 1 -maxdepth 1 -name '.*' -printf '%f ')
+[ -z "$hidden" ] || test_fail "temporary files left behind: $hidden"
 echo "ok"

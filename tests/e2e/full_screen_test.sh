@@ -17,31 +17,31 @@ picture_sum() {  # SHOT
 same_picture() {  # SHOT WHAT
   local size
   size=$(identify -format '%wx%h' "$1")
-  [ "$size" = 640x480 ] || e2e_fail "$2: the window's picture is $size"
-  [ "$(picture_sum "$1")" = "$reference" ] || e2e_fail "$2: the picture differs from the one before (see $1)"
+  [ "$size" = 640x480 ] || test_fail "$2: the window's picture is $size"
+  [ "$(picture_sum "$1")" = "$reference" ] || test_fail "$2: the picture differs from the one before (see $1)"
 }
 
 E2E_SCREEN=1280x1024x24
 e2e_start "$binary"
-e2e_wait_until 10 e2e_panel_drawn || e2e_fail "the first redraw did not come"
+e2e_wait_until 10 e2e_panel_drawn || test_fail "the first redraw did not come"
 sleep 0.5
-[ "$(geometry)" = 640x480 ] || e2e_fail "the window is $(geometry) at scale 1"
+[ "$(geometry)" = 640x480 ] || test_fail "the window is $(geometry) at scale 1"
 e2e_screenshot "$E2E_DIR/before.png"
 reference=$(picture_sum "$E2E_DIR/before.png")
 
 e2e_key alt+Return
 sleep 1  # the window watches its size for a while: time for it to go wrong
 e2e_screenshot "$E2E_DIR/once.png"
-[ "$(geometry)" = 640x480 ] || e2e_fail "after one Alt+Enter the window is $(geometry)"
+[ "$(geometry)" = 640x480 ] || test_fail "after one Alt+Enter the window is $(geometry)"
 same_picture "$E2E_DIR/once.png" "after one Alt+Enter"
 
 e2e_key alt+Return
 sleep 1
 e2e_screenshot "$E2E_DIR/twice.png"
-[ "$(geometry)" = 640x480 ] || e2e_fail "after two Alt+Enter the window is $(geometry)"
+[ "$(geometry)" = 640x480 ] || test_fail "after two Alt+Enter the window is $(geometry)"
 same_picture "$E2E_DIR/twice.png" "after two Alt+Enter"
 
-e2e_click 75 455
+e2e_press QUIT
 e2e_wait_exit 10
-[ "$E2E_STATUS" -eq 0 ] || e2e_fail "exit status $E2E_STATUS after QUIT"
+[ "$E2E_STATUS" -eq 0 ] || test_fail "exit status $E2E_STATUS after QUIT"
 echo "ok"

@@ -18,11 +18,11 @@ prompt_shown() {  # LAST: the prompt row 15 shows text from column 6 and nothing
 }
 # SAVE through the dialogue, up to the Enter after the note (the write begins).
 start_save() {  # NAME NOTE
-  e2e_click 175 425
-  e2e_wait_until 10 prompt_shown 27 || e2e_fail "no prompt for the name after SAVE"
+  e2e_press SAVE
+  e2e_wait_until 10 prompt_shown 27 || test_fail "no prompt for the name after SAVE"
   e2e_type "$1"
   e2e_key Return
-  e2e_wait_until 10 prompt_shown 22 || e2e_fail "no prompt for the note"
+  e2e_wait_until 10 prompt_shown 22 || test_fail "no prompt for the note"
   e2e_type "$2"
   e2e_key Return
 }
@@ -44,27 +44,27 @@ E2E_LAUNCH=(strace -f -qq -o "$E2E_DIR/strace.log" -e trace=fsync -e inject=fsyn
 # other tests.
 no_leak_check="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 e2e_start "$binary" "$no_leak_check"
-e2e_wait_until 20 e2e_panel_drawn || e2e_fail "the first redraw did not come"
+e2e_wait_until 20 e2e_panel_drawn || test_fail "the first redraw did not come"
 
 # The old recording, saved in peace (its flushes take their 2 s each).
 before=$(e2e_region_sum "$E2E_SHOT" 0 0 640 30)
 start_save probe "alte Aufnahme"
 e2e_wait_region_change 0 0 640 30 "$before" 20
-whole_recording "$work/probe.log" || e2e_fail "the first SAVE left no whole recording"
-[ "$(note_of "$work/probe.log" "alte Aufnahme")" = "alte Aufnahme" ] || e2e_fail "the first note is not in probe.log"
+whole_recording "$work/probe.log" || test_fail "the first SAVE left no whole recording"
+[ "$(note_of "$work/probe.log" "alte Aufnahme")" = "alte Aufnahme" ] || test_fail "the first note is not in probe.log"
 
 # The second SAVE of the same name; SIGTERM while its temporary file waits for the flush.
 start_save probe "neue Aufnahme"
-e2e_wait_until 10 temporary_written || e2e_fail "no temporary file of the second SAVE: $(ls -A "$work")"
+e2e_wait_until 10 temporary_written || test_fail "no temporary file of the second SAVE: $(ls -A "$work")"
 pid=$(e2e_program_pid)
-[ -n "$pid" ] || e2e_fail "no program process under strace"
+[ -n "$pid" ] || test_fail "no program process under strace"
 kill -TERM "$pid"
 e2e_wait_exit 20
-[ "$E2E_STATUS" -eq 143 ] || e2e_fail "exit status $E2E_STATUS after SIGTERM, expected 143"
+[ "$E2E_STATUS" -eq 143 ] || test_fail "exit status $E2E_STATUS after SIGTERM, expected 143"
 
 left=$(ls -A "$work")
-[ "$left" = probe.log ] || e2e_fail "the directory holds: $left"
-whole_recording "$work/probe.log" || e2e_fail "probe.log is no whole recording after SIGTERM"
+[ "$left" = probe.log ] || test_fail "the directory holds: $left"
+whole_recording "$work/probe.log" || test_fail "probe.log is no whole recording after SIGTERM"
 [ "$(note_of "$work/probe.log" "neue Aufnahme")" = "neue Aufnahme" ] ||
-  e2e_fail "the save in progress did not complete: probe.log holds '$(tail -c +9 "$work/probe.log" | head -c 13)'"
+  test_fail "the save in progress did not complete: probe.log holds '$(tail -c +9 "$work/probe.log" | head -c 13)'"
 echo "ok"

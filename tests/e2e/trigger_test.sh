@@ -34,14 +34,14 @@ bit7_runs() {  # SHOT
 }
 
 e2e_start "$binary"
-e2e_wait_until 10 e2e_panel_drawn || e2e_fail "the first redraw did not come"
+e2e_wait_until 10 e2e_panel_drawn || test_fail "the first redraw did not come"
 
 # " RAST+" four times: stride 16, so position p shows image offset 16 p and the 64,896 samples
 # (offsets 16..64,911) fill positions 1..4,056, the first at x 1 of the top band. Each click is
 # waited for on the zoom readout, row 27 from column 65.
 for _ in 2 4 8 16; do  # the stride after each click
   before=$(e2e_region_sum "$E2E_SHOT" 512 416 128 16)
-  e2e_click 425 425
+  e2e_press RAST+
   e2e_wait_region_change 512 416 128 16 "$before"
 done
 
@@ -52,13 +52,13 @@ done
 trigger_capture() {
   local before
   before=$(e2e_region_sum "$E2E_SHOT" 0 19 640 391)
-  e2e_click 75 425
+  e2e_press START
   e2e_wait_region_change 0 19 640 391 "$before"
   before=$(e2e_region_sum "$E2E_SHOT" 0 19 640 391)
-  e2e_click 25 425
+  e2e_press TRIGG
   e2e_wait_region_change 0 19 640 391 "$before"
   runs=$(bit7_runs "$E2E_SHOT")
-  [ -n "$runs" ] || e2e_fail "the capture after TRIGG shows no burst at all"
+  [ -n "$runs" ] || test_fail "the capture after TRIGG shows no burst at all"
   read -r first last <<<"$(head -n 1 <<<"$runs")"
 }
 
@@ -70,23 +70,23 @@ for capture in 1 2 3; do
     # right but says little; one more is taken, and that one must begin in a burst.
     length=$((last - first + 1))
     if [ $(((first - 1) * 10)) -lt $((length * 25)) ] || [ $(((first - 1) * 10)) -gt $((length * 40)) ]; then
-      e2e_fail "capture $capture after TRIGG begins neither in a burst nor at a burst's end:" \
+      test_fail "capture $capture after TRIGG begins neither in a burst nor at a burst's end:" \
         "bit 7 high in positions $(tr '\n' ',' <<<"$runs")"
     fi
     trigger_capture
   fi
   [ "$first" -eq 1 ] ||
-    e2e_fail "capture $capture after TRIGG does not begin in a burst: bit 7 high in positions" \
+    test_fail "capture $capture after TRIGG does not begin in a burst: bit 7 high in positions" \
       "$(tr '\n' ',' <<<"$runs")"
   # The first sample in full: the bar from 20 to 16 above the top baseline.
   [ "$(e2e_count_colour "$E2E_SHOT" 1 30 1 5 "$red")" -eq 5 ] ||
-    e2e_fail "capture $capture: the first sample's bit-7 bar is not whole"
+    test_fail "capture $capture: the first sample's bit-7 bar is not whole"
   # A burst lasts 23.3 ms, 729 positions of 32 us; the capture may begin within it.
-  [ "$last" -le 760 ] || e2e_fail "capture $capture: bit 7 high from position 1 to $last"
+  [ "$last" -le 760 ] || test_fail "capture $capture: bit 7 high from position 1 to $last"
 done
 
 # ESC in the main loop ends the program with status 0.
 e2e_key Escape
 e2e_wait_exit 10
-[ "$E2E_STATUS" -eq 0 ] || e2e_fail "exit status $E2E_STATUS after ESC"
+[ "$E2E_STATUS" -eq 0 ] || test_fail "exit status $E2E_STATUS after ESC"
 echo "ok"

@@ -6,6 +6,6 @@ source "$(dirname "$0")/lib.sh"
 e2e_start "$1"
 e2e_close_window
 e2e_wait_exit 10
-[ "$E2E_STATUS" -eq 0 ] || e2e_fail "exit status $E2E_STATUS after the window was closed"
-[ -z "$(e2e_stdout)" ] || e2e_fail "unexpected output: $(e2e_stdout)"
+[ "$E2E_STATUS" -eq 0 ] || test_fail "exit status $E2E_STATUS after the window was closed"
+[ -z "$(e2e_stdout)" ] || test_fail "unexpected output: $(e2e_stdout)"
 echo "PASS"

@@ -21,15 +21,15 @@ tolerance=${PPDEV_TOLERANCE:-2}
 light_red='#FF5555'  # 12: the readouts and the panel's labels
 
 e2e_start "$PPDEV_BINARY" "${PPDEV_SETTINGS[@]}" "FAKE_PARPORT_READ_NS=$read_ns"
-e2e_wait_until 10 e2e_panel_drawn || e2e_fail "the first redraw did not come"
+e2e_wait_until 10 e2e_panel_drawn || test_fail "the first redraw did not come"
 ppdev_write_recording RUHE
 
 # "  EICH." (upper row, button 8): about 31 s of passes, then the beep and a pause of 2 s; the main
 # loop's readouts (a "*" on row 29) come back after the redraw.
-e2e_click 375 425
+e2e_press EICH.
 sleep 30
 readout_back() { [[ $(ppdev_read_row 29 "$light_red") == *"*"* ]]; }
-e2e_wait_until 30 readout_back || e2e_fail "the readouts did not come back after EICH."
+e2e_wait_until 30 readout_back || test_fail "the readouts did not come back after EICH."
 
 # The pointer on band 7, column 600: trace position 5,080, image offset 5,080 at zoom 1; checked
 # against the true read time once the port has told it.
@@ -37,34 +37,34 @@ e2e_move 600 400
 sleep 0.5
 row=$(ppdev_read_row 29 "$light_red")
 shown=$(sed -n 's/.* \([0-9][0-9]*\)\*.*/\1/p' <<<"$row")
-[ -n "$shown" ] || e2e_fail "no cursor time on row 29: '$row'"
+[ -n "$shown" ] || test_fail "no cursor time on row 29: '$row'"
 
 # Captures until one holds the whole text (a capture of 64,896 reads at 1.37 us is shorter than the
 # port's 100 ms period). F12 dumps it with its measured times.
 ppdev_whole_text ||
-  e2e_fail "sigrok decodes '$PPDEV_TEXT' from Select after EICH.; $(cat "$E2E_DIR/sigrok.err")"
-read -r measured kind <<<"$(ppdev_vcd_period "$PPDEV_VCD")"
-[ "$kind" = measured ] || e2e_fail "the dump of a capture names its period as '$kind'"
+  test_fail "sigrok decodes '$PPDEV_TEXT' from Select after EICH.; $(cat "$E2E_DIR/sigrok.err")"
+read -r measured kind <<<"$(vcd_read period "$PPDEV_VCD")"
+[ "$kind" = measured ] || test_fail "the dump of a capture names its period as '$kind'"
 ppdev_within "$measured" "$read_ns" 15 ||
-  e2e_fail "the capture measured $measured ns a sample, expected about $read_ns ns"
+  test_fail "the capture measured $measured ns a sample, expected about $read_ns ns"
 
 # A loaded recording holds no time: its dump shows the calibrated time per sample.
 ppdev_load_recording RUHE
 vcd=$(ppdev_export_vcd)
-read -r calibrated kind <<<"$(ppdev_vcd_period "$vcd")"
-[ "$kind" = given ] || e2e_fail "the dump of a loaded recording names its period as '$kind'"
+read -r calibrated kind <<<"$(vcd_read period "$vcd")"
+[ "$kind" = given ] || test_fail "the dump of a loaded recording names its period as '$kind'"
 
-e2e_click 75 455
+e2e_press QUIT
 e2e_wait_exit 10
-[ "$E2E_STATUS" -eq 0 ] || e2e_fail "exit status $E2E_STATUS after QUIT"
+[ "$E2E_STATUS" -eq 0 ] || test_fail "exit status $E2E_STATUS after QUIT"
 events=$(ppdev_port_events)
-[ "$events" = "open claim release close" ] || e2e_fail "the port saw '$events', expected 'open claim release close'"
+[ "$events" = "open claim release close" ] || test_fail "the port saw '$events', expected 'open claim release close'"
 true_ns=$(ppdev_read_spacing)
-[ -n "$true_ns" ] || e2e_fail "the port logged no read spacing at its release"
+[ -n "$true_ns" ] || test_fail "the port logged no read spacing at its release"
 ppdev_within "$calibrated" "$true_ns" "$tolerance" ||
-  e2e_fail "EICH. calibrated $calibrated ns a sample, the port read every $true_ns ns (within $tolerance % expected)"
+  test_fail "EICH. calibrated $calibrated ns a sample, the port read every $true_ns ns (within $tolerance % expected)"
 expected_us=$(awk -v n="$calibrated" 'BEGIN { printf "%.3f", 5080 * n / 1000 }')
 ppdev_within "$shown" "$expected_us" 0.5 ||
-  e2e_fail "the cursor time at offset 5080 reads $shown us, expected $expected_us us within 0.5 %"
+  test_fail "the cursor time at offset 5080 reads $shown us, expected $expected_us us within 0.5 %"
 error=$(awk -v c="$calibrated" -v n="$true_ns" 'BEGIN { printf "%+.4f", (c - n) / n * 100 }')
 echo "ok: read cost $read_ns ns, true read time $true_ns ns, calibrated $calibrated ns ($error %), cursor at offset 5080 $shown us (exact $expected_us us)"

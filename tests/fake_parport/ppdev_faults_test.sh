@@ -29,13 +29,13 @@ for row in "${refused_rows[@]}"; do
   (cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
     "${PPDEV_SETTINGS[@]}" $fake timeout 20 "$PPDEV_BINARY" >"$work/stdout" 2>"$work/stderr")
   status=$?
-  [ "$status" -ne 124 ] || e2e_fail "$what: the program did not end within 20 s"
-  [ "$status" -eq 1 ] || e2e_fail "$what: exit status $status, expected 1; stderr: $(cat "$work/stderr")"
+  [ "$status" -ne 124 ] || test_fail "$what: the program did not end within 20 s"
+  [ "$status" -eq 1 ] || test_fail "$what: exit status $status, expected 1; stderr: $(cat "$work/stderr")"
   [ "$(cat "$work/stderr")" = "$message" ] ||
-    e2e_fail "$what: stderr '$(cat "$work/stderr")', expected '$message'"
-  [ ! -s "$work/stdout" ] || e2e_fail "$what: unexpected output: $(cat "$work/stdout")"
+    test_fail "$what: stderr '$(cat "$work/stderr")', expected '$message'"
+  [ ! -s "$work/stdout" ] || test_fail "$what: unexpected output: $(cat "$work/stdout")"
   events=$(ppdev_port_events)
-  [ "$events" = "$expected_events" ] || e2e_fail "$what: the port saw '$events', expected '$expected_events'"
+  [ "$events" = "$expected_events" ] || test_fail "$what: the port saw '$events', expected '$expected_events'"
 done
 
 # --- LPTANALYZER_PORT unset: the port when it can be had, else the generator --------------------
@@ -51,13 +51,13 @@ for row in "${fallback_rows[@]}"; do
   # e2e_start puts LPTANALYZER_PORT=sim before the settings it is given; a nested env takes it away.
   # shellcheck disable=SC2086
   e2e_start "$PPDEV_BINARY" env -u LPTANALYZER_PORT "${PPDEV_PRELOAD[@]}" $fake
-  e2e_wait_until 10 e2e_panel_drawn || e2e_fail "$what: the first redraw did not come"
+  e2e_wait_until 10 e2e_panel_drawn || test_fail "$what: the first redraw did not come"
   ppdev_title_is "Logikanalysator  4 Kanäle  $source"
-  e2e_click 75 455
+  e2e_press QUIT
   e2e_wait_exit 10
-  [ "$E2E_STATUS" -eq 0 ] || e2e_fail "$what: exit status $E2E_STATUS after QUIT"
+  [ "$E2E_STATUS" -eq 0 ] || test_fail "$what: exit status $E2E_STATUS after QUIT"
   events=$(ppdev_port_events)
-  [ "$events" = "$expected_events" ] || e2e_fail "$what: the port saw '$events', expected '$expected_events'"
+  [ "$events" = "$expected_events" ] || test_fail "$what: the port saw '$events', expected '$expected_events'"
   ppdev_stop_display
 done
 # --- a port that fails while the program runs: the capture stops, the image stays ------------
@@ -73,23 +73,23 @@ for row in "${failing_rows[@]}"; do
   rm -f "$PPDEV_LOG"
   # shellcheck disable=SC2086
   e2e_start "$PPDEV_BINARY" "${PPDEV_SETTINGS[@]}" $fake
-  e2e_wait_until 10 e2e_panel_drawn || e2e_fail "$what: the first redraw did not come"
+  e2e_wait_until 10 e2e_panel_drawn || test_fail "$what: the first redraw did not come"
   # The pointer, which the window draws over the traces, out of the way first.
   e2e_move 600 460
   sleep 0.3
   e2e_screenshot "$E2E_SHOT"
   traces=$(e2e_region_sum "$E2E_SHOT" 0 19 640 391)
   before=$(e2e_region_sum "$E2E_SHOT" 0 0 640 16)
-  e2e_click 75 425
+  e2e_press START
   e2e_wait_region_change 0 0 640 16 "$before"
   ppdev_title_is "$title"
   [ "$(e2e_region_sum "$E2E_SHOT" 0 19 640 391)" = "$traces" ] ||
-    e2e_fail "$what: the traces changed though the capture failed"
-  e2e_click 75 455
+    test_fail "$what: the traces changed though the capture failed"
+  e2e_press QUIT
   e2e_wait_exit 10
-  [ "$E2E_STATUS" -eq 0 ] || e2e_fail "$what: exit status $E2E_STATUS after QUIT"
+  [ "$E2E_STATUS" -eq 0 ] || test_fail "$what: exit status $E2E_STATUS after QUIT"
   events=$(ppdev_port_events)
-  [[ $events =~ $expected_events ]] || e2e_fail "$what: the port saw '$events', expected '$expected_events'"
+  [[ $events =~ $expected_events ]] || test_fail "$what: the port saw '$events', expected '$expected_events'"
   ppdev_stop_display
 done
 echo "ok"

@@ -9,7 +9,7 @@
 #   e2e_start "$PPDEV_BINARY" "${PPDEV_SETTINGS[@]}" FAKE_PARPORT_READ_NS=2000
 #   ppdev_stop_display                     # after the program has ended, before another e2e_start
 #   ppdev_title_is "Logikanalysator  4 Kanäle  Druckerport /dev/parport0"
-#   vcd=$(ppdev_export_vcd); ppdev_vcd_period "$vcd"; ppdev_decode_select "$vcd"
+#   vcd=$(ppdev_export_vcd); vcd_read period "$vcd"; ppdev_decode_select "$vcd"
 #   ppdev_port_events                      # "open claim release close"
 
 # shellcheck source=../e2e/lib.sh
@@ -24,9 +24,9 @@ PPDEV_GREY='#AAAAAA'  # 7: text on the screen
 # needs to run on the fake (the library preloaded, the port's log), PPDEV_SETTINGS that and the
 # port named in LPTANALYZER_PORT.
 ppdev_setup() {
-  [ $# -eq 2 ] || e2e_fail "usage: $(basename "$0") LPTANALYZER_BINARY LIBFAKE_PARPORT"
-  [ -x "$1" ] || e2e_fail "no program at '$1'"
-  [ -f "$2" ] || e2e_fail "no fake port library at '$2'"
+  [ $# -eq 2 ] || test_fail "usage: $(basename "$0") LPTANALYZER_BINARY LIBFAKE_PARPORT"
+  [ -x "$1" ] || test_fail "no program at '$1'"
+  [ -f "$2" ] || test_fail "no fake port library at '$2'"
   # shellcheck disable=SC2034  # for the scripts that source this
   PPDEV_BINARY=$(realpath "$1")
   PPDEV_LIBRARY=$(realpath "$2")
@@ -53,13 +53,13 @@ ppdev_stop_display() {
 # ppdev_title_is TEXT: text row 1 shows TEXT from column 10 and nothing else, glyph for glyph (glyph
 # rows 1..15; row 0 is where the title frame runs).
 ppdev_title_is() {
-  [ -r "$PPDEV_UNIFONT" ] || e2e_skip "no Unifont glyphs at $PPDEV_UNIFONT"
-  command -v python3 >/dev/null 2>&1 || e2e_skip "no python3 to read the screen's text"
+  [ -r "$PPDEV_UNIFONT" ] || test_skip "no Unifont glyphs at $PPDEV_UNIFONT"
+  command -v python3 >/dev/null 2>&1 || test_skip "no python3 to read the screen's text"
   local differences
   e2e_screenshot "$E2E_SHOT"
   differences=$(e2e_cell_patterns "$E2E_SHOT" 1 15 "$PPDEV_GREY" |
     python3 "$PPDEV_DIR/screen_text.py" "$PPDEV_UNIFONT" 1 10 "$1") ||
-    e2e_fail "title row is not '$1': $differences"
+    test_fail "title row is not '$1': $differences"
 }
 
 # ppdev_export_vcd: F12, and the path of the dump it writes in the working directory (earlier dumps
@@ -72,19 +72,11 @@ ppdev_export_vcd() {
   for _ in $(seq 100); do
     vcd=$(find "$work" -maxdepth 1 -name 'lpt-*.vcd' | head -n 1)
     [ -n "$vcd" ] && break
-    e2e_alive || e2e_fail "the program ended after F12"
+    e2e_alive || test_fail "the program ended after F12"
     sleep 0.1
   done
-  [ -n "$vcd" ] || e2e_fail "F12 wrote no lpt-*.vcd within 10 s (the directory holds: $(ls -A "$work"))"
+  [ -n "$vcd" ] || test_fail "F12 wrote no lpt-*.vcd within 10 s (the directory holds: $(ls -A "$work"))"
   echo "$vcd"
-}
-
-# ppdev_vcd_period FILE: the time per sample that the dump's header comment names, in ns (a
-# decimal), and how it came about: "1370 measured" or "2000 given".
-ppdev_vcd_period() {
-  sed -n 's/.*one sample every \([0-9.]*\) \(ps\|ns\|us\|ms\|s\) (\(measured\|as given\).*/\1 \2 \3/p' "$1" |
-    head -n 1 | awk '{ f = $2 == "ps" ? 0.001 : $2 == "ns" ? 1 : $2 == "us" ? 1000 : $2 == "ms" ? 1e6 : 1e9;
-                       printf "%.6g %s\n", $1 * f, $3 == "measured" ? "measured" : "given" }'
 }
 
 # ppdev_read_spacing: the port's true time per read, in ns, as the fake logged it at the release
@@ -108,11 +100,11 @@ ppdev_read_row() {
 ppdev_load_recording() {
   local before
   before=$(e2e_region_sum "$E2E_SHOT" 0 0 640 30)
-  e2e_click 125 425
+  e2e_press LOAD
   sleep 0.5
   e2e_type "$1"
   e2e_key Return
-  e2e_wait_region_change 0 0 640 30 "$before" || e2e_fail "LOAD of $1 changed nothing in the title"
+  e2e_wait_region_change 0 0 640 30 "$before" || test_fail "LOAD of $1 changed nothing in the title"
 }
 
 # ppdev_write_recording NAME: NAME.LOG in the working directory, a recording whose lines all rest.
@@ -124,7 +116,7 @@ ppdev_write_recording() {
 # ppdev_decode_select FILE: the characters sigrok's UART decoder finds on Select (9600 8N1), one
 # line; 77 when sigrok-cli is not installed.
 ppdev_decode_select() {
-  command -v sigrok-cli >/dev/null 2>&1 || e2e_skip "sigrok-cli is not installed"
+  command -v sigrok-cli >/dev/null 2>&1 || test_skip "sigrok-cli is not installed"
   sigrok-cli -I vcd -i "$1" -P uart:rx=select:baudrate=9600:format=ascii -A uart=rx-data 2>"$E2E_DIR/sigrok.err" |
     sed -n 's/^uart-1: //p' | tr -d '\n'
 }
@@ -136,7 +128,7 @@ ppdev_decode_select() {
 # reads, which a sanitizer build makes long.) Sets PPDEV_VCD (the last dump) and PPDEV_TEXT.
 ppdev_whole_text() {
   for _ in $(seq 10); do
-    e2e_click 75 425
+    e2e_press START
     # A capture takes 89 ms and its redraw a few more; F12 then dumps the new one.
     sleep 0.5
     PPDEV_VCD=$(ppdev_export_vcd)

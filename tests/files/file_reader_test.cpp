@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "files/file_reader.h"
+#include "support/case_names.h"
 #include "support/temp_directory.h"
 
 namespace {
@@ -28,7 +28,8 @@ struct ReadCase {
 
 class FileReaderCases : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P(FileReaderCases, ReadsRegularFilesAndRefusesEverythingElseAtOnce) {
+// Regular files are read; everything else is refused at once.
+TEST_P(FileReaderCases, RefusesAllButFilesAtOnce) {
   TempDirectory dir;
   GetParam().make();
   // Run aside, so that an open that blocks fails the test instead of hanging it.
@@ -53,7 +54,7 @@ TEST_P(FileReaderCases, ReadsRegularFilesAndRefusesEverythingElseAtOnce) {
 void MakeFile(const std::vector<uint8_t>& bytes) { WriteWholeFile("probe", bytes); }
 
 INSTANTIATE_TEST_SUITE_P(
-    Kinds, FileReaderCases,
+    , FileReaderCases,
     ::testing::Values(
         ReadCase{"a longer file: its first bytes", [] { MakeFile({9, 8, 7, 6, 5, 4}); }, 0, {9, 8, 7, 6}},
         ReadCase{"a shorter file: what it holds", [] { MakeFile({9, 8}); }, 0, {9, 8}},
@@ -63,11 +64,6 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"a FIFO without a writer", [] { mkfifo("probe", 0644); }, ENXIO, {}},
         ReadCase{"a symbolic link to a FIFO", [] { mkfifo("fifo", 0644); symlink("fifo", "probe"); }, ENXIO, {}},
         ReadCase{"a character device", [] { symlink("/dev/null", "probe"); }, ENXIO, {}}),
-    [](const ::testing::TestParamInfo<ReadCase>& p) {
-      std::string name;
-      for (const char c : std::string(p.param.what))
-        if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-      return name;
-    });
+    NameFrom<&ReadCase::what>{});
 
 }  // namespace

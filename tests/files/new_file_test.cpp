@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "files/new_file.h"
+#include "support/case_names.h"
 #include "support/file_size_limit.h"
 #include "support/temp_directory.h"
 
@@ -36,7 +36,8 @@ struct TakenCase {
 
 class NewFileTaken : public ::testing::TestWithParam<TakenCase> {};
 
-TEST_P(NewFileTaken, TakesTheFirstFreeNumberAndLeavesTheOthersAsTheyWere) {
+// The first free number is taken, and the other files are left as they were.
+TEST_P(NewFileTaken, TakesTheFirstFreeNumber) {
   TempDirectory dir;
   for (const std::string& name : GetParam().taken) WriteWholeFile(name, Bytes("old " + name));
   const NewFile file = WriteNewFile("lpt-1", ".vcd", Bytes("new"));
@@ -49,7 +50,7 @@ TEST_P(NewFileTaken, TakesTheFirstFreeNumberAndLeavesTheOthersAsTheyWere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Names, NewFileTaken,
+    , NewFileTaken,
     ::testing::Values(TakenCase{"nothing there", {}, "lpt-1.vcd"},
                       TakenCase{"the plain name taken", {"lpt-1.vcd"}, "lpt-1-2.vcd"},
                       TakenCase{"a run taken", {"lpt-1.vcd", "lpt-1-2.vcd", "lpt-1-3.vcd"}, "lpt-1-4.vcd"},
@@ -57,11 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TakenCase{"a gap", {"lpt-1.vcd", "lpt-1-3.vcd"}, "lpt-1-2.vcd"},
                       // Another extension or a similar stem does not take the name.
                       TakenCase{"other names", {"lpt-1.png", "lpt-10.vcd", "LPT-1.VCD"}, "lpt-1.vcd"}),
-    [](const ::testing::TestParamInfo<TakenCase>& p) {
-      std::string name = p.param.what;
-      std::replace(name.begin(), name.end(), ' ', '_');
-      return name;
-    });
+    NameFrom<&TakenCase::what>{});
 
 TEST(NewFile, HasTheOrdinaryPermissionsOfANewFile) {
   TempDirectory dir;

@@ -17,6 +17,7 @@
 #include "pc/machine.h"
 #include "core/program_exit.h"
 #include "host/stop_signals.h"
+#include "support/case_names.h"
 #include "support/temp_directory.h"
 
 namespace {
@@ -179,7 +180,7 @@ TEST_P(SdlHostKeyTest, KeyWithoutTextGivesItsPcCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Keys, SdlHostKeyTest,
+    , SdlHostKeyTest,
     ::testing::Values(KeyCase{"Enter", SDL_SCANCODE_RETURN, "\x0D"},
                       KeyCase{"Backspace", SDL_SCANCODE_BACKSPACE, "\x08"},
                       KeyCase{"Esc", SDL_SCANCODE_ESCAPE, "\x1B"}, KeyCase{"Tab", SDL_SCANCODE_TAB, "\x09"},
@@ -188,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"F1", SDL_SCANCODE_F1, std::string("\0\x3B", 2)},
                       // A letter's key press brings nothing: its character comes as text.
                       KeyCase{"LetterA", SDL_SCANCODE_A, ""}),
-    [](const ::testing::TestParamInfo<KeyCase>& param) { return std::string(param.param.name); });
+    NameFrom<&KeyCase::name>{});
 
 TEST_F(SdlHostTest, TypedTextArrivesOnceInCodePage437) {
   PushKey(SDL_SCANCODE_A);

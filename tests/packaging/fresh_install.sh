@@ -48,7 +48,7 @@ run "lptanalyzer --help"
 # 100 (little-endian), then 100 samples that count through the four status bits.
 {
   printf '\375\000\000\000\000\144\000'
-  for i in $(seq 0 99); do printf "\\$(printf %o $(((i % 16) * 16)))"; done
+  for i in $(seq 0 99); do printf '%b' "\\0$(printf %o $(((i % 16) * 16)))"; done
 } >"$root/root/TEST.LOG"
 run "ls -l TEST.LOG"
 run "lptanalyzer --vcd TEST.LOG test.vcd --period 1.37us; echo \"exit status \$?\"; head -n 20 test.vcd"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/screen.h"
+#include "support/case_names.h"
 #include "support/machine_fixture.h"
 
 namespace {
@@ -27,19 +28,19 @@ using Frame = std::array<uint8_t, kScreenWidth * kScreenHeight>;
     for (int y = std::min(r.y0, r.y1); y <= std::max(r.y0, r.y1); ++y)
       for (int x = std::min(r.x0, r.x1); x <= std::max(r.x0, r.x1); ++x) want[y * kScreenWidth + x] = r.colour;
   }
-  int wrong = 0;
-  std::string first;
+  int wrong = 0, firstX = 0, firstY = 0;
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
-      if (s.Pixel(x, y) != want[y * kScreenWidth + x]) {
-        if (wrong++ == 0)
-          first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(s.Pixel(x, y)) +
-                  ", expected " + std::to_string(want[y * kScreenWidth + x]);
+      if (s.Pixel(x, y) != want[y * kScreenWidth + x] && wrong++ == 0) {
+        firstX = x;
+        firstY = y;
       }
     }
   }
   if (wrong == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << wrong << " pixels differ, first " << first;
+  return ::testing::AssertionFailure() << wrong << " pixels differ, first (" << firstX << ", " << firstY << ") is "
+                                       << int{s.Pixel(firstX, firstY)} << ", expected "
+                                       << int{want[firstY * kScreenWidth + firstX]};
 }
 
 struct DrawCase {
@@ -68,15 +69,16 @@ const std::vector<DrawCase>& SystemStrings() {
       {"LowChannel", "bu5", kX, kY, 4, {}, kX, kY - 5, 4},
       {"PanelFrame", "c7 bm0,410 r500 d60 l500 u60", 320, 240, 15,
        {{0, 410, 500, 410, 7}, {500, 410, 500, 470, 7}, {0, 470, 500, 470, 7}, {0, 410, 0, 470, 7}}, 0, 410, 7},
-      {"PanelMiddleLineFresh", "bm0,440 r500 bm0,470", 320, 240, 15, {{0, 440, 500, 440, 15}}, 0, 470, 15},
-      {"PanelMiddleLineAfterFrame", "bm0,440 r500 bm0,470", 320, 240, 7, {{0, 440, 500, 440, 7}}, 0, 470, 7},
+      {"MiddleLineFresh", "bm0,440 r500 bm0,470", 320, 240, 15, {{0, 440, 500, 440, 15}}, 0, 470, 15},
+      {"MiddleLineAfterFrame", "bm0,440 r500 bm0,470", 320, 240, 7, {{0, 440, 500, 440, 7}}, 0, 470, 7},
   };
   return cases;
 }
 
 class SystemStringTest : public MachineTest, public ::testing::WithParamInterface<DrawCase> {};
 
-TEST_P(SystemStringTest, SetsExactlyItsPixelsAndLeavesThePen) {
+// Exactly its pixels are set, and the pen is left where and in the colour the string ends.
+TEST_P(SystemStringTest, SetsExactlyItsPixelsAndPen) {
   const DrawCase& c = GetParam();
   pen.penX = static_cast<int16_t>(c.startX);
   pen.penY = static_cast<int16_t>(c.startY);
@@ -101,8 +103,7 @@ TEST_P(SystemStringTest, UpperCaseLettersDrawTheSame) {
   EXPECT_EQ(pen.penY, c.endY);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SystemStringTest, ::testing::ValuesIn(SystemStrings()),
-                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(, SystemStringTest, ::testing::ValuesIn(SystemStrings()), NameFrom<&DrawCase::name>{});
 
 using PenTest = MachineTest;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/headless_host.h"
+#include "support/manual_clock.h"
 
 namespace {
 constexpr uint64_t kMs = 1000000;
@@ -73,7 +73,7 @@ std::vector<uint8_t> SampleStatus(SignalGenerator& generator, Clock& clock, std:
 }
 
 std::vector<uint8_t> Capture(uint64_t startNs) {
-  HeadlessHost clock;
+  ManualClock clock;
   SignalGenerator generator(clock);
   clock.Advance(startNs);
   std::vector<TimeMark> marks;
@@ -81,7 +81,7 @@ std::vector<uint8_t> Capture(uint64_t startNs) {
 }
 
 TEST(SignalGenerator, ReadsArePacedTwoMicrosecondsApartAndFollowTheLevelFunction) {
-  HeadlessHost clock;
+  ManualClock clock;
   clock.Advance(123);
   SignalGenerator generator(clock);  // starts at 123 ns
   clock.Advance(4 * kMs);
@@ -103,7 +103,7 @@ TEST(SignalGenerator, ReadsArePacedTwoMicrosecondsApartAndFollowTheLevelFunction
 
 // A pace of its own, to the picosecond: the grid does not drift by the rounding of each read.
 TEST(SignalGenerator, KeepsAPaceThatIsNoWholeNumberOfNanoseconds) {
-  HeadlessHost clock;
+  ManualClock clock;
   SignalGenerator generator(clock, Duration::Picoseconds(1372500));
   std::vector<TimeMark> marks;
   const std::vector<uint8_t> samples = SampleStatus(generator, clock, marks);

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "host/headless_host.h"
 #include "ports/direct_io_source.h"
 #include "ports/signal_generator.h"
+#include "support/manual_clock.h"
 
 namespace {
 
 TEST(OpenPortSource, SimIsTheSignalGenerator) {
-  HeadlessHost clock;
+  ManualClock clock;
   std::string error = "alt";
   auto source = OpenPortSource("sim", clock, error);
   ASSERT_NE(source, nullptr);
@@ -20,7 +20,7 @@ TEST(OpenPortSource, SimIsTheSignalGenerator) {
 }
 
 TEST(OpenPortSource, SimWithAPaceIsTheGeneratorAtThatPace) {
-  HeadlessHost clock;
+  ManualClock clock;
   struct Case {
     const char* setting;
     int64_t ps;
@@ -36,7 +36,7 @@ TEST(OpenPortSource, SimWithAPaceIsTheGeneratorAtThatPace) {
 }
 
 TEST(OpenPortSource, UnsetTakesTheFirstPortOrElseTheGenerator) {
-  HeadlessHost clock;
+  ManualClock clock;
   for (const char* setting : {static_cast<const char*>(nullptr), ""}) {
     std::string error;
     auto source = OpenPortSource(setting, clock, error);
@@ -49,14 +49,14 @@ TEST(OpenPortSource, UnsetTakesTheFirstPortOrElseTheGenerator) {
 }
 
 TEST(OpenPortSource, AMissingDeviceIsNamedWithTheSystemsReason) {
-  HeadlessHost clock;
+  ManualClock clock;
   std::string error;
   EXPECT_EQ(OpenPortSource("/dev/parport97", clock, error), nullptr);
   EXPECT_EQ(error, "Druckerport /dev/parport97 l\x84sst sich nicht \x94" "ffnen: No such file or directory");
 }
 
 TEST(OpenPortSource, DirectPortAccessOpensOrSaysWhyNot) {
-  HeadlessHost clock;
+  ManualClock clock;
   std::string error;
   auto source = OpenPortSource("io:0x379", clock, error);
   if (source) {
@@ -68,7 +68,7 @@ TEST(OpenPortSource, DirectPortAccessOpensOrSaysWhyNot) {
 }
 
 TEST(OpenPortSource, UnknownSettingsAreRefusedWithTheirText) {
-  HeadlessHost clock;
+  ManualClock clock;
   for (const char* setting : {"simulator", "io:", "io:0x", "io:0x10000", "io:0", "io:37g", "/dev/parport", "lpt1",
                               "sim:", "sim:2", "sim:fast", "sim:-1us", "sim:2s", "sim:1.37 us"}) {
     std::string error;

@@ -13,6 +13,7 @@
 
 #include "dos/dos_files.h"
 #include "recording/recording_file.h"
+#include "support/case_names.h"
 #include "support/screen_session.h"
 #include "support/screen_text.h"
 #include "support/file_size_limit.h"
@@ -79,6 +80,7 @@ TEST(UpperCaseText, MapsAsciiLettersAndSevenCodePageLettersOnly) {
 // --- SAVE --------------------------------------------------------------------------------------
 
 struct SaveNameCase {
+  const char* what;
   const char* typed;
   const char* message;  // "" when the name is accepted
 };
@@ -105,13 +107,16 @@ TEST_P(SaveNameTest, NameOfOneToEightCharactersIsAccepted) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, SaveNameTest,
-                         ::testing::Values(SaveNameCase{"abcdefgh", ""}, SaveNameCase{"x", ""},
-                                           SaveNameCase{"abcdefghi", "zu lang !!"},
-                                           SaveNameCase{"", "zu kurz !!"},
-                                           SaveNameCase{"   ", "zu kurz !!"}));
+INSTANTIATE_TEST_SUITE_P(, SaveNameTest,
+                         ::testing::Values(SaveNameCase{"EightCharacters", "abcdefgh", ""},
+                                           SaveNameCase{"OneCharacter", "x", ""},
+                                           SaveNameCase{"NineCharacters", "abcdefghi", "zu lang !!"},
+                                           SaveNameCase{"Empty", "", "zu kurz !!"},
+                                           SaveNameCase{"OnlyBlanks", "   ", "zu kurz !!"}),
+                         NameFrom<&SaveNameCase::what>{});
 
 struct NoteCase {
+  const char* what;
   const char* typed;
   std::string stored;  // the 60 note characters
 };
@@ -120,7 +125,8 @@ void PrintTo(const NoteCase& c, std::ostream* os) { *os << '"' << c.typed << '"'
 
 class SaveNoteTest : public RecordingCommandTest, public ::testing::WithParamInterface<NoteCase> {};
 
-TEST_P(SaveNoteTest, NoteIsCutOrFilledToSixtyAndWrittenOverTheFirstSamples) {
+// The note is cut or filled to sixty characters and written over the first samples.
+TEST_P(SaveNoteTest, NoteIsCutOrFilledToSixty) {
   const NoteCase c = GetParam();
   ASSERT_EQ(c.stored.size(), 60u);
   const std::vector<uint8_t> before = Pattern(1);
@@ -139,12 +145,14 @@ TEST_P(SaveNoteTest, NoteIsCutOrFilledToSixtyAndWrittenOverTheFirstSamples) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Notes, SaveNoteTest,
-    ::testing::Values(NoteCase{"Hallo", "Hallo" + std::string(55, ' ')},
-                      NoteCase{"0123456789012345678901234567890123456789012345678901234567890123456789",
+    , SaveNoteTest,
+    ::testing::Values(NoteCase{"Short", "Hallo", "Hallo" + std::string(55, ' ')},
+                      NoteCase{"SeventyCharacters",
+                               "0123456789012345678901234567890123456789012345678901234567890123456789",
                                "012345678901234567890123456789012345678901234567890123456789"},
-                      NoteCase{"Takt, Daten", "Takt" + std::string(56, ' ')},
-                      NoteCase{"\"Takt, Daten\"", "Takt, Daten" + std::string(49, ' ')}));
+                      NoteCase{"CommaEndsIt", "Takt, Daten", "Takt" + std::string(56, ' ')},
+                      NoteCase{"QuotedComma", "\"Takt, Daten\"", "Takt, Daten" + std::string(49, ' ')}),
+    NameFrom<&NoteCase::what>{});
 
 TEST_F(RecordingCommandTest, SaveThenLoadFindsTheLowerCaseFileAndRestoresImageAndNote) {
   const std::vector<uint8_t> captured = Pattern(3);
@@ -212,6 +220,7 @@ TEST_F(RecordingCommandTest, SaveIntoAMissingDirectoryReportsPathNotFound) {
 // --- LOAD --------------------------------------------------------------------------------------
 
 struct LoadNameCase {
+  const char* what;
   const char* typed;
   const char* title;  // "" when the file is loaded
   const char* fileName;
@@ -251,19 +260,20 @@ TEST_P(LoadNameTest, OnlyTheExactNameOfAFileHereIsLoaded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Names, LoadNameTest,
-    ::testing::Values(LoadNameCase{"test", "", "TEST.LOG"},  // test.log on disk
-                      LoadNameCase{"TeSt", "", "TEST.LOG"},
-                      LoadNameCase{"missing", "Datei nicht da!", "MISSING.LOG"},
-                      LoadNameCase{"te*", "Datei nicht da!", "TE*.LOG"},
-                      LoadNameCase{"t?st", "Datei nicht da!", "T?ST.LOG"},
-                      LoadNameCase{"sub/test", "Datei nicht da!", "SUB/TEST.LOG"},
-                      LoadNameCase{"test ", "Datei nicht da!", "TEST .LOG"},
-                      LoadNameCase{"dirname", "Datei nicht da!", "DIRNAME.LOG"},
-                      LoadNameCase{"", "Datei nicht da!", ".LOG"},
-                      LoadNameCase{"c:test", "Datei nicht da!", "C:TEST.LOG"},
-                      LoadNameCase{"abcdefgh", "Datei nicht da!", "ABCDEFGH.LOG"},
-                      LoadNameCase{"abcdefghi", "Titel vorher", "ABCDEFGHI.LOG"}));
+    , LoadNameTest,
+    ::testing::Values(LoadNameCase{"LowerCase", "test", "", "TEST.LOG"},  // test.log on disk
+                      LoadNameCase{"MixedCase", "TeSt", "", "TEST.LOG"},
+                      LoadNameCase{"Missing", "missing", "Datei nicht da!", "MISSING.LOG"},
+                      LoadNameCase{"Star", "te*", "Datei nicht da!", "TE*.LOG"},
+                      LoadNameCase{"QuestionMark", "t?st", "Datei nicht da!", "T?ST.LOG"},
+                      LoadNameCase{"Subdirectory", "sub/test", "Datei nicht da!", "SUB/TEST.LOG"},
+                      LoadNameCase{"TrailingBlank", "test ", "Datei nicht da!", "TEST .LOG"},
+                      LoadNameCase{"Directory", "dirname", "Datei nicht da!", "DIRNAME.LOG"},
+                      LoadNameCase{"Empty", "", "Datei nicht da!", ".LOG"},
+                      LoadNameCase{"DriveLetter", "c:test", "Datei nicht da!", "C:TEST.LOG"},
+                      LoadNameCase{"EightCharacters", "abcdefgh", "Datei nicht da!", "ABCDEFGH.LOG"},
+                      LoadNameCase{"NineCharacters", "abcdefghi", "Titel vorher", "ABCDEFGHI.LOG"}),
+    NameFrom<&LoadNameCase::what>{});
 
 TEST_F(RecordingCommandTest, LoadOfANameTooLongSaysSoBelowTheTypedLine) {
   Run(LoadCommand, "abcdefghi\r");

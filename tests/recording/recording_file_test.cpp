@@ -7,6 +7,7 @@
 #include <ostream>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/screen_session.h"
 #include "support/file_size_limit.h"
 #include "support/temp_directory.h"
@@ -92,7 +93,8 @@ void PrintTo(const PartialCase& c, std::ostream* os) { *os << c.what; }
 
 class PartialLoadTest : public RecordingFileTest, public ::testing::WithParamInterface<PartialCase> {};
 
-TEST_P(PartialLoadTest, LoadsTheBytesTheLengthFieldAndTheFileAllowFromOffsetZero) {
+// The bytes that the length field and the file allow are loaded from offset 0 on.
+TEST_P(PartialLoadTest, LoadsWhatTheLengthAndFileAllow) {
   const PartialCase c = GetParam();
   const std::vector<uint8_t> before = Pattern(1);
   const std::vector<uint8_t> data = Pattern(77);
@@ -107,11 +109,12 @@ TEST_P(PartialLoadTest, LoadsTheBytesTheLengthFieldAndTheFileAllowFromOffsetZero
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, PartialLoadTest,
+    , PartialLoadTest,
     ::testing::Values(PartialCase{"length100", 100, 300, 100},
                       PartialCase{"shorterThanItsLength", 65000, 1234, 1234},
                       PartialCase{"headerOnly", 65000, 0, 0}, PartialCase{"lengthZero", 0, 500, 0},
-                      PartialCase{"fullWithoutEndMarker", 65000, 65000, 65000}));
+                      PartialCase{"fullWithoutEndMarker", 65000, 65000, 65000}),
+    NameFrom<&PartialCase::what>{});
 
 struct RefusedCase {
   const char* what;
@@ -122,7 +125,8 @@ void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.what; }
 
 class RefusedFileTest : public RecordingFileTest, public ::testing::WithParamInterface<RefusedCase> {};
 
-TEST_P(RefusedFileTest, IsNotARecordingAndLeavesTheImageAsItWas) {
+// Not a recording: refused, and the image is left as it was.
+TEST_P(RefusedFileTest, IsRefusedAndTheImageStays) {
   const std::vector<uint8_t> before = Pattern(5);
   SetImage(before);
   WriteWholeFile("BAD.LOG", GetParam().bytes);
@@ -136,13 +140,14 @@ std::vector<uint8_t> WithData(std::vector<uint8_t> header) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, RefusedFileTest,
+    , RefusedFileTest,
     ::testing::Values(RefusedCase{"wrongMarker", WithData(Header(0xFE, 0, 65000))},
                       RefusedCase{"lengthAbove65000", WithData(Header(0xFD, 0, 65001))},
                       RefusedCase{"lengthFFFF", WithData(Header(0xFD, 0, 0xFFFF))},
                       RefusedCase{"threeBytes", {0xFD, 0x00, 0x10}},
                       RefusedCase{"sixBytes", {0xFD, 0, 0, 0, 0, 0xE8}},
-                      RefusedCase{"empty", {}}));
+                      RefusedCase{"empty", {}}),
+    NameFrom<&RefusedCase::what>{});
 
 TEST_F(RecordingFileTest, MissingFileOrDirectoryGivesTheirNumbers) {
   const std::vector<uint8_t> before = Pattern(4);

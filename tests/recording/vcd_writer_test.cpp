@@ -13,6 +13,7 @@
 
 #include "recording/vcd_writer.h"
 #include "core/capture_layout.h"
+#include "core/version.h"
 #include "support/temp_directory.h"
 
 namespace {
@@ -107,7 +108,7 @@ TEST(VcdWriter, SmallImageGivesHeaderInitialValuesOnlyTheChangesAndTheEnd) {
 
   const std::string expected =
       "$date\n   2026-12-22 09:05:07\n$end\n"
-      "$version\n   lptanalyzer " LPT_VERSION "\n$end\n"
+      "$version\n   lptanalyzer " + std::string(ProgramVersion()) + "\n$end\n" +
       "$comment\n   Printer status register bits 4 to 7 as read, one sample every 2 us (as given); busy_raw is "
       "bit 7, the inverse of the Busy pin.\n$end\n"
       "$timescale 1 us $end\n"

@@ -10,6 +10,7 @@
 
 #include "pc/keyboard.h"
 #include "shell/redraw_screen.h"
+#include "support/case_names.h"
 #include "support/screen_session.h"
 #include "support/screen_text.h"
 
@@ -33,7 +34,7 @@ TEST_P(ButtonAtTest, GivesTheButtonUnderThePosition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ButtonAtTest,
+    , ButtonAtTest,
     ::testing::Values(ButtonCase{0, 409, 0}, ButtonCase{0, 410, 1}, ButtonCase{49, 425, 1},
                       ButtonCase{50, 425, 2}, ButtonCase{349, 425, 7}, ButtonCase{499, 410, 10},
                       ButtonCase{0, 440, 1},     // the divider belongs to the upper row
@@ -41,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ButtonCase{0, 441, 11}, ButtonCase{50, 455, 12}, ButtonCase{99, 470, 12},
                       ButtonCase{100, 441, 13}, ButtonCase{300, 460, 17}, ButtonCase{499, 470, 20},
                       ButtonCase{500, 425, 0}, ButtonCase{639, 455, 0}, ButtonCase{0, 471, 0},
-                      ButtonCase{250, 479, 0}, ButtonCase{320, 240, 0}, ButtonCase{320, 0, 0}));
+                      ButtonCase{250, 479, 0}, ButtonCase{320, 240, 0}, ButtonCase{320, 0, 0}),
+    [](const auto& p) { return "X" + std::to_string(p.param.x) + "Y" + std::to_string(p.param.y); });
 
 TEST(LabelOfButton, TwelveLabelsInOrderAndQuitForTheUnlabelledBoxes) {
   const std::vector<std::string> expected = {" TRIGG", " START", "  LOAD", "  SAVE",
@@ -52,6 +54,7 @@ TEST(LabelOfButton, TwelveLabelsInOrderAndQuitForTheUnlabelledBoxes) {
 }
 
 struct DispatchCase {
+  const char* what;
   const char* label;
   int16_t strideAfter;
   int32_t viewStartAfter;
@@ -61,7 +64,8 @@ void PrintTo(const DispatchCase& c, std::ostream* os) { *os << '"' << c.label <<
 
 class DispatchTest : public ::testing::TestWithParam<DispatchCase> {};
 
-TEST_P(DispatchTest, RunsOnlyTheCommandWhoseLabelMatchesByteForByte) {
+// Only the command whose label matches byte for byte runs.
+TEST_P(DispatchTest, MatchesLabelsByteForByte) {
   const DispatchCase c = GetParam();
   ScreenSession session;
   AnalyzerState& s = session.analyzer.state;
@@ -74,18 +78,19 @@ TEST_P(DispatchTest, RunsOnlyTheCommandWhoseLabelMatchesByteForByte) {
   EXPECT_EQ(s.commandLabel, c.label);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DispatchTest,
-                         ::testing::Values(DispatchCase{" RAST+", 8, 20000},
-                                           DispatchCase{" RAST-", 2, 20000},
-                                           DispatchCase{"   DOWN", 4, 28000},
-                                           DispatchCase{"    UP", 4, 12000},
-                                           DispatchCase{"  ZEIT", 4, 20000},
-                                           DispatchCase{" RAST+ ", 4, 20000},
-                                           DispatchCase{"RAST+", 4, 20000},
-                                           DispatchCase{"  DOWN", 4, 20000},
-                                           DispatchCase{" rast+", 4, 20000},
-                                           DispatchCase{" 8000", 4, 20000},
-                                           DispatchCase{"", 4, 20000}));
+INSTANTIATE_TEST_SUITE_P(, DispatchTest,
+                         ::testing::Values(DispatchCase{"RastPlus", " RAST+", 8, 20000},
+                                           DispatchCase{"RastMinus", " RAST-", 2, 20000},
+                                           DispatchCase{"Down", "   DOWN", 4, 28000},
+                                           DispatchCase{"Up", "    UP", 4, 12000},
+                                           DispatchCase{"ZeitDoesNothing", "  ZEIT", 4, 20000},
+                                           DispatchCase{"TrailingBlank", " RAST+ ", 4, 20000},
+                                           DispatchCase{"NoLeadingBlank", "RAST+", 4, 20000},
+                                           DispatchCase{"OneBlankShort", "  DOWN", 4, 20000},
+                                           DispatchCase{"LowerCase", " rast+", 4, 20000},
+                                           DispatchCase{"NoLabel", " 8000", 4, 20000},
+                                           DispatchCase{"Empty", "", 4, 20000}),
+                         NameFrom<&DispatchCase::what>{});
 
 TEST(DispatchStart, TakesAFreshCaptureOfTheStatusPort) {
   ScreenSession session;
@@ -166,7 +171,8 @@ void PrintTo(const CursorCase& c, std::ostream* os) {
 
 class CursorTimeTest : public MainLoopTest, public ::testing::WithParamInterface<CursorCase> {};
 
-TEST_P(CursorTimeTest, BandRoundsTowardsMinusInfinityAndTimesSaturate) {
+// The band rounds towards minus infinity; the times saturate at the ends of 32 bits.
+TEST_P(CursorTimeTest, BandRoundsDownAndTimesSaturate) {
   const CursorCase c = GetParam();
   s.stride = c.stride;
   s.viewStart = c.viewStart;
@@ -189,7 +195,7 @@ constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, CursorTimeTest,
+    , CursorTimeTest,
     ::testing::Values(CursorCase{0, 0, 1, 0, 2000000, -1280, "-1280"},  // band -1 above the traces
                       CursorCase{300, 9, 1, 0, 2000000, -680, "-680"},
                       CursorCase{300, 10, 1, 0, 2000000, 600, " 600"},
@@ -209,9 +215,12 @@ INSTANTIATE_TEST_SUITE_P(
                       CursorCase{1, 10, 1, 0, 1370000, 1, " 1"},
                       CursorCase{1, 10, 1, 0, 1500000, 2, " 2"},
                       CursorCase{3, 10, 1, 0, 1500000, 4, " 4"},
-                      CursorCase{639, 409, 16384, 0, 1371700, 115044062, " 115044062"}));
+                      CursorCase{639, 409, 16384, 0, 1371700, 115044062, " 115044062"}),
+    // "3_1278": the case's index and the readout it shows.
+    NumberedFrom<&CursorCase::label>{});
 
 struct DifferenceCase {
+  const char* what;
   int32_t markerTime;
   int y;
   const char* shown;
@@ -238,9 +247,10 @@ TEST_P(DifferenceTest, DifferenceIsShownInFull) {
   EXPECT_EQ(row29, c.shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DifferenceTest,
-                         ::testing::Values(DifferenceCase{kMin, 479, " 4294967295 "},
-                                           DifferenceCase{kMax, 0, "-4294967295 "}));
+INSTANTIATE_TEST_SUITE_P(, DifferenceTest,
+                         ::testing::Values(DifferenceCase{"MarkerAtTheLeast", kMin, 479, " 4294967295 "},
+                                           DifferenceCase{"MarkerAtTheGreatest", kMax, 0, "-4294967295 "}),
+                         NameFrom<&DifferenceCase::what>{});
 
 struct RedrawOnlyCase {
   const char* name;
@@ -274,7 +284,7 @@ TEST_P(RedrawOnlyTest, ClickOnlyRedraws) {
   EXPECT_EQ(s.markerTime, 77);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RedrawOnlyTest,
+INSTANTIATE_TEST_SUITE_P(, RedrawOnlyTest,
                          ::testing::Values(RedrawOnlyCase{"Zeit", 320, 420},
                                            RedrawOnlyCase{"ZeitOnTheDivider", 349, 440},
                                            RedrawOnlyCase{"ReadoutArea", 520, 420},
@@ -282,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RedrawOnlyTest,
                                            RedrawOnlyCase{"TitleArea", 320, 5},
                                            RedrawOnlyCase{"BelowThePanel", 320, 475},
                                            RedrawOnlyCase{"BottomRightCorner", 639, 479}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+                         NameFrom<&RedrawOnlyCase::name>{});
 
 struct MarkerCase {
   const char* name;
@@ -296,7 +306,8 @@ void PrintTo(const MarkerCase& c, std::ostream* os) { *os << c.name; }
 
 class MarkerTest : public MainLoopTest, public ::testing::WithParamInterface<MarkerCase> {};
 
-TEST_P(MarkerTest, AnyButtonInTheTraceAreaPlacesTheMarker) {
+// Any button in the trace area places the marker.
+TEST_P(MarkerTest, AnyButtonOnTheTracesPlacesIt) {
   const MarkerCase c = GetParam();
   s.stride = 4;
   s.viewStart = 1000;
@@ -320,14 +331,14 @@ TEST_P(MarkerTest, AnyButtonInTheTraceAreaPlacesTheMarker) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, MarkerTest,
+    , MarkerTest,
     ::testing::Values(MarkerCase{"Band2", 100, 110, 1, 1380, (1380 * 4 + 1000) * 3},
                       MarkerCase{"RightButton", 100, 110, 2, 1380, (1380 * 4 + 1000) * 3},
                       MarkerCase{"TopRowOfTheTraceArea", 5, 10, 1, 5, (5 * 4 + 1000) * 3},
                       MarkerCase{"LastRowOfTheTraceArea", 639, 409, 1, 5119, (5119 * 4 + 1000) * 3},
                       MarkerCase{"TitleAreaLeavesIt", 100, 9, 1, 16, 0},
                       MarkerCase{"PanelLeavesIt", 320, 410, 1, 16, 0}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    NameFrom<&MarkerCase::name>{});
 
 struct EndCase {
   const char* name;
@@ -351,13 +362,13 @@ TEST_P(EndTest, EndsWithStatusZero) {
   EXPECT_LT(host.NowNs(), 450 * kMs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EndTest,
+INSTANTIATE_TEST_SUITE_P(, EndTest,
                          ::testing::Values(EndCase{"Escape", -1, -1, true},
                                            EndCase{"Quit", 75, 455, false},
                                            EndCase{"FirstUnlabelledBox", 100, 441, false},
                                            EndCase{"MiddleUnlabelledBox", 300, 460, false},
                                            EndCase{"LastUnlabelledBox", 499, 470, false}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+                         NameFrom<&EndCase::name>{});
 
 TEST_F(MainLoopTest, LongPressActsAtItsPressPositionAfterTheRelease) {
   host.PressAt(300 * kMs, 425, 425);  // " RAST+"
@@ -425,7 +436,8 @@ void PrintTo(const NavigationCase& c, std::ostream* os) { *os << c.name; }
 
 class NavigationTest : public MainLoopTest, public ::testing::WithParamInterface<NavigationCase> {};
 
-TEST_P(NavigationTest, ClicksMoveTheViewAndTheReadoutShowsIt) {
+// Clicks move the view, and the readout shows it.
+TEST_P(NavigationTest, ClicksMoveViewAndReadout) {
   const NavigationCase& c = GetParam();
   s.stride = c.stride;
   s.viewStart = c.viewStart;
@@ -469,7 +481,7 @@ std::vector<Step> Doublings() {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, NavigationTest,
+    , NavigationTest,
     ::testing::Values(
         NavigationCase{"DownToTheEndAlternates", 1, 60000, {kDown, kDown, kDown, kDown, kDown},
                        {{1, 62000}, {1, 64000}, {1, 63000}, {1, 65000}, {1, 63000}}},
@@ -481,6 +493,6 @@ INSTANTIATE_TEST_SUITE_P(
         NavigationCase{"DownAtTheLargestStride", 16384, 0, {kDown}, {{16384, 63000}}},
         NavigationCase{"ZoomKeepsTheViewStart", 1, 5000, {kRastPlus, kRastMinus},
                        {{2, 5000}, {1, 5000}}}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    NameFrom<&NavigationCase::name>{});
 
 }  // namespace

@@ -4,8 +4,6 @@
 
 #include "pc/port_bus.h"
 #include "ports/port_source.h"
-#include "shell/main_loop.h"
-#include "shell/redraw_screen.h"
 
 namespace {
 class FixedStatus : public PortSourceBase<FixedStatus> {
@@ -38,16 +36,4 @@ void ScreenSession::SetStatus(uint8_t value) { *status_ = value; }
 
 void ScreenSession::PokeImage(uint32_t offset, uint8_t value) {
   analyzer.CaptureImage()[offset] = value;
-}
-
-ProgramExit ScreenSession::RunCycles() {
-  try {
-    for (;;) {
-      RedrawScreen(analyzer);
-      ++redraws;
-      MainLoop(analyzer);
-    }
-  } catch (const ProgramExit& e) {
-    return e;
-  }
 }

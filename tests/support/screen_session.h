@@ -17,7 +17,8 @@ struct ScreenSession : TestSession {
   void PokeImage(uint32_t offset, uint8_t value);
 
   // Redraw and main loop, over and over, until the program ends; returns how it ended. A session
-  // that is still running past the host's deadline fails with HeadlessDeadline.
+  // that is still running past the host's deadline fails with HeadlessDeadline. Defined with the
+  // shell's test support (screen_session_run.cpp), for the tests of the shell and above.
   ProgramExit RunCycles();
   int redraws = 0;
 

@@ -13,6 +13,7 @@ struct TestSession {
   Machine pc{host};
   Analyzer analyzer{pc};
 
-  // Runs the analyser from start-up until it ends; returns how it ended.
+  // Runs the analyser from start-up until it ends; returns how it ended. Defined with the shell's
+  // test support (session_run.cpp): only the tests of the shell and above run a whole session.
   ProgramExit Run();
 };

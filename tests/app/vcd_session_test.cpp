@@ -128,7 +128,7 @@ TEST_P(SigrokAtPace, DecodesTheGeneratorsTextFromSelect) {
   EXPECT_EQ(Decoded("pace.vcd"), expected) << "--vcd --period at " << paceNs << " ns a sample";
 }
 
-INSTANTIATE_TEST_SUITE_P(ReadCosts, SigrokAtPace, ::testing::Values(1000, 1370, 1500, 2000, 2600, 20000),
+INSTANTIATE_TEST_SUITE_P(, SigrokAtPace, ::testing::Values(1000, 1370, 1500, 2000, 2600, 20000),
                          [](const auto& p) { return std::to_string(p.param) + "ns"; });
 
 }  // namespace

@@ -1,3 +1,5 @@
+// TestSession::Run: apart from the session itself, since it needs the shell and the session alone
+// serves the tests of the layers below it.
 #include "support/session.h"
 
 #include "shell/run_analyzer.h"

@@ -1,0 +1,44 @@
+# shellcheck shell=bash
+# What every test script shares: one way to fail and to skip, and one reader of the dumps the
+# program writes. Sourced by tests/e2e/lib.sh, tests/e2e/capture_lib.sh and what sources those.
+#
+#   test_fail "what went wrong"       # "FAIL: …" on stderr, exit 1; a script's test_fail_context,
+#                                     # when it defines one, adds what it knows (the program's stderr)
+#   test_skip "why"                   # "SKIP: …", exit 77 (ctest's SKIP_RETURN_CODE)
+#   test_need TOOL...                 # skips the test when one of the tools is missing
+#   vcd_read COMMAND FILE [ARGS]      # the VCD reader, tests/support/vcd_reader.py (its --help)
+#
+# A command that does not exist (a helper that was renamed, a tool that is missing) fails the
+# test: in `[ … ] || helper "…"` it would otherwise print a line and let the test pass.
+
+TEST_SUPPORT_DIR=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
+
+test_fail() {
+  echo "FAIL: $*" >&2
+  if declare -F test_fail_context >/dev/null; then test_fail_context >&2; fi
+  exit 1
+}
+
+test_skip() {
+  echo "SKIP: $*" >&2
+  exit 77
+}
+
+test_need() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null 2>&1 || test_skip "$tool is not installed"
+  done
+}
+
+vcd_read() {
+  python3 "$TEST_SUPPORT_DIR/vcd_reader.py" "$@"
+}
+
+# Bash runs this in a subshell of its own: the script's shell is ended by a signal, so that its
+# EXIT trap still cleans up.
+command_not_found_handle() {
+  echo "FAIL: no command '$1' (a helper that is gone, or a tool that is not installed)" >&2
+  kill -TERM "$$"
+  exit 127
+}
