@@ -2,12 +2,13 @@
 # Tries the project's own set-up on a fresh Debian 12 as a user would: a minimal debootstrap
 # chroot from Debian's mirror, a clean clone of one revision copied into it, and there
 # scripts/run.sh (up to the window, which finds no display), a user without sudo asking
-# scripts/setup.sh what is missing, scripts/test.sh and scripts/package.sh. Prints for each step
+# scripts/setup.sh what is missing, scripts/test.sh, scripts/package.sh, and the scripts that
+# build with clang (scripts/fuzz.sh for a few seconds, scripts/test_clang.sh). Prints for each step
 # the packages it installed, their download and disk size, the time, and for the tests the count
 # that passed and those that skipped (fresh_debian_steps.sh does the steps).
-# Not part of CI: it needs root, a few GB of disk and about 1 GB from the mirror, and takes about
-# half an hour. The chroot runs in a mount and PID namespace of its own, so its mounts and its
-# processes end with it; the chroot folder is removed at the end.
+# Not part of CI: it needs root, about 4 GB of disk and 300 MB from the mirror, and takes about
+# ten minutes on 8 processors. The chroot runs in a mount and PID namespace of its own, so its
+# mounts and its processes end with it; the chroot folder is removed at the end.
 # Usage (as root): tests/packaging/fresh_debian.sh [REVISION, default HEAD]
 #   LPT_DEBIAN_MIRROR   the mirror (default http://deb.debian.org/debian)
 #   LPT_FRESH_CPUS      the processors the chroot gets, as taskset takes them (default 0-7: the

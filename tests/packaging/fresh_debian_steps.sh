@@ -104,6 +104,15 @@ step package.sh "scripts/package.sh"
 echo "    $(tail -n 1 "$logs/package.sh.log")"
 [ "$step_status" = 0 ] || tail -n 15 "$logs/package.sh.log" | sed 's/^/    /'
 
+# The scripts that build with clang set it up themselves: a short fuzzing run (its build needs
+# neither GoogleTest nor Google Benchmark) and the tests built with clang.
+step fuzz.sh "scripts/fuzz.sh 5"
+grep -E '^== |FAILED|DONE|^Done' "$logs/fuzz.sh.log" | sed 's/^/    /'
+step test_clang.sh "scripts/test_clang.sh"
+grep -E 'tests passed' "$logs/test_clang.sh.log" | sed 's/^/    /'
+sed -n '/The following tests did not run/,/^$/p; /The following tests FAILED/,/^$/p' "$logs/test_clang.sh.log" |
+  sed 's/^/    /'
+
 echo "# set-up figures (packages, MB fetched, MB on disk):"
 read -r run_count run_bytes run_kib _ <<<"${figures[run.sh]}"
 read -r test_count test_bytes test_kib _ <<<"${figures[test.sh]}"
@@ -120,4 +129,6 @@ summary "scripts/run.sh on a fresh minbase" "$run_count" "$run_bytes" "$run_kib"
 summary "scripts/test.sh after it" "$test_count" "$test_bytes" "$test_kib"
 summary "scripts/test.sh on a fresh minbase" $((run_count + test_count)) $((run_bytes + test_bytes)) \
   $((run_kib + test_kib))
+read -r clang_count clang_bytes clang_kib _ <<<"${figures[fuzz.sh]}"
+summary "clang for fuzz.sh and test_clang.sh" "$clang_count" "$clang_bytes" "$clang_kib"
 echo "# logs: $logs"
