@@ -41,6 +41,9 @@ fi
 if [ -x bench/measure_ppdev.sh ]; then
   bench/measure_ppdev.sh "$build_dir"
 fi
+if [ -x bench/measure_generator_calibration.sh ]; then
+  bench/measure_generator_calibration.sh "$build_dir"
+fi
 if [ -x bench/measure_program.sh ]; then
   bench/measure_program.sh "$build_dir"
 fi
