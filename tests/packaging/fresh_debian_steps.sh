@@ -57,7 +57,7 @@ step() {
   kib=$(join -v 2 <(cut -d' ' -f1 <<<"$before") <(echo "$after") | awk '{ s += $2 } END { print s + 0 }')
   bytes=$(find "$root/var/cache/apt/archives" -name '*.deb' -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
   figures[$name]="$count $bytes $kib $seconds"
-  printf '%-12s exit %3d  %4d s  %s\n' "$name" "$step_status" "$seconds" "$(sizes "$count" "$bytes" "$kib")"
+  printf '%-14s exit %3d  %4d s  %s\n' "$name" "$step_status" "$seconds" "$(sizes "$count" "$bytes" "$kib")"
 }
 
 # sizes COUNT BYTES KIB: "N packages, X MB fetched, Y MB on disk" (MB of 1,000,000 bytes, as apt).
