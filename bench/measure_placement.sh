@@ -91,10 +91,10 @@ fi
   load_before=$(load)
   read -r busy0 idle0 < <(cpu_jiffies)
   e2e_start "$PPDEV_BINARY" "${PPDEV_SETTINGS[@]}" "FAKE_PARPORT_READ_NS=$read_ns" "FAKE_PARPORT_TRACE=$scratch/window.trace"
-  e2e_wait_until 10 e2e_panel_drawn || e2e_fail "the first redraw did not come"
+  e2e_wait_until 10 e2e_panel_drawn || test_fail "the first redraw did not come"
   before=$(e2e_region_sum "$E2E_SHOT" 0 19 640 391)
-  e2e_click 75 425  # START
-  e2e_wait_region_change 0 19 640 391 "$before" || e2e_fail "START changed nothing on the screen"
+  e2e_press START
+  e2e_wait_region_change 0 19 640 391 "$before" || test_fail "START changed nothing on the screen"
   cp "$(ppdev_export_vcd)" "$scratch/window.vcd"
   e2e_click 75 455  # QUIT: the port released, the trace written out
   e2e_wait_exit 10

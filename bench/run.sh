@@ -4,7 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build}
-[ -x "$build_dir/lptanalyzer" ] || scripts/build.sh >/dev/null
+# A folder that scripts/run.sh configured holds the program without the benchmarks and the tests
+# (whose fake port the measurements use): switch them on and build what is missing.
+if [ ! -x "$build_dir/lptanalyzer" ] || ! compgen -G "$build_dir/bench/*_bench" >/dev/null; then
+  LPT_BUILD_DIR=$build_dir scripts/build.sh -DBUILD_TESTING=ON -DLPT_BENCH=ON >/dev/null
+fi
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
@@ -36,6 +40,9 @@ if [ -x bench/measure_capture.sh ]; then
 fi
 if [ -x bench/measure_ppdev.sh ]; then
   bench/measure_ppdev.sh "$build_dir"
+fi
+if [ -x bench/measure_generator_calibration.sh ]; then
+  bench/measure_generator_calibration.sh "$build_dir"
 fi
 if [ -x bench/measure_program.sh ]; then
   bench/measure_program.sh "$build_dir"

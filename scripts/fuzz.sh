@@ -4,10 +4,13 @@
 # Usage: scripts/fuzz.sh [seconds per target, default 30]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/setup.sh clang
 seconds=${1:-30}
 build_dir=${LPT_FUZZ_BUILD_DIR:-build-fuzz}
+# The fuzz targets link the analyser alone: no tests, no benchmarks, so neither GoogleTest nor
+# Google Benchmark is needed.
 CXX=clang++ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLPT_FUZZ=ON -DLPT_SANITIZE=ON \
-  -DLPT_BENCH=OFF >/dev/null
+  -DBUILD_TESTING=OFF -DLPT_BENCH=OFF >/dev/null
 targets=()
 for target in fuzz/*_fuzz.cpp; do targets+=("$(basename "$target" .cpp)"); done
 cmake --build "$build_dir" -j "$(nproc)" --target "${targets[@]}"

@@ -6,7 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh run >&2
-scripts/install_missing.sh dpkg-dev  # dpkg-buildflags, and dpkg-shlibdeps for the Depends line
+# dpkg-dev: dpkg-buildflags, and dpkg-shlibdeps for the Depends line; file: CPack's DEB generator
+# finds the programs to hand to dpkg-shlibdeps with it.
+scripts/install_missing.sh dpkg-dev file
 
 build_dir=${LPT_PACKAGE_BUILD_DIR:-build-package}
 # Files and folders in the package get 0644 and 0755 whatever the caller's umask.

@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the analyser needs to build, run and test, when any is missing.
-# Usage: scripts/setup.sh [run|test]
+# Installs the Debian packages that a purpose needs, when any is missing:
+#   run    building and running the program (always included)
+#   test   the tests and benchmarks: GoogleTest, Google Benchmark, and the tools of the
+#          end-to-end tests (Xvfb, xdotool, screenshots, strace, sigrok-cli's decoder)
+#   clang  the clang compiler and its run-time libraries (libFuzzer, the sanitizers)
+# Usage: scripts/setup.sh [run] [test] [clang]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-purpose=${1:-run}
 
-packages=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev unifont libgtest-dev libgmock-dev libbenchmark-dev)
-if [ "$purpose" = test ]; then
-  packages+=(xvfb xdotool x11-apps imagemagick clang libclang-rt-14-dev python3 strace shellcheck)
-fi
-scripts/install_missing.sh "${packages[@]}"
-if [ "$purpose" = test ]; then
-  # sigrok-cli is optional: the decoder tests skip themselves where it cannot be had.
-  scripts/install_missing.sh sigrok-cli || echo "scripts/setup.sh: sigrok-cli is not installed; the decoder tests will skip" >&2
-fi
+packages=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev unifont)
+optional=()
+for purpose in "$@"; do
+  case "$purpose" in
+    run) ;;
+    test)
+      packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick python3
+                 strace procps shellcheck)
+      # The decoder tests skip themselves where sigrok-cli cannot be had.
+      optional+=(sigrok-cli)
+      ;;
+    clang) packages+=(clang libclang-rt-14-dev) ;;
+    *) echo "$0: unknown purpose '$purpose' (run, test, clang)" >&2; exit 2 ;;
+  esac
+done
+scripts/install_missing.sh "${packages[@]}" --optional "${optional[@]}"
