@@ -96,7 +96,7 @@ fi
   e2e_press START
   e2e_wait_region_change 0 19 640 391 "$before" || test_fail "START changed nothing on the screen"
   cp "$(ppdev_export_vcd)" "$scratch/window.vcd"
-  e2e_click 75 455  # QUIT: the port released, the trace written out
+  e2e_press QUIT  # the port released, the trace written out
   e2e_wait_exit 10
   busy=$(busy_share "$busy0" "$idle0")
   row "F12 after START in the window on the fake port at $read_ns ns a read" "$scratch/window.vcd" "$scratch/window.trace" \
