@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# All 17 lines through ppdev, without a window: on the fake port the program switches the data
+# lines to input and releases its control outputs, reads the three registers a sample, and the
+# fake's printer transfer decodes with sigrok-cli's parallel decoder, its serial text from select.
+set -u
+. "$(dirname "$0")/../e2e/capture_lib.sh"
+[ $# -eq 2 ] || test_fail "usage: $(basename "$0") LPTANALYZER_BINARY LIBFAKE_PARPORT"
+library=$(realpath "$2")
+capture_setup "$1"
+test_need sigrok-cli python3
+
+fake=(env "LD_PRELOAD=$library" FAKE_PARPORT_READ_NS=1370 FAKE_PARPORT_LOG=port.log
+  "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
+"${fake[@]}" "$BINARY" --capture - --port /dev/parport0 --lines all --time 700ms --quiet >all.vcd ||
+  test_fail "--lines all on the fake port ended with status $?"
+printed=$(capture_decode_parallel all.vcd)
+[ "$(capture_count "$printed")" -ge 3 ] || test_fail "the parallel decoder read '${printed:0:200}' ($(cat sigrok.err))"
+serial=$(capture_decode_uart all.vcd)
+[ "$(capture_count "$serial")" -ge 3 ] || test_fail "the UART decoder read '${serial:0:200}' ($(cat sigrok.err))"
+grep -q "Druckerport /dev/parport0" all.vcd || test_fail "the dump does not name the port"
+# The default capture reads the status register alone: the printer's lines are left as they are.
+"${fake[@]}" "$BINARY" --capture four.vcd --port /dev/parport0 --samples 1000 --quiet || test_fail "status $?"
+[ "$(grep -c 'var wire 1 ' four.vcd)" -eq 4 ] || test_fail "the default dump has other wires than four"
+echo "PASS: $(capture_count "$printed") transfers and $(capture_count "$serial") texts through ppdev"
