@@ -55,7 +55,7 @@ double PipelineNsPerSample(uint64_t samples, uint64_t& lost, size_t& bytes) {
       WallTime{2026, 1, 1, 0, 0, 0});
   StreamCaptureSettings settings;
   settings.limits.samples = samples;
-  std::atomic<bool> never{false};
+  std::atomic<int> never{0};
   const StreamCaptureResult r = RunStreamCapture(generator, clock, sink, settings, never, nullptr);
   target->Commit();
   unlink(path.c_str());

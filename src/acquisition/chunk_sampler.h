@@ -18,8 +18,8 @@ struct SamplerControl {
   // Set by the writer: the number to stop before, and a stop for any other reason.
   std::atomic<uint64_t> limit{UINT64_MAX};
   std::atomic<bool> stop{false};
-  // Set from outside (the interrupt signals): stop now.
-  const std::atomic<bool>* interrupt = nullptr;
+  // Set from outside (the number of a stop signal, core/stop_request.h): stop now.
+  const std::atomic<int>* interrupt = nullptr;
 
   // Published by the sampler.
   std::atomic<uint64_t> taken{0};

@@ -18,7 +18,7 @@ bool Finished(CaptureSelection::State s) {
 }  // namespace
 
 StreamCaptureResult RunStreamCapture(PortSource& source, Clock& clock, SampleSink& sink,
-                                     const StreamCaptureSettings& settings, const std::atomic<bool>& interrupt,
+                                     const StreamCaptureSettings& settings, const std::atomic<int>& interrupt,
                                      const std::function<void(const StreamProgress&)>& report) {
   const size_t chunks = settings.ringChunks != 0     ? settings.ringChunks
                         : source.StampsEveryRead() ? kStampedRingChunks
@@ -73,7 +73,7 @@ StreamCaptureResult RunStreamCapture(PortSource& source, Clock& clock, SampleSin
   writer.join();
 
   StreamCaptureResult result;
-  const bool interrupted = interrupt.load() && selection.Current() != CaptureSelection::State::Complete &&
+  const bool interrupted = interrupt.load() != 0 && selection.Current() != CaptureSelection::State::Complete &&
                            control.fault.empty();
   const int endError = selection.Finish(interrupted, control.fault);
   result.began = selection.Began();

@@ -53,5 +53,5 @@ struct StreamCaptureSettings {
 };
 
 StreamCaptureResult RunStreamCapture(PortSource& source, Clock& clock, SampleSink& sink,
-                                     const StreamCaptureSettings& settings, const std::atomic<bool>& interrupt,
+                                     const StreamCaptureSettings& settings, const std::atomic<int>& interrupt,
                                      const std::function<void(const StreamProgress&)>& report);

@@ -8,7 +8,7 @@
 #include "acquisition/stream_capture.h"
 #include "app/capture_options.h"
 #include "app/command_output.h"
-#include "app/interrupt_signals.h"
+#include "core/stop_request.h"
 #include "app/progress_line.h"
 #include "core/cp437.h"
 #include "ports/source_selection.h"
@@ -45,7 +45,6 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
   }
   const CaptureOptions& o = std::get<CaptureOptions>(parsed);
 
-  InterruptSignals signals;
   SteadyClock clock;
   std::string portError;
   const char* setting = o.port ? o.port->c_str() : std::getenv("LPTANALYZER_PORT");
@@ -59,7 +58,7 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
 
   bool waitInterrupted = false;
   std::optional<OutputTarget> target = OpenCommandOutput(o.output, std::nullopt, err, waitInterrupted);
-  if (!target) return waitInterrupted ? kExitInterrupted : kExitFileError;
+  if (!target) return waitInterrupted ? InterruptedStatus() : kExitFileError;
 
   const auto write = [&target](std::string_view text) {
     return target->Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
@@ -88,7 +87,7 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
     err << "\r" << ProgressText(p) << "\x1b[K" << std::flush;
     lineShown = true;
   };
-  const StreamCaptureResult r = RunStreamCapture(*source, clock, *sink, settings, InterruptSignals::Flag(), report);
+  const StreamCaptureResult r = RunStreamCapture(*source, clock, *sink, settings, StopSignal(), report);
   if (lineShown) err << "\r\x1b[K" << std::flush;
 
   using Outcome = StreamCaptureResult::Outcome;
@@ -112,7 +111,7 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
     case Outcome::Interrupted:
       if (!r.began) {
         target->Abandon();
-        return Fail(err, "abgebrochen, bevor der Trigger kam; keine Datei geschrieben", kExitInterrupted);
+        return Fail(err, "abgebrochen, bevor der Trigger kam; keine Datei geschrieben", InterruptedStatus());
       }
       break;
     case Outcome::Complete:
@@ -123,10 +122,10 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
     return Fail(err,
                 "abgebrochen nach " + GermanCount(r.samples) +
                     " Abtastwerten; eine Aufzeichnung hält genau 64.896, keine Datei geschrieben",
-                kExitInterrupted);
+                InterruptedStatus());
   }
   if (const int error = target->Commit()) return Fail(err, WriteFailureText(o.output, error), kExitFileError);
   if (!o.quiet) (o.output == "-" ? err : out) << Summary(o, r) << "\n";
-  if (r.outcome == Outcome::Interrupted) return o.continuous ? 0 : kExitInterrupted;
+  if (r.outcome == Outcome::Interrupted) return o.continuous ? 0 : InterruptedStatus();
   return 0;
 }

@@ -42,7 +42,7 @@ constexpr const char* kHelpText =
     "    --samples N         N Abtastwerte (k = 1.000, M = 1.000.000, z. B. 100M);\n"
     "                        Vorgabe 64.896\n"
     "    --time ZEIT         so lange aufnehmen: 500ms, 2s, 1.5min\n"
-    "    --continuous        bis Strg-C oder SIGTERM\n"
+    "    --continuous        bis Strg-C, SIGTERM oder SIGHUP\n"
     "    --trigger BED[,BED…] warten, bis alle Bedingungen an einem Abtastwert\n"
     "                        gelten. BED: LEITUNG=WERT; LEITUNG select, paper_end,\n"
     "                        ack, busy_raw oder Bit 4 bis 7; WERT r (steigend),\n"
@@ -56,7 +56,8 @@ constexpr const char* kHelpText =
     "    --quiet             keine Fortschrittszeile, keine Schlussmeldung\n"
     "      --samples zählt alle Abtastwerte der Ausgabe, die vor dem Trigger\n"
     "      eingeschlossen; --time zählt ab dem Trigger. Strg-C beendet die Aufnahme\n"
-    "      vorzeitig mit einer vollständigen Datei (Status 130, mit --continuous 0).\n"
+    "      vorzeitig mit einer vollständigen Datei (Status 130, mit --continuous 0;\n"
+    "      SIGTERM 143, SIGHUP 129).\n"
     "      Beispiele:\n"
     "        lptanalyzer --capture burst.vcd --trigger busy_raw=r --pretrigger 1000\n"
     "        lptanalyzer --capture - --time 2s | sigrok-cli -I vcd -i - \\\n"
@@ -73,7 +74,8 @@ constexpr const char* kHelpText =
     "      zeigt die Version.\n"
     "\n"
     "Status: 0 fertig, 1 Datei- oder Portfehler, 2 falscher Aufruf, 3 kein Trigger\n"
-    "innerhalb von --timeout, 130 durch Strg-C oder SIGTERM vorzeitig beendet.\n"
+    "innerhalb von --timeout, 130 durch Strg-C vorzeitig beendet (128 + Nummer des\n"
+    "Signals: 143 SIGTERM, 129 SIGHUP).\n"
     "\n"
     "Im Programm schreibt F12 die aktuelle Aufnahme als lpt-JJJJMMTT-HHMMSS.vcd\n"
     "und die Druck-Taste den Bildschirm als lpt-JJJJMMTT-HHMMSS.png.\n";
@@ -177,7 +179,7 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
   capture.timeLine = TimeLine::Periodic(kSampleCount, period);
   bool interrupted = false;
   std::optional<OutputTarget> target = OpenCommandOutput(output, input, err, interrupted);
-  if (!target) return kExitFileError;
+  if (!target) return interrupted ? InterruptedStatus() : kExitFileError;
   const std::string text = WriteVcd(capture, Now());
   int error = target->Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   if (error == 0) error = target->Commit();
@@ -188,7 +190,9 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
   }
   (output == "-" ? err : out) << OutputName(output) << " geschrieben: " << kSampleCount << " Abtastwerte, "
                               << PeriodText(period) << " je Abtastwert\n";
-  return 0;
+  // A stop signal came while it was written: the dump is complete (it takes a moment), and the
+  // status says that the job was asked to end, as a capture's does.
+  return StopSignalReceived() != 0 ? InterruptedStatus() : 0;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// lptanalyzer: start-up of the window and the emulated PC, the analyser's run, the process exit
-// (also after SIGTERM, SIGINT or SIGHUP: host/stop_signals.h).
+// lptanalyzer: the process's signals, the command-line jobs, or the start-up of the window and
+// the emulated PC, the analyser's run and the process exit (also after SIGTERM, SIGINT or SIGHUP:
+// files/process_signals.h).
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -11,7 +12,7 @@
 #include "core/cp437.h"
 #include "host/scale_setting.h"
 #include "host/sdl_host.h"
-#include "host/stop_signals.h"
+#include "files/process_signals.h"
 #include "pc/machine.h"
 #include "ports/source_selection.h"
 #include "core/program_exit.h"
@@ -21,10 +22,11 @@
 #include "shell/run_analyzer.h"
 
 int main(int argc, char** argv) {
+  // One signal policy for every mode: a stop signal is noted and obeyed where the job can end
+  // cleanly (a command-line capture after its current chunk, the window at the next service of
+  // the host); SIGPIPE and SIGXFSZ become write errors.
+  InstallProcessSignals();
   if (const auto status = RunCommandLine(argc, argv)) return *status;
-
-  // From here on a stop signal is noted and ends the program at the next service of the host.
-  InstallStopSignals();
   const ScaleSetting scale = ParseScaleSetting(std::getenv("LPTANALYZER_SCALE"));
   if (!scale.complaint.empty()) std::cerr << "lptanalyzer: " << scale.complaint << "\n";
 

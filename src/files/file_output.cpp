@@ -3,15 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 
 int WriteAll(int fd, std::span<const uint8_t> data) {
-  // A write past RLIMIT_FSIZE raises SIGXFSZ, which would end the process; the write's EFBIG is
-  // the answer wanted here.
-  struct sigaction ignore {}, previous {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &previous);
-
   int error = 0;
   size_t done = 0;
   while (done < data.size()) {
@@ -27,6 +20,5 @@ int WriteAll(int fd, std::span<const uint8_t> data) {
     }
     done += static_cast<size_t>(n);
   }
-  sigaction(SIGXFSZ, &previous, nullptr);
   return error;
 }

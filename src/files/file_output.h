@@ -4,6 +4,7 @@
 #include <span>
 
 // Writes all of `data` to `fd`, resuming after interruptions. Returns 0, or the errno of the
-// failing write: EFBIG past the file size limit (the signal SIGXFSZ, which would end the process,
-// is ignored meanwhile), ENOSPC for a write that wrote nothing.
+// failing write: EFBIG past the file size limit and EPIPE for a pipe whose reader has gone (the
+// process ignores SIGXFSZ and SIGPIPE, files/process_signals.h), ENOSPC for a write that wrote
+// nothing.
 int WriteAll(int fd, std::span<const uint8_t> data);

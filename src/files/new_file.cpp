@@ -9,6 +9,8 @@
 
 #include "files/directory_sync.h"
 #include "files/file_output.h"
+#include "files/process_signals.h"
+#include "files/temporary_files.h"
 
 namespace {
 constexpr int kHighestNumber = 9999;
@@ -55,8 +57,11 @@ NewFile WriteNewFile(const std::string& stem, const std::string& extension, std:
   const auto slash = stem.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string(".") : stem.substr(0, slash);
   const std::string base = slash == std::string::npos ? stem : stem.substr(slash + 1);
+  // The file is complete once written; a second stop signal waits until it has its name.
+  const HeldStopSignals held;
   std::string temp;
   if (const int error = WriteTemporary(dir, base + extension, data, temp)) return {error, {}};
+  const int noted = NoteTemporaryFile(temp);
 
   NewFile result{EEXIST, {}};
   bool moved = false;
@@ -66,6 +71,7 @@ NewFile WriteNewFile(const std::string& stem, const std::string& extension, std:
     if (result.error == 0) result.path = name;
   }
   if (!moved) unlink(temp.c_str());
+  ForgetTemporaryFile(noted);
   if (result.error) return {result.error, {}};
   // As for an atomic write: until the directory is on the disk, a power cut can lose the name.
   if (const int error = SyncDirectoryOf(result.path)) return {error, result.path};

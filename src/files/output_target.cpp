@@ -8,9 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
+#include "core/stop_request.h"
 #include "files/directory_sync.h"
 #include "files/file_output.h"
+#include "files/process_signals.h"
+#include "files/temporary_files.h"
 
 namespace {
 constexpr size_t kNameMax = NAME_MAX;  // 255 on every Linux file system in use
@@ -23,6 +27,36 @@ std::string ReplacedPath(const std::string& name) {
   struct stat link {};
   if (lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && realpath(name.c_str(), resolved)) return resolved;
   return name;
+}
+
+// How often the wait for a FIFO's reader looks again.
+constexpr long kReaderPollNs = 10000000;
+
+// A FIFO's writer waits for its reader. Not in a blocking open: that ends only when a reader comes
+// (system calls resume after the program's signals); this wait also ends at a stop request, with
+// EINTR.
+int OpenFifoForWriting(const std::string& name) {
+  for (;;) {
+    const int fd = open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) {
+      // The writes block again as on any pipe: a slow reader holds the writer up, never fails it.
+      const int flags = fcntl(fd, F_GETFL);
+      if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+      }
+      return fd;
+    }
+    if (errno != ENXIO) return -1;  // ENXIO: no reader yet
+    if (StopSignalReceived() != 0) {
+      errno = EINTR;
+      return -1;
+    }
+    const timespec pause{0, kReaderPollNs};
+    nanosleep(&pause, nullptr);
+  }
 }
 
 }  // namespace
@@ -62,8 +96,8 @@ std::optional<OutputTarget> OutputTarget::Open(const std::string& name, const st
     else if (S_ISSOCK(st.st_mode)) refusal = Refusal::Socket;
     if (refusal != Refusal::None) return std::nullopt;
     if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) {
-      // In place: a FIFO's open waits for its reader (an interrupt ends the wait with EINTR).
-      const int fd = open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      // In place: a FIFO's open waits for its reader (a stop request ends the wait with EINTR).
+      const int fd = S_ISFIFO(st.st_mode) ? OpenFifoForWriting(name) : open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
       if (fd < 0) {
         error = errno;
         return std::nullopt;
@@ -95,6 +129,7 @@ std::optional<OutputTarget> OutputTarget::Replacement(const std::string& name, c
     mode = 0666 & ~mask;
   }
   OutputTarget target(Kind::ReplacedFile, fd, finalPath, temp, mode);
+  target.noted_ = NoteTemporaryFile(temp);
   if (exists) {
     target.owner_ = existing->st_uid;
     target.group_ = existing->st_gid;
@@ -120,7 +155,7 @@ std::optional<OutputTarget> OutputTarget::OpenReplacing(const std::string& name,
 OutputTarget::OutputTarget(OutputTarget&& other) noexcept
     : kind_(other.kind_), fd_(other.fd_), finalPath_(std::move(other.finalPath_)),
       tempPath_(std::move(other.tempPath_)), mode_(other.mode_), owner_(other.owner_), group_(other.group_),
-      done_(other.done_) {
+      noted_(other.noted_), done_(other.done_) {
   other.done_ = true;
   other.fd_ = -1;
 }
@@ -138,6 +173,9 @@ int OutputTarget::Commit() {
     if (kind_ == Kind::Stream) return close(fd_) == 0 ? 0 : errno;
     return 0;
   }
+  // A second stop signal waits until the file is in place: a finished output never ends up under
+  // the hidden temporary name alone.
+  const HeldStopSignals held;
   int error = 0;
   // The old owner where the system allows it (root), before the mode: a change of owner clears
   // the set-user-ID bit.
@@ -148,10 +186,9 @@ int OutputTarget::Commit() {
   if (!error && fsync(fd_) != 0) error = errno;
   if (close(fd_) != 0 && !error) error = errno;
   if (!error && rename(tempPath_.c_str(), finalPath_.c_str()) != 0) error = errno;
-  if (error) {
-    unlink(tempPath_.c_str());
-    return error;
-  }
+  if (error) unlink(tempPath_.c_str());
+  ForgetTemporaryFile(noted_);
+  if (error) return error;
   return SyncDirectoryOf(finalPath_);
 }
 
@@ -160,5 +197,8 @@ void OutputTarget::Abandon() {
   done_ = true;
   if (kind_ == Kind::StandardOutput) return;
   close(fd_);
-  if (kind_ == Kind::ReplacedFile) unlink(tempPath_.c_str());
+  if (kind_ == Kind::ReplacedFile) {
+    unlink(tempPath_.c_str());
+    ForgetTemporaryFile(noted_);
+  }
 }

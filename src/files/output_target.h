@@ -2,7 +2,8 @@
 // Where a command writes its output, safely whatever the name stands for:
 //   "-"                          the process's standard output
 //   an existing FIFO or character device (a pipe, /dev/null, a terminal): written in place,
-//                                never replaced
+//                                never replaced; a FIFO's open waits for its reader until one
+//                                comes or a stop signal is received (EINTR)
 //   an existing regular file or a new name: a temporary file in the same directory, renamed over
 //                                the name by Commit() only, keeping the old file's permission bits
 //                                (and its owner where the system allows); an existing file stays
@@ -41,8 +42,9 @@ class OutputTarget {
   // the reader of a pipe has gone).
   int Write(std::span<const uint8_t> data);
   // Completes the output: a replaced file is flushed, gets its permission bits and is renamed
-  // over the name (and the directory flushed). Returns 0 or the errno; after a failure the
-  // temporary file is gone and an old file untouched.
+  // over the name (and the directory flushed), with a second stop signal held until that is done
+  // (files/process_signals.h). Returns 0 or the errno; after a failure the temporary file is gone
+  // and an old file untouched.
   int Commit();
   // Drops the output: the temporary file is removed; a stream keeps what was written to it.
   void Abandon();
@@ -65,5 +67,6 @@ class OutputTarget {
   std::string finalPath_, tempPath_;
   unsigned mode_;
   long owner_ = -1, group_ = -1;
+  int noted_ = -1;  // the temporary file's slot (files/temporary_files.h)
   bool done_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -168,7 +169,7 @@ TEST(StreamCapture, TheTriggeredOutputHoldsTheSamplesAroundTheTriggerInOrder) {
   settings.limits.trigger = ParseTrigger("busy_raw=r", LineSelection::Screen(), error);
   settings.limits.pretrigger = 5000;
   settings.limits.samples = 100000;
-  std::atomic<bool> interrupt{false};
+  std::atomic<int> interrupt{0};
   const StreamCaptureResult r = RunStreamCapture(source, clock, sink, settings, interrupt, nullptr);
   EXPECT_EQ(r.outcome, StreamCaptureResult::Outcome::Complete);
   EXPECT_EQ(r.triggerSample, 5000u);
@@ -211,7 +212,7 @@ TEST(StreamCapture, EverySampleIsPlacedAtTheTimeOfItsReadAcrossChunksAndHoldUps)
   SlowSink sink;
   StreamCaptureSettings settings;
   settings.limits.samples = 5 * kChunkSamples + 77;
-  std::atomic<bool> interrupt{false};
+  std::atomic<int> interrupt{0};
   const StreamCaptureResult r = RunStreamCapture(port, host, sink, settings, interrupt, nullptr);
   ASSERT_EQ(r.samples, *settings.limits.samples);
   // The output's time of each sample is its read's, counted from the first.
@@ -235,7 +236,7 @@ TEST(StreamCapture, AWriterThatCannotKeepUpLosesWholeChunksAndTheRestStaysInPlac
   StreamCaptureSettings settings;
   settings.limits.samples = 2000000;
   settings.ringChunks = 4;
-  std::atomic<bool> interrupt{false};
+  std::atomic<int> interrupt{0};
   const StreamCaptureResult r = RunStreamCapture(source, clock, sink, settings, interrupt, nullptr);
   EXPECT_EQ(r.outcome, StreamCaptureResult::Outcome::Complete);
   EXPECT_GT(r.lostInAll, 0u);
@@ -259,12 +260,12 @@ TEST(StreamCapture, AnInterruptEndsTheOutputWhereTheSamplerStopped) {
   SteadyClock clock;
   SlowSink sink;
   StreamCaptureSettings settings;  // no count: until interrupted
-  std::atomic<bool> interrupt{false};
+  std::atomic<int> interrupt{0};
   std::vector<StreamProgress> reports;
   settings.reportEvery = Duration::Milliseconds(30);
   std::thread stopper([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    interrupt = true;
+    interrupt = SIGINT;
   });
   const StreamCaptureResult r =
       RunStreamCapture(source, clock, sink, settings, interrupt, [&](const StreamProgress& p) { reports.push_back(p); });

@@ -55,7 +55,7 @@ std::string Stream(const CaptureLimits& limits, bool recording) {
   else sink = std::make_unique<VcdCaptureSink>(write, kDate);
   StreamCaptureSettings settings;
   settings.limits = limits;
-  std::atomic<bool> interrupt{false};
+  std::atomic<int> interrupt{0};
   RunStreamCapture(*source, host, *sink, settings, interrupt, nullptr);
   return text;
 }
