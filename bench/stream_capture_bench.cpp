@@ -41,10 +41,8 @@ double BareNsPerSample(uint64_t samples) {
 double PipelineNsPerSample(uint64_t samples, uint64_t& lost, size_t& bytes) {
   SteadyClock clock;
   SignalGenerator generator(clock, Duration());
-  int error = 0;
-  OutputTarget::Refusal refusal{};
   const std::string path = "/tmp/lpt-stream-bench-" + std::to_string(getpid()) + ".vcd";
-  std::optional<OutputTarget> target = OutputTarget::Open(path, std::nullopt, error, refusal);
+  Result<OutputTarget> target = OutputTarget::Open(path, std::nullopt);
   if (!target) return 0;
   bytes = 0;
   VcdCaptureSink sink(

@@ -26,7 +26,7 @@ struct SamplerControl {
   std::atomic<int64_t> elapsedPs{0};
   std::atomic<uint64_t> lost{0};
   std::atomic<bool> done{false};  // after it, `fault` is set and no chunk follows
-  std::string fault;              // why the port stopped reading (CP437), or empty
+  std::optional<Failure> fault;   // why the port stopped reading, if it did
 };
 
 // Samples until the limit, a stop, an interrupt or a failing port, in steps on `runner`.

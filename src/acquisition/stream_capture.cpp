@@ -74,8 +74,8 @@ StreamCaptureResult RunStreamCapture(PortSource& source, Clock& clock, SampleSin
 
   StreamCaptureResult result;
   const bool interrupted = interrupt.load() != 0 && selection.Current() != CaptureSelection::State::Complete &&
-                           control.fault.empty();
-  const int endError = selection.Finish(interrupted, control.fault);
+                           !control.fault;
+  const Outcome endFailure = selection.Finish(interrupted, control.fault);
   result.began = selection.Began();
   result.samples = selection.Written();
   result.length = selection.Length();
@@ -87,15 +87,15 @@ StreamCaptureResult RunStreamCapture(PortSource& source, Clock& clock, SampleSin
   result.portFault = control.fault;
   result.gaps = selection.GapCount();
   result.longestGap = selection.LongestGap();
-  if (endError != 0) {
-    result.outcome = StreamCaptureResult::Outcome::WriteFailed;
-    result.writeError = endError;
+  if (endFailure) {
+    result.ending = StreamCaptureResult::Ending::WriteFailed;
+    result.writeFailure = endFailure;
   } else if (selection.Current() == CaptureSelection::State::TimedOut) {
-    result.outcome = StreamCaptureResult::Outcome::TimedOut;
-  } else if (!control.fault.empty()) {
-    result.outcome = StreamCaptureResult::Outcome::PortFailed;
+    result.ending = StreamCaptureResult::Ending::TimedOut;
+  } else if (control.fault) {
+    result.ending = StreamCaptureResult::Ending::PortFailed;
   } else if (interrupted) {
-    result.outcome = StreamCaptureResult::Outcome::Interrupted;
+    result.ending = StreamCaptureResult::Ending::Interrupted;
   }
   return result;
 }

@@ -16,7 +16,8 @@
 #include "app/command_output.h"
 #include "core/capture_layout.h"
 #include "core/duration.h"
-#include "files/file_error_text.h"
+#include "core/failure_text.h"
+#include "files/output_target.h"
 #include "files/regular_input.h"
 #include "recording/recording_file.h"
 #include "recording/vcd_writer.h"
@@ -113,13 +114,6 @@ std::string PeriodText(Duration period) {
   return text;
 }
 
-// Why a recording could not be read.
-std::string InputFailureText(int error) {
-  if (error == kNotARegularFile) return "ist keine gewöhnliche Datei (eine FIFO, ein Gerät oder ein Socket)";
-  if (error == ENOENT) return FileErrorReason(error, false);
-  return "kann nicht gelesen werden: " + FileErrorReason(error, false);
-}
-
 int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
   std::vector<std::string> names;
   Duration period = kDefaultPeriod;
@@ -167,8 +161,8 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
 
   std::vector<uint8_t> file;
   FileIdentity input;
-  if (const int error = ReadRegularFilePrefix(recording, kRecordingFileBytes, file, input); error != 0)
-    return FileError(err, recording, InputFailureText(error));
+  if (const Outcome failure = ReadRegularFilePrefix(recording, kRecordingFileBytes, file, input))
+    return TellFailure(err, *failure);
   // The image as after start-up: whatever a short recording does not reach stays zero.
   std::vector<uint8_t> image(kCaptureImageBytes, 0);
   if (DecodeRecording(file, image.data()) != 0)
@@ -177,16 +171,14 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
   Capture capture;
   capture.samples = StatusSamples(image.data() + kFirstSampleOffset, kSampleCount);
   capture.timeLine = TimeLine::Periodic(kSampleCount, period);
-  bool interrupted = false;
-  std::optional<OutputTarget> target = OpenCommandOutput(output, input, err, interrupted);
-  if (!target) return interrupted ? InterruptedStatus() : kExitFileError;
+  Result<OutputTarget> target = OutputTarget::Open(output, input);
+  if (!target) return TellFailure(err, target.Why());
   const std::string text = WriteVcd(capture, Now());
-  int error = target->Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-  if (error == 0) error = target->Commit();
-  if (error != 0) {
+  Outcome failure = target->Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  if (!failure) failure = target->Commit();
+  if (failure) {
     target->Abandon();
-    err << "lptanalyzer: " << WriteFailureText(output, error) << "\n";
-    return kExitFileError;
+    return TellFailure(err, *failure);
   }
   (output == "-" ? err : out) << OutputName(output) << " geschrieben: " << kSampleCount << " Abtastwerte, "
                               << PeriodText(period) << " je Abtastwert\n";

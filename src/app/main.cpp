@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/cp437.h"
+#include "core/failure_text.h"
 #include "host/scale_setting.h"
 #include "host/sdl_host.h"
 #include "files/process_signals.h"
@@ -39,14 +39,13 @@ int main(int argc, char** argv) {
   }
   auto pc = std::make_unique<Machine>(*host);
 
-  std::string error;
-  auto source = OpenPortSource(std::getenv("LPTANALYZER_PORT"), *host, error);
+  auto source = OpenPortSource(std::getenv("LPTANALYZER_PORT"), *host);
   if (!source) {
     host->Shutdown();
-    std::cerr << "lptanalyzer: " << Cp437ToUtf8(error) << "\n";
+    std::cerr << "lptanalyzer: " << FailureText(source.Why()) << "\n";
     return 1;
   }
-  pc->ports.AttachStatusSource(PortBus::kPrinterStatusPort, std::move(source));
+  pc->ports.AttachStatusSource(PortBus::kPrinterStatusPort, std::move(*source));
 
   auto analyzer = std::make_unique<Analyzer>(*pc);
   InstallCaptureExport(*analyzer);
@@ -55,7 +54,7 @@ int main(int argc, char** argv) {
   } catch (const ProgramExit& e) {
     // The port is released as `pc` goes, when main returns; the window goes first.
     host->Shutdown();
-    if (!e.terminalText.empty()) std::cout << Cp437ToUtf8(e.terminalText) << "\n";
+    if (!e.terminalText.empty()) std::cout << e.terminalText << "\n";
     return e.status;
   } catch (const std::exception& e) {
     host->Shutdown();

@@ -4,21 +4,16 @@
 
 #include <cerrno>
 
-int WriteAll(int fd, std::span<const uint8_t> data) {
-  int error = 0;
+Outcome WriteAll(int fd, std::span<const uint8_t> data, const std::string& subject) {
   size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = write(fd, data.data() + done, data.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      error = errno;
-      break;
+      return Failure{Operation::WriteOutput, errno, subject};
     }
-    if (n == 0) {
-      error = ENOSPC;
-      break;
-    }
+    if (n == 0) return Failure{Operation::WriteOutput, ENOSPC, subject};
     done += static_cast<size_t>(n);
   }
-  return error;
+  return std::nullopt;
 }

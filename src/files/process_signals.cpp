@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "core/stop_request.h"
-#include "files/temporary_files.h"
+#include "files/temporary_file_list.h"
 
 namespace {
 std::atomic<int> holders{0};

@@ -31,11 +31,11 @@ class PatternSource : public PortSourceBase<PatternSource> {
 class SlowSink : public SampleSink {
  public:
   explicit SlowSink(std::chrono::microseconds perAppend = {}) : perAppend_(perAppend) {}
-  int Begin(const SampleStreamStart& s) override {
+  Outcome Begin(const SampleStreamStart& s) override {
     start = s;
-    return 0;
+    return std::nullopt;
   }
-  int Append(const SampleBlock& b) override {
+  Outcome Append(const SampleBlock& b) override {
     std::this_thread::sleep_for(perAppend_);
     const auto m = b.timeLine.Marks();
     for (size_t i = 0; i < b.samples.size(); ++i) kept.push_back({m.front().sample + i, StatusByte(b.samples[i])});
@@ -43,24 +43,24 @@ class SlowSink : public SampleSink {
     timesRise = timesRise && (marks.empty() || m.front().time >= marks.back().time);
     marks.insert(marks.end(), m.begin(), m.end());
     line.AppendRun(b.timeLine);
-    return 0;
+    return std::nullopt;
   }
-  int Trigger(uint64_t sample) override {
+  Outcome Trigger(uint64_t sample) override {
     trigger = sample;
-    return 0;
+    return std::nullopt;
   }
-  int Gap(const ::Gap& gap) override {
+  Outcome Gap(const ::Gap& gap) override {
     gaps.push_back(gap);
-    return 0;
+    return std::nullopt;
   }
-  int Lost(uint64_t first, uint64_t count) override {
+  Outcome Lost(uint64_t first, uint64_t count) override {
     lost.push_back({first, count});
-    return 0;
+    return std::nullopt;
   }
-  int End(const SampleStreamEnd& e) override {
+  Outcome End(const SampleStreamEnd& e) override {
     end = e;
     ++ends;
-    return 0;
+    return std::nullopt;
   }
   SampleStreamStart start;
   std::optional<uint64_t> trigger;
@@ -165,13 +165,12 @@ TEST(StreamCapture, TheTriggeredOutputHoldsTheSamplesAroundTheTriggerInOrder) {
   SteadyClock clock;
   SlowSink sink;
   StreamCaptureSettings settings;
-  std::string error;
-  settings.limits.trigger = ParseTrigger("busy_raw=r", LineSelection::Screen(), error);
+  settings.limits.trigger = std::get<TriggerCondition>(ParseTrigger("busy_raw=r", LineSelection::Screen()));
   settings.limits.pretrigger = 5000;
   settings.limits.samples = 100000;
   std::atomic<int> interrupt{0};
   const StreamCaptureResult r = RunStreamCapture(source, clock, sink, settings, interrupt, nullptr);
-  EXPECT_EQ(r.outcome, StreamCaptureResult::Outcome::Complete);
+  EXPECT_EQ(r.ending, StreamCaptureResult::Ending::Complete);
   EXPECT_EQ(r.triggerSample, 5000u);
   EXPECT_EQ(sink.trigger, 5000u);
   EXPECT_EQ(sink.start.sourceName, "Muster");
@@ -238,7 +237,7 @@ TEST(StreamCapture, AWriterThatCannotKeepUpLosesWholeChunksAndTheRestStaysInPlac
   settings.ringChunks = 4;
   std::atomic<int> interrupt{0};
   const StreamCaptureResult r = RunStreamCapture(source, clock, sink, settings, interrupt, nullptr);
-  EXPECT_EQ(r.outcome, StreamCaptureResult::Outcome::Complete);
+  EXPECT_EQ(r.ending, StreamCaptureResult::Ending::Complete);
   EXPECT_GT(r.lostInAll, 0u);
   uint64_t lostInSink = 0;
   for (const auto& [first, count] : sink.lost) {
@@ -270,7 +269,7 @@ TEST(StreamCapture, AnInterruptEndsTheOutputWhereTheSamplerStopped) {
   const StreamCaptureResult r =
       RunStreamCapture(source, clock, sink, settings, interrupt, [&](const StreamProgress& p) { reports.push_back(p); });
   stopper.join();
-  EXPECT_EQ(r.outcome, StreamCaptureResult::Outcome::Interrupted);
+  EXPECT_EQ(r.ending, StreamCaptureResult::Ending::Interrupted);
   EXPECT_TRUE(sink.end.interrupted);
   EXPECT_EQ(sink.end.samples, r.samples);
   EXPECT_GE(reports.size(), 2u);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,9 +23,8 @@
 #include "files/file_output.h"
 #include "files/output_target.h"
 #include "files/process_signals.h"
-#include "files/temporary_files.h"
+#include "files/temporary_file_list.h"
 #include "host/headless_host.h"
-#include "support/file_size_limit.h"
 #include "support/temp_directory.h"
 
 namespace {
@@ -101,10 +101,8 @@ TEST_F(ProcessSignals, TheSecondSignalRemovesTheTemporaryFilesBeingWritten) {
   WriteWholeFile("out.vcd", {'o', 'l', 'd'});
   EXPECT_EXIT(
       {
-        int error = 0;
-        OutputTarget::Refusal refusal = OutputTarget::Refusal::None;
-        std::optional<OutputTarget> target = OutputTarget::Open("out.vcd", std::nullopt, error, refusal);
-        if (!target || target->Write(std::vector<uint8_t>(1000, 'x')) != 0) std::exit(1);
+        Result<OutputTarget> target = OutputTarget::Open("out.vcd", std::nullopt);
+        if (!target || target->Write(std::vector<uint8_t>(1000, 'x'))) std::exit(1);
         if (DirectoryNames().size() != 2) std::exit(2);  // the temporary file stands beside it
         raise(SIGINT);
         raise(SIGTERM);
@@ -142,7 +140,7 @@ TEST_F(ProcessSignals, ABrokenPipeAndTheFileSizeLimitAreWriteErrors) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   close(fds[0]);
-  EXPECT_EQ(WriteAll(fds[1], std::vector<uint8_t>(10, 'x')), EPIPE);
+  EXPECT_EQ(WriteAll(fds[1], std::vector<uint8_t>(10, 'x'), "pipe"), (Failure{Operation::WriteOutput, EPIPE, "pipe"}));
   close(fds[1]);
 
   TempDirectory dir;
@@ -153,10 +151,10 @@ TEST_F(ProcessSignals, ABrokenPipeAndTheFileSizeLimitAreWriteErrors) {
   struct rlimit low = saved;
   low.rlim_cur = 16;
   setrlimit(RLIMIT_FSIZE, &low);
-  const int error = WriteAll(fd, std::vector<uint8_t>(100, 'x'));
+  const Outcome failure = WriteAll(fd, std::vector<uint8_t>(100, 'x'), "big");
   setrlimit(RLIMIT_FSIZE, &saved);
   close(fd);
-  EXPECT_EQ(error, EFBIG);
+  EXPECT_EQ(failure, (Failure{Operation::WriteOutput, EFBIG, "big"}));
 }
 
 // The wait for a FIFO's reader ends when one comes, or at a stop request.
@@ -164,19 +162,17 @@ TEST_F(ProcessSignals, TheWaitForAFifosReaderEndsWithAReaderOrAStopRequest) {
   TempDirectory dir;
   ASSERT_EQ(mkfifo("pipe", 0644), 0);
   const fs::path pipePath = dir.path() / "pipe";
-  int error = 0;
-  OutputTarget::Refusal refusal = OutputTarget::Refusal::None;
   {
     int reader = -1;
     std::thread comes([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       reader = open(pipePath.c_str(), O_RDONLY);
     });
-    std::optional<OutputTarget> target = OutputTarget::Open("pipe", std::nullopt, error, refusal);
+    Result<OutputTarget> target = OutputTarget::Open("pipe", std::nullopt);
     comes.join();
-    ASSERT_TRUE(target.has_value()) << error;
-    EXPECT_EQ(target->Write(std::vector<uint8_t>{'a', 'b'}), 0);
-    EXPECT_EQ(target->Commit(), 0);
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->Write(std::vector<uint8_t>{'a', 'b'}), std::nullopt);
+    EXPECT_EQ(target->Commit(), std::nullopt);
     char got[4] = {};
     EXPECT_EQ(read(reader, got, sizeof got), 2);
     EXPECT_EQ(std::string(got, 2), "ab");
@@ -186,10 +182,10 @@ TEST_F(ProcessSignals, TheWaitForAFifosReaderEndsWithAReaderOrAStopRequest) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     kill(getpid(), SIGTERM);
   });
-  std::optional<OutputTarget> target = OutputTarget::Open("pipe", std::nullopt, error, refusal);
+  const Result<OutputTarget> target = OutputTarget::Open("pipe", std::nullopt);
   stop.join();
-  EXPECT_FALSE(target.has_value());
-  EXPECT_EQ(error, EINTR);
+  ASSERT_FALSE(target);
+  EXPECT_EQ(target.Why(), (Failure{Operation::OpenOutput, EINTR, "pipe"}));
   EXPECT_EQ(StopSignalReceived(), SIGTERM);
 }
 

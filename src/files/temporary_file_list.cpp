@@ -1,4 +1,4 @@
-#include "files/temporary_files.h"
+#include "files/temporary_file_list.h"
 
 #include <limits.h>
 #include <unistd.h>
