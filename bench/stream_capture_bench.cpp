@@ -41,10 +41,8 @@ double BareNsPerSample(uint64_t samples) {
 double PipelineNsPerSample(uint64_t samples, uint64_t& lost, size_t& bytes) {
   SteadyClock clock;
   SignalGenerator generator(clock, Duration());
-  int error = 0;
-  OutputTarget::Refusal refusal{};
   const std::string path = "/tmp/lpt-stream-bench-" + std::to_string(getpid()) + ".vcd";
-  std::optional<OutputTarget> target = OutputTarget::Open(path, std::nullopt, error, refusal);
+  Result<OutputTarget> target = OutputTarget::Open(path, std::nullopt);
   if (!target) return 0;
   bytes = 0;
   VcdCaptureSink sink(
@@ -55,7 +53,7 @@ double PipelineNsPerSample(uint64_t samples, uint64_t& lost, size_t& bytes) {
       WallTime{2026, 1, 1, 0, 0, 0});
   StreamCaptureSettings settings;
   settings.limits.samples = samples;
-  std::atomic<bool> never{false};
+  std::atomic<int> never{0};
   const StreamCaptureResult r = RunStreamCapture(generator, clock, sink, settings, never, nullptr);
   target->Commit();
   unlink(path.c_str());

@@ -2,29 +2,29 @@
 
 #include <algorithm>
 
-int CaptureImageSink::Begin(const SampleStreamStart&) {
+Outcome CaptureImageSink::Begin(const SampleStreamStart&) {
   previous_.assign(samples_, samples_ + count_);
   timeLine_ = TimeLine({}, true);
   filled_ = 0;
   complete_ = false;
-  return 0;
+  return std::nullopt;
 }
 
-int CaptureImageSink::Append(const SampleBlock& block) {
-  if (block.samples.empty() || block.First() >= count_) return 0;
+Outcome CaptureImageSink::Append(const SampleBlock& block) {
+  if (block.samples.empty() || block.First() >= count_) return std::nullopt;
   const size_t n = std::min<size_t>(block.samples.size(), count_ - block.First());
   uint8_t* to = samples_ + block.First();
   for (size_t k = 0; k < n; ++k) to[k] = StatusByte(block.samples[k]);
   timeLine_.AppendRun(block.timeLine);
   filled_ = block.First() + n;
-  return 0;
+  return std::nullopt;
 }
 
-int CaptureImageSink::End(const SampleStreamEnd& end) {
-  complete_ = filled_ == count_ && end.fault.empty();
+Outcome CaptureImageSink::End(const SampleStreamEnd& end) {
+  complete_ = filled_ == count_ && !end.fault;
   if (!complete_) {
     std::copy(previous_.begin(), previous_.end(), samples_);
     timeLine_ = TimeLine();
   }
-  return 0;
+  return std::nullopt;
 }

@@ -15,15 +15,15 @@ class CaptureImageSink : public SampleSink {
   // `samples`: where sample 0 goes (image offset 16); `count` samples make the capture.
   CaptureImageSink(uint8_t* samples, uint32_t count) : samples_(samples), count_(count) {}
 
-  int Begin(const SampleStreamStart& start) override;
-  int Append(const SampleBlock& block) override;
+  Outcome Begin(const SampleStreamStart& start) override;
+  Outcome Append(const SampleBlock& block) override;
   // The capture begins just after the trigger's edge: the trigger is its first sample, noted by
   // the command that waited for it.
-  int Trigger(uint64_t) override { return 0; }
-  int Lost(uint64_t, uint64_t) override { return 0; }
+  Outcome Trigger(uint64_t) override { return std::nullopt; }
+  Outcome Lost(uint64_t, uint64_t) override { return std::nullopt; }
   // The window finds its capture's gaps in the whole time line.
-  int Gap(const ::Gap&) override { return 0; }
-  int End(const SampleStreamEnd& end) override;
+  Outcome Gap(const ::Gap&) override { return std::nullopt; }
+  Outcome End(const SampleStreamEnd& end) override;
 
   // After End: whether all samples came, and their time line (the clock's).
   bool Complete() const { return complete_; }

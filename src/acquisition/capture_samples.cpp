@@ -38,7 +38,7 @@ void WriteParameterBlock(Analyzer& a, uint16_t delayCount) {
 
 struct Run {
   ChangeCapture outcome = ChangeCapture::Captured;
-  std::string fault;
+  std::optional<Failure> fault;
   TimeLine timeLine;
 };
 
@@ -110,7 +110,7 @@ ChangeCapture Capture(Analyzer& a, uint16_t delayCount, PortSample* change) {
     return run.outcome;
   }
   if (run.outcome == ChangeCapture::NoChangeYet) return run.outcome;
-  a.portFault.clear();
+  a.portFault.reset();
   a.captureTimeLine = std::move(run.timeLine);
   a.captureTriggered = false;
   return run.outcome;

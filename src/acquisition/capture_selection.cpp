@@ -44,9 +44,9 @@ std::optional<uint64_t> CaptureSelection::TriggerSample() const {
   return *trigger_ - start_;
 }
 
-bool CaptureSelection::Check(int error) {
-  if (error == 0) return true;
-  error_ = error;
+bool CaptureSelection::Check(Outcome failure) {
+  if (!failure) return true;
+  failure_ = std::move(failure);
   state_ = State::Failed;
   return false;
 }
@@ -189,10 +189,10 @@ bool CaptureSelection::TellGaps() {
   return true;
 }
 
-int CaptureSelection::Finish(bool interrupted, const std::string& fault) {
-  if (!began_ || state_ == State::Failed) return error_;
+Outcome CaptureSelection::Finish(bool interrupted, const std::optional<Failure>& fault) {
+  if (!began_ || state_ == State::Failed) return failure_;
   gapWatch_.Finish(found_);
-  if (!TellGaps()) return error_;
+  if (!TellGaps()) return failure_;
   SampleStreamEnd end;
   end.samples = written_ - start_;
   end.length = lastTime_ - originTime_;
@@ -200,5 +200,5 @@ int CaptureSelection::Finish(bool interrupted, const std::string& fault) {
   end.interrupted = interrupted;
   end.fault = fault;
   Check(sink_.End(end));
-  return error_;
+  return failure_;
 }

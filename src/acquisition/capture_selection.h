@@ -42,8 +42,8 @@ class CaptureSelection {
   bool Began() const { return began_; }
   // The sampler's number after the last sample wanted, once known (else the largest number).
   uint64_t SampleLimit() const { return end_; }
-  // Ends the output, if it began, with the sink's End. Returns 0 or the write's errno.
-  int Finish(bool interrupted, const std::string& fault);
+  // Ends the output, if it began, with the sink's End. Returns the failure of a write, if one failed.
+  Outcome Finish(bool interrupted, const std::optional<Failure>& fault);
 
   uint64_t Written() const { return began_ ? written_ - start_ : 0; }
   Duration Length() const { return began_ ? lastTime_ - originTime_ : Duration(); }
@@ -52,7 +52,7 @@ class CaptureSelection {
   // The held-up stretches of the output, told to the sink as they are found.
   uint64_t GapCount() const { return gapCount_; }
   Duration LongestGap() const { return longestGap_; }
-  int Error() const { return error_; }
+  const Outcome& WriteFailure() const { return failure_; }
 
  private:
   void Hold(const SampleChunk& chunk);
@@ -61,7 +61,7 @@ class CaptureSelection {
              const SampleChunk& triggerChunk);
   void Emit(const SampleChunk& chunk);
   bool TellGaps();
-  bool Check(int error);
+  bool Check(Outcome failure);
 
   CaptureLimits limits_;
   SampleSink& sink_;
@@ -80,7 +80,7 @@ class CaptureSelection {
   std::optional<uint64_t> trigger_;
   Duration originTime_, durationFrom_, lastTime_;
   uint64_t lost_ = 0;
-  int error_ = 0;
+  Outcome failure_;
   std::vector<TimeMark> slice_;
   GapWatch gapWatch_;
   std::vector<Gap> found_;

@@ -9,7 +9,7 @@ void RunChunkSampler(Sampler& sampler, StepRunner& runner, ChunkRing& ring, Samp
   uint64_t droppedAll = 0;
   runner.Run([&] {
     if (control.stop.load(std::memory_order_relaxed)) return false;
-    if (control.interrupt && control.interrupt->load(std::memory_order_relaxed)) return false;
+    if (control.interrupt && control.interrupt->load(std::memory_order_relaxed) != 0) return false;
     const uint64_t limit = control.limit.load(std::memory_order_relaxed);
     const uint64_t taken = sampler.Taken();
     if (taken >= limit) return false;

@@ -18,15 +18,15 @@ struct SamplerControl {
   // Set by the writer: the number to stop before, and a stop for any other reason.
   std::atomic<uint64_t> limit{UINT64_MAX};
   std::atomic<bool> stop{false};
-  // Set from outside (the interrupt signals): stop now.
-  const std::atomic<bool>* interrupt = nullptr;
+  // Set from outside (the number of a stop signal, core/stop_request.h): stop now.
+  const std::atomic<int>* interrupt = nullptr;
 
   // Published by the sampler.
   std::atomic<uint64_t> taken{0};
   std::atomic<int64_t> elapsedPs{0};
   std::atomic<uint64_t> lost{0};
   std::atomic<bool> done{false};  // after it, `fault` is set and no chunk follows
-  std::string fault;              // why the port stopped reading (CP437), or empty
+  std::optional<Failure> fault;   // why the port stopped reading, if it did
 };
 
 // Samples until the limit, a stop, an interrupt or a failing port, in steps on `runner`.

@@ -22,7 +22,7 @@ uint32_t Sampler::Step(SampleChunk& chunk, uint32_t want) {
   taken_ += got;
   if (!chunk.marks.empty()) elapsed_ = chunk.marks.back().time;
   // A run ends early at its deadline, or at a failed read, which the source then names.
-  if (got < want && !source_.Fault().empty()) failed_ = true;
+  if (got < want && source_.Fault()) failed_ = true;
   return got;
 }
 
@@ -39,12 +39,11 @@ bool Sampler::WaitStep(const TriggerCondition& condition, PortSample& previous) 
   request.clockEvery = source_.StampsEveryRead() ? 1 : kBlockSamples;
   const WaitResult result = source_.Wait(request);
   previous = result.last;
-  if (!result.met && !source_.Fault().empty()) failed_ = true;
+  if (!result.met && source_.Fault()) failed_ = true;
   return result.met;
 }
 
-std::string Sampler::Fault() const {
-  if (!failed_) return {};
-  std::string fault = source_.Fault();
-  return fault.empty() ? std::string("Lesefehler am Druckerport") : fault;
+std::optional<Failure> Sampler::Fault() const {
+  if (!failed_) return std::nullopt;
+  return source_.Fault();
 }

@@ -34,7 +34,7 @@ class Sampler {
   // From the capture's first reading to the end of the last step.
   Duration Elapsed() const { return elapsed_; }
   bool Failed() const { return failed_; }
-  std::string Fault() const;
+  std::optional<Failure> Fault() const;
   RegisterSet Registers() const { return registers_; }
 
  private:

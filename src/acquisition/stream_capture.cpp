@@ -18,7 +18,7 @@ bool Finished(CaptureSelection::State s) {
 }  // namespace
 
 StreamCaptureResult RunStreamCapture(PortSource& source, Clock& clock, SampleSink& sink,
-                                     const StreamCaptureSettings& settings, const std::atomic<bool>& interrupt,
+                                     const StreamCaptureSettings& settings, const std::atomic<int>& interrupt,
                                      const std::function<void(const StreamProgress&)>& report) {
   const size_t chunks = settings.ringChunks != 0     ? settings.ringChunks
                         : source.StampsEveryRead() ? kStampedRingChunks
@@ -73,9 +73,9 @@ StreamCaptureResult RunStreamCapture(PortSource& source, Clock& clock, SampleSin
   writer.join();
 
   StreamCaptureResult result;
-  const bool interrupted = interrupt.load() && selection.Current() != CaptureSelection::State::Complete &&
-                           control.fault.empty();
-  const int endError = selection.Finish(interrupted, control.fault);
+  const bool interrupted = interrupt.load() != 0 && selection.Current() != CaptureSelection::State::Complete &&
+                           !control.fault;
+  const Outcome endFailure = selection.Finish(interrupted, control.fault);
   result.began = selection.Began();
   result.samples = selection.Written();
   result.length = selection.Length();
@@ -87,15 +87,15 @@ StreamCaptureResult RunStreamCapture(PortSource& source, Clock& clock, SampleSin
   result.portFault = control.fault;
   result.gaps = selection.GapCount();
   result.longestGap = selection.LongestGap();
-  if (endError != 0) {
-    result.outcome = StreamCaptureResult::Outcome::WriteFailed;
-    result.writeError = endError;
+  if (endFailure) {
+    result.ending = StreamCaptureResult::Ending::WriteFailed;
+    result.writeFailure = endFailure;
   } else if (selection.Current() == CaptureSelection::State::TimedOut) {
-    result.outcome = StreamCaptureResult::Outcome::TimedOut;
-  } else if (!control.fault.empty()) {
-    result.outcome = StreamCaptureResult::Outcome::PortFailed;
+    result.ending = StreamCaptureResult::Ending::TimedOut;
+  } else if (control.fault) {
+    result.ending = StreamCaptureResult::Ending::PortFailed;
   } else if (interrupted) {
-    result.outcome = StreamCaptureResult::Outcome::Interrupted;
+    result.ending = StreamCaptureResult::Ending::Interrupted;
   }
   return result;
 }

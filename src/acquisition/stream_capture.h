@@ -25,8 +25,8 @@ struct StreamProgress {
 };
 
 struct StreamCaptureResult {
-  enum class Outcome { Complete, Interrupted, TimedOut, PortFailed, WriteFailed };
-  Outcome outcome = Outcome::Complete;
+  enum class Ending { Complete, Interrupted, TimedOut, PortFailed, WriteFailed };
+  Ending ending = Ending::Complete;
   bool began = false;                       // the output has a beginning (and so an end)
   uint64_t samples = 0;                     // in the output
   Duration length;                          // of the output
@@ -34,8 +34,8 @@ struct StreamCaptureResult {
   uint64_t taken = 0;                       // reads in all, waiting included
   Duration sampling;                        // from the first read to the last
   uint64_t lostInOutput = 0, lostInAll = 0; // reads the writer could not take
-  int writeError = 0;                       // errno
-  std::string portFault;                    // CP437
+  std::optional<Failure> writeFailure;
+  std::optional<Failure> portFault;
   uint64_t gaps = 0;                        // in the output
   Duration longestGap;
 };
@@ -53,5 +53,5 @@ struct StreamCaptureSettings {
 };
 
 StreamCaptureResult RunStreamCapture(PortSource& source, Clock& clock, SampleSink& sink,
-                                     const StreamCaptureSettings& settings, const std::atomic<bool>& interrupt,
+                                     const StreamCaptureSettings& settings, const std::atomic<int>& interrupt,
                                      const std::function<void(const StreamProgress&)>& report);

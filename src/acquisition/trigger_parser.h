@@ -4,13 +4,12 @@
 // screen's four by their names (select, paper_end, ack, busy_raw) or register bits (4 to 7) at
 // their register levels, chosen lines by their IEEE 1284 names at their pin levels. The value is
 // r (rising), f (falling), e (either edge), 0 or 1.
-#include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "core/line_selection.h"
 #include "core/trigger_condition.h"
 
-// The condition, or nothing with `germanError` (UTF-8, for the terminal) saying what is wrong.
-std::optional<TriggerCondition> ParseTrigger(std::string_view text, const LineSelection& lines,
-                                             std::string& germanError);
+// The condition, or the German message (UTF-8, for the terminal) that says what is wrong.
+std::variant<TriggerCondition, std::string> ParseTrigger(std::string_view text, const LineSelection& lines);

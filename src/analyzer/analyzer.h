@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/failure.h"
 #include "core/time_line.h"
 #include "core/analyzer_state.h"
 #include "core/capture_layout.h"
@@ -22,9 +23,9 @@ struct Analyzer {
   std::optional<TimeLine> captureTimeLine;
   // The capture began at the trigger's edge (TRIGG): its first sample is the trigger sample.
   bool captureTriggered = false;
-  // Why the last capture did not happen (German, CP437): shown in place of the title until a
-  // capture succeeds again. The image keeps the samples it had.
-  std::string portFault;
+  // Why the last capture did not happen: shown in place of the title until a capture succeeds
+  // again. The image keeps the samples it had.
+  std::optional<Failure> portFault;
 
   // The capture image in memory (valid after start-up allocated the buffer).
   uint8_t* CaptureImage() { return pc.memory.At(captureBufferSegment, 0, kCaptureBufferBytes); }

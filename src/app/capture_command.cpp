@@ -8,9 +8,10 @@
 #include "acquisition/stream_capture.h"
 #include "app/capture_options.h"
 #include "app/command_output.h"
-#include "app/interrupt_signals.h"
+#include "core/stop_request.h"
 #include "app/progress_line.h"
-#include "core/cp437.h"
+#include "core/failure_text.h"
+#include "files/output_target.h"
 #include "ports/source_selection.h"
 #include "ports/steady_clock.h"
 #include "recording/recording_capture_sink.h"
@@ -45,21 +46,18 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
   }
   const CaptureOptions& o = std::get<CaptureOptions>(parsed);
 
-  InterruptSignals signals;
   SteadyClock clock;
-  std::string portError;
   const char* setting = o.port ? o.port->c_str() : std::getenv("LPTANALYZER_PORT");
-  std::unique_ptr<PortSource> source = OpenPortSource(setting, clock, portError);
-  if (!source) return Fail(err, Cp437ToUtf8(portError), kExitFileError);
+  Result<std::unique_ptr<PortSource>> opened = OpenPortSource(setting, clock);
+  if (!opened) return TellFailure(err, opened.Why());
+  PortSource& source = **opened;
   const RegisterSet registers = o.lines.Registers();
-  if ((source->Readable() & registers) != registers)
-    return Fail(err, Cp437ToUtf8(source->Name()) + " liest nur die Statusleitungen; mit --lines geht das nicht",
-                kExitFileError);
-  if (!source->PrepareInputs(registers)) return Fail(err, Cp437ToUtf8(source->Fault()), kExitFileError);
+  if ((source.Readable() & registers) != registers)
+    return Fail(err, source.Name() + " liest nur die Statusleitungen; mit --lines geht das nicht", kExitFileError);
+  if (!source.PrepareInputs(registers)) return TellFailure(err, *source.Fault());
 
-  bool waitInterrupted = false;
-  std::optional<OutputTarget> target = OpenCommandOutput(o.output, std::nullopt, err, waitInterrupted);
-  if (!target) return waitInterrupted ? kExitInterrupted : kExitFileError;
+  Result<OutputTarget> target = OutputTarget::Open(o.output, std::nullopt);
+  if (!target) return TellFailure(err, target.Why());
 
   const auto write = [&target](std::string_view text) {
     return target->Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
@@ -88,34 +86,34 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
     err << "\r" << ProgressText(p) << "\x1b[K" << std::flush;
     lineShown = true;
   };
-  const StreamCaptureResult r = RunStreamCapture(*source, clock, *sink, settings, InterruptSignals::Flag(), report);
+  const StreamCaptureResult r = RunStreamCapture(source, clock, *sink, settings, StopSignal(), report);
   if (lineShown) err << "\r\x1b[K" << std::flush;
 
-  using Outcome = StreamCaptureResult::Outcome;
+  using Ending = StreamCaptureResult::Ending;
   if (r.lostInAll != 0)
     err << "lptanalyzer: Warnung: " << GermanCount(r.lostInAll)
         << " Abtastwerte gingen verloren, die Ausgabe kam nicht nach"
         << (r.lostInOutput != 0 && o.format == CaptureFormat::Vcd ? " (in der Datei am Ende vermerkt)" : "") << "\n";
-  switch (r.outcome) {
-    case Outcome::TimedOut:
+  switch (r.ending) {
+    case Ending::TimedOut:
       target->Abandon();
       return Fail(err,
                   "kein Trigger (" + o.triggerText + ") innerhalb von " + GermanSeconds(*o.timeout) +
                       "; keine Datei geschrieben",
                   kExitNoTrigger);
-    case Outcome::PortFailed:
+    case Ending::PortFailed:
       target->Abandon();
-      return Fail(err, Cp437ToUtf8(r.portFault) + "; keine Datei geschrieben", kExitFileError);
-    case Outcome::WriteFailed:
+      return Fail(err, FailureText(*r.portFault) + "; keine Datei geschrieben", kExitFileError);
+    case Ending::WriteFailed:
       target->Abandon();
-      return Fail(err, WriteFailureText(o.output, r.writeError), kExitFileError);
-    case Outcome::Interrupted:
+      return TellFailure(err, *r.writeFailure);
+    case Ending::Interrupted:
       if (!r.began) {
         target->Abandon();
-        return Fail(err, "abgebrochen, bevor der Trigger kam; keine Datei geschrieben", kExitInterrupted);
+        return Fail(err, "abgebrochen, bevor der Trigger kam; keine Datei geschrieben", InterruptedStatus());
       }
       break;
-    case Outcome::Complete:
+    case Ending::Complete:
       break;
   }
   if (recording && !recording->Complete()) {
@@ -123,10 +121,10 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
     return Fail(err,
                 "abgebrochen nach " + GermanCount(r.samples) +
                     " Abtastwerten; eine Aufzeichnung hält genau 64.896, keine Datei geschrieben",
-                kExitInterrupted);
+                InterruptedStatus());
   }
-  if (const int error = target->Commit()) return Fail(err, WriteFailureText(o.output, error), kExitFileError);
+  if (const auto failure = target->Commit()) return TellFailure(err, *failure);
   if (!o.quiet) (o.output == "-" ? err : out) << Summary(o, r) << "\n";
-  if (r.outcome == Outcome::Interrupted) return o.continuous ? 0 : kExitInterrupted;
+  if (r.ending == Ending::Interrupted) return o.continuous ? 0 : InterruptedStatus();
   return 0;
 }

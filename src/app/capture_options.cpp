@@ -30,8 +30,7 @@ std::string AllLineNames() {
 constexpr std::string_view kFlagOptions[] = {"--continuous", "--quiet"};
 }  // namespace
 
-std::optional<LineSelection> ParseLines(std::string_view text, std::string& germanError) {
-  germanError.clear();
+std::variant<LineSelection, std::string> ParseLines(std::string_view text) {
   if (text == "all") return LineSelection::All();
   std::vector<const PortLine*> lines;
   while (true) {
@@ -39,12 +38,10 @@ std::optional<LineSelection> ParseLines(std::string_view text, std::string& germ
     const std::string_view name = text.substr(0, comma);
     const PortLine* line = LineNamed(name);
     if (!line) {
-      germanError = "--lines: unbekannte Leitung " + Quoted(name) + " (all oder " + AllLineNames() + ")";
-      return std::nullopt;
+      return "--lines: unbekannte Leitung " + Quoted(name) + " (all oder " + AllLineNames() + ")";
     }
     if (std::find(lines.begin(), lines.end(), line) != lines.end()) {
-      germanError = "--lines: die Leitung " + std::string(name) + " ist zweimal genannt";
-      return std::nullopt;
+      return "--lines: die Leitung " + std::string(name) + " ist zweimal genannt";
     }
     lines.push_back(line);
     if (comma == std::string_view::npos) break;
@@ -123,10 +120,9 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
         return std::string(name) + ": " + Quoted(value) + " ist keine Zeit (" + kTimeForm + ")";
       (name == "--time" ? o.time : o.timeout) = time;
     } else if (name == "--lines") {
-      std::string error;
-      const auto lines = ParseLines(value, error);
-      if (!lines) return error;
-      o.lines = *lines;
+      auto lines = ParseLines(value);
+      if (auto* error = std::get_if<std::string>(&lines)) return std::move(*error);
+      o.lines = std::get<LineSelection>(lines);
     } else if (name == "--trigger") {
       triggerText = std::string(value);  // read once the lines are known
     } else if (name == "--format") {
@@ -137,9 +133,9 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
   }
 
   if (triggerText) {
-    std::string error;
-    o.trigger = ParseTrigger(*triggerText, o.lines, error);
-    if (!o.trigger) return "--trigger: " + error;
+    auto trigger = ParseTrigger(*triggerText, o.lines);
+    if (auto* error = std::get_if<std::string>(&trigger)) return "--trigger: " + *error;
+    o.trigger = std::get<TriggerCondition>(trigger);
     o.triggerText = *triggerText;
   }
 

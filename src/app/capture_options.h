@@ -39,8 +39,8 @@ struct CaptureOptions {
   bool quiet = false;
 };
 
-// "all" or names of the port's lines ("d0,d1,nstrobe"); nothing with `germanError` when wrong.
-std::optional<LineSelection> ParseLines(std::string_view text, std::string& germanError);
+// "all" or names of the port's lines ("d0,d1,nstrobe"), or the German message when wrong.
+std::variant<LineSelection, std::string> ParseLines(std::string_view text);
 
 // "100", "64896", "10k", "100M": a whole number of 1 or more (0 allowed when `zeroAllowed`).
 std::optional<uint64_t> ParseSampleCount(std::string_view text, bool zeroAllowed = false);

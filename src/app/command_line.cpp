@@ -17,8 +17,9 @@
 #include "core/capture_layout.h"
 #include "core/port_lines.h"
 #include "core/duration.h"
+#include "core/failure_text.h"
 #include "core/version.h"
-#include "files/file_error_text.h"
+#include "files/output_target.h"
 #include "files/regular_input.h"
 #include "recording/recording_file.h"
 #include "recording/vcd_writer.h"
@@ -50,7 +51,7 @@ constexpr const char* kHelpText =
     "    --samples N         N Abtastwerte (k = 1.000, M = 1.000.000, z. B. 100M);\n"
     "                        Vorgabe 64.896\n"
     "    --time ZEIT         so lange aufnehmen: 500ms, 2s, 1.5min\n"
-    "    --continuous        bis Strg-C oder SIGTERM\n"
+    "    --continuous        bis Strg-C, SIGTERM oder SIGHUP\n"
     "    --trigger BED[,BED…] warten, bis alle Bedingungen an einem Abtastwert\n"
     "                        gelten. BED: LEITUNG=WERT; LEITUNG select, paper_end,\n"
     "                        ack, busy_raw oder Bit 4 bis 7, mit --lines eine der\n"
@@ -65,7 +66,8 @@ constexpr const char* kHelpText =
     "    --quiet             keine Fortschrittszeile, keine Schlussmeldung\n"
     "      --samples zählt alle Abtastwerte der Ausgabe, die vor dem Trigger\n"
     "      eingeschlossen; --time zählt ab dem Trigger. Strg-C beendet die Aufnahme\n"
-    "      vorzeitig mit einer vollständigen Datei (Status 130, mit --continuous 0).\n"
+    "      vorzeitig mit einer vollständigen Datei (Status 130, mit --continuous 0;\n"
+    "      SIGTERM 143, SIGHUP 129).\n"
     "      Beispiele:\n"
     "        lptanalyzer --capture burst.vcd --trigger busy_raw=r --pretrigger 1000\n"
     "        lptanalyzer --capture - --time 2s | sigrok-cli -I vcd -i - \\\n"
@@ -83,7 +85,8 @@ constexpr const char* kHelpText =
     "      zeigt die Version.\n"
     "\n"
     "Status: 0 fertig, 1 Datei- oder Portfehler, 2 falscher Aufruf, 3 kein Trigger\n"
-    "innerhalb von --timeout, 130 durch Strg-C oder SIGTERM vorzeitig beendet.\n"
+    "innerhalb von --timeout, 130 durch Strg-C vorzeitig beendet (128 + Nummer des\n"
+    "Signals: 143 SIGTERM, 129 SIGHUP).\n"
     "\n"
     "Im Programm schreibt F12 die aktuelle Aufnahme als lpt-JJJJMMTT-HHMMSS.vcd\n"
     "und die Druck-Taste den Bildschirm als lpt-JJJJMMTT-HHMMSS.png.\n";
@@ -150,13 +153,6 @@ std::string PeriodText(Duration period) {
   return text;
 }
 
-// Why a recording could not be read.
-std::string InputFailureText(int error) {
-  if (error == kNotARegularFile) return "ist keine gewöhnliche Datei (eine FIFO, ein Gerät oder ein Socket)";
-  if (error == ENOENT) return FileErrorReason(error, false);
-  return "kann nicht gelesen werden: " + FileErrorReason(error, false);
-}
-
 int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
   std::vector<std::string> names;
   Duration period = kDefaultPeriod;
@@ -204,8 +200,8 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
 
   std::vector<uint8_t> file;
   FileIdentity input;
-  if (const int error = ReadRegularFilePrefix(recording, kRecordingFileBytes, file, input); error != 0)
-    return FileError(err, recording, InputFailureText(error));
+  if (const Outcome failure = ReadRegularFilePrefix(recording, kRecordingFileBytes, file, input))
+    return TellFailure(err, *failure);
   // The image as after start-up: whatever a short recording does not reach stays zero.
   std::vector<uint8_t> image(kCaptureImageBytes, 0);
   if (DecodeRecording(file, image.data()) != 0)
@@ -214,20 +210,20 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
   Capture capture;
   capture.samples = StatusSamples(image.data() + kFirstSampleOffset, kSampleCount);
   capture.timeLine = TimeLine::Periodic(kSampleCount, period);
-  bool interrupted = false;
-  std::optional<OutputTarget> target = OpenCommandOutput(output, input, err, interrupted);
-  if (!target) return kExitFileError;
+  Result<OutputTarget> target = OutputTarget::Open(output, input);
+  if (!target) return TellFailure(err, target.Why());
   const std::string text = WriteVcd(capture, Now());
-  int error = target->Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-  if (error == 0) error = target->Commit();
-  if (error != 0) {
+  Outcome failure = target->Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  if (!failure) failure = target->Commit();
+  if (failure) {
     target->Abandon();
-    err << "lptanalyzer: " << WriteFailureText(output, error) << "\n";
-    return kExitFileError;
+    return TellFailure(err, *failure);
   }
   (output == "-" ? err : out) << OutputName(output) << " geschrieben: " << kSampleCount << " Abtastwerte, "
                               << PeriodText(period) << " je Abtastwert\n";
-  return 0;
+  // A stop signal came while it was written: the dump is complete (it takes a moment), and the
+  // status says that the job was asked to end, as a capture's does.
+  return StopSignalReceived() != 0 ? InterruptedStatus() : 0;
 }
 
 }  // namespace

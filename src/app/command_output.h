@@ -1,17 +1,10 @@
 #pragma once
-// The output of a command-line job (--vcd, --capture) through OutputTarget, with the German
-// message for everything that can go wrong with it.
-#include <optional>
+// What a command-line job (--vcd, --capture) says when something fails, and the status it ends
+// with.
 #include <ostream>
-#include <string>
 
-#include "files/output_target.h"
+#include "core/failure.h"
 
-// Opens the output; on failure prints "lptanalyzer: NAME: …" to `err` and returns nothing.
-// `interrupted` is set when the wait for a FIFO's reader was ended by an interrupt.
-std::optional<OutputTarget> OpenCommandOutput(const std::string& name, const std::optional<FileIdentity>& input,
-                                              std::ostream& err, bool& interrupted);
-// "NAME: kann nicht geschrieben werden: Datenträger voll", for a failed write or commit.
-std::string WriteFailureText(const std::string& name, int error);
-// The name as messages show it: "die Standardausgabe" for "-".
-std::string OutputName(const std::string& name);
+// Prints "lptanalyzer: TEXT" (core/failure_text.h) and returns the exit status: 128 + n when the
+// stop signal n ended the wait for a FIFO's reader, else 1.
+int TellFailure(std::ostream& err, const Failure& failure);

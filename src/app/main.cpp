@@ -1,5 +1,6 @@
-// lptanalyzer: start-up of the window and the emulated PC, the analyser's run, the process exit
-// (also after SIGTERM, SIGINT or SIGHUP: host/stop_signals.h).
+// lptanalyzer: the process's signals, the command-line jobs, or the start-up of the window and
+// the emulated PC, the analyser's run and the process exit (also after SIGTERM, SIGINT or SIGHUP:
+// files/process_signals.h).
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -8,10 +9,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/cp437.h"
+#include "core/failure_text.h"
 #include "host/scale_setting.h"
 #include "host/sdl_host.h"
-#include "host/stop_signals.h"
+#include "files/process_signals.h"
 #include "pc/machine.h"
 #include "ports/source_selection.h"
 #include "core/program_exit.h"
@@ -21,10 +22,11 @@
 #include "shell/run_analyzer.h"
 
 int main(int argc, char** argv) {
+  // One signal policy for every mode: a stop signal is noted and obeyed where the job can end
+  // cleanly (a command-line capture after its current chunk, the window at the next service of
+  // the host); SIGPIPE and SIGXFSZ become write errors.
+  InstallProcessSignals();
   if (const auto status = RunCommandLine(argc, argv)) return *status;
-
-  // From here on a stop signal is noted and ends the program at the next service of the host.
-  InstallStopSignals();
   const ScaleSetting scale = ParseScaleSetting(std::getenv("LPTANALYZER_SCALE"));
   if (!scale.complaint.empty()) std::cerr << "lptanalyzer: " << scale.complaint << "\n";
 
@@ -37,14 +39,13 @@ int main(int argc, char** argv) {
   }
   auto pc = std::make_unique<Machine>(*host);
 
-  std::string error;
-  auto source = OpenPortSource(std::getenv("LPTANALYZER_PORT"), *host, error);
+  auto source = OpenPortSource(std::getenv("LPTANALYZER_PORT"), *host);
   if (!source) {
     host->Shutdown();
-    std::cerr << "lptanalyzer: " << Cp437ToUtf8(error) << "\n";
+    std::cerr << "lptanalyzer: " << FailureText(source.Why()) << "\n";
     return 1;
   }
-  pc->ports.AttachStatusSource(PortBus::kPrinterStatusPort, std::move(source));
+  pc->ports.AttachStatusSource(PortBus::kPrinterStatusPort, std::move(*source));
 
   auto analyzer = std::make_unique<Analyzer>(*pc);
   InstallCaptureExport(*analyzer);
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
   } catch (const ProgramExit& e) {
     // The port is released as `pc` goes, when main returns; the window goes first.
     host->Shutdown();
-    if (!e.terminalText.empty()) std::cout << Cp437ToUtf8(e.terminalText) << "\n";
+    if (!e.terminalText.empty()) std::cout << e.terminalText << "\n";
     return e.status;
   } catch (const std::exception& e) {
     host->Shutdown();

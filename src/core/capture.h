@@ -22,5 +22,5 @@ struct Capture {
   TimeLine timeLine;                      // when they were taken
   LineSelection lines = LineSelection::Screen();
   std::optional<uint64_t> triggerSample;  // where the trigger fired
-  std::string sourceName;                 // where they came from (CP437, as the banner names it)
+  std::string sourceName;                 // where they came from, as the banner names it (UTF-8)
 };

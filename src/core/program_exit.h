@@ -5,7 +5,7 @@
 
 struct ProgramExit {
   int status = 0;
-  std::string terminalText;  // CP437 bytes, printed on the restored terminal (may be empty)
+  std::string terminalText;  // printed on the restored terminal, UTF-8 (may be empty)
 };
 
 // The normal end (QUIT, ESC, the window closed): status 0, or the given status with a message.

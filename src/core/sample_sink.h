@@ -5,13 +5,15 @@
 // takes them (recording/), the window's capture image (acquisition/); what feeds them knows only
 // this interface.
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "core/failure.h"
 #include "core/line_selection.h"
 #include "core/sample_block.h"
 
 struct SampleStreamStart {
-  std::string sourceName;  // CP437, as the banner names it
+  std::string sourceName;  // as the banner names it (UTF-8)
   LineSelection lines = LineSelection::Screen();
   bool measured = true;    // the times are the clock's; false: a period as given (a recording)
 };
@@ -21,21 +23,21 @@ struct SampleStreamEnd {
   Duration length;            // from the first sample to the end of the last
   uint64_t lostSamples = 0;   // taken from the port but dropped: the writer could not keep up
   bool interrupted = false;   // ended early by the user
-  std::string fault;          // the port stopped reading (CP437): the samples end at the last good read
+  std::optional<Failure> fault;  // the port stopped reading: the samples end at the last good read
 };
 
 class SampleSink {
  public:
   virtual ~SampleSink() = default;
-  // Each returns 0, or the errno of a failed write; after a failure no further call comes but End.
-  virtual int Begin(const SampleStreamStart& start) = 0;
+  // Each returns the failure of a write, if one failed; after a failure no further call comes.
+  virtual Outcome Begin(const SampleStreamStart& start) = 0;
   // The next block; its first sample follows the previous block's last (or a Lost span).
-  virtual int Append(const SampleBlock& block) = 0;
+  virtual Outcome Append(const SampleBlock& block) = 0;
   // The trigger condition was met at `sample`; comes before the block that holds it.
-  virtual int Trigger(uint64_t sample) = 0;
+  virtual Outcome Trigger(uint64_t sample) = 0;
   // A held-up stretch (the rule of IsGap), told once judged: during the capture or before End.
-  virtual int Gap(const ::Gap& gap) = 0;
+  virtual Outcome Gap(const ::Gap& gap) = 0;
   // Samples `first` to first+count-1 were taken but dropped; the next block goes on after them.
-  virtual int Lost(uint64_t first, uint64_t count) = 0;
-  virtual int End(const SampleStreamEnd& end) = 0;
+  virtual Outcome Lost(uint64_t first, uint64_t count) = 0;
+  virtual Outcome End(const SampleStreamEnd& end) = 0;
 };

@@ -6,7 +6,9 @@
 #include <span>
 #include <string>
 
-// An existing file keeps its permission bits. Returns 0 on success or the errno of the failing step
+#include "core/failure.h"
+
+// An existing file keeps its permission bits. The failure has the errno of the failing step
 // (EFBIG/ENOSPC for a short write, EISDIR or EEXIST for a name that is no regular file); after a
 // failure the temporary file is removed and an existing target is untouched.
-int WriteFileAtomically(const std::string& path, std::span<const uint8_t> data);
+Outcome WriteFileAtomically(const std::string& path, std::span<const uint8_t> data);

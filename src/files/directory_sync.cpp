@@ -5,13 +5,14 @@
 
 #include <cerrno>
 
-int SyncDirectoryOf(const std::string& path) {
+Outcome SyncDirectoryOf(const std::string& path, const std::string& subject) {
   const auto slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  int error = 0;
-  if (fsync(fd) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) error = errno;
+  if (fd < 0) return std::nullopt;
+  Outcome failure;
+  if (fsync(fd) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)
+    failure = Failure{Operation::SyncDirectory, errno, subject};
   close(fd);
-  return error;
+  return failure;
 }

@@ -4,8 +4,10 @@
 // this after the rename.
 #include <string>
 
+#include "core/failure.h"
+
 // Flushes the directory that holds `path` (its part before the last '/', else the current
-// directory) to the disk. Returns 0, or the errno of a failed flush. A directory that cannot be
-// opened for reading (write and search permission only) and a file system that does not flush
-// directories count as done: nothing more can be done there, and the file is in place.
-int SyncDirectoryOf(const std::string& path);
+// directory) to the disk; a failed flush names `subject`. A directory that cannot be opened for
+// reading (write and search permission only) and a file system that does not flush directories
+// count as done: nothing more can be done there, and the file is in place.
+Outcome SyncDirectoryOf(const std::string& path, const std::string& subject);

@@ -1,9 +1,12 @@
 #pragma once
-// Writing a whole buffer to an open file, as the atomic and the numbered writers both do.
+// Writing a whole buffer to an open file, for every writer of the file layer.
 #include <cstdint>
 #include <span>
+#include <string>
 
-// Writes all of `data` to `fd`, resuming after interruptions. Returns 0, or the errno of the
-// failing write: EFBIG past the file size limit (the signal SIGXFSZ, which would end the process,
-// is ignored meanwhile), ENOSPC for a write that wrote nothing.
-int WriteAll(int fd, std::span<const uint8_t> data);
+#include "core/failure.h"
+
+// Writes all of `data` to `fd`, resuming after interruptions. The failure names `subject`: EFBIG
+// past the file size limit and EPIPE for a pipe whose reader has gone (the process ignores SIGXFSZ
+// and SIGPIPE, files/process_signals.h), ENOSPC for a write that wrote nothing.
+Outcome WriteAll(int fd, std::span<const uint8_t> data, const std::string& subject);

@@ -6,8 +6,10 @@
 #include <span>
 #include <string>
 
+#include "core/failure.h"
+
 struct NewFile {
-  int error = 0;     // 0, or the errno of the failing step
+  Outcome failure;   // none, or the failing step's
   std::string path;  // the name written; empty after a failure, unless only the directory's flush failed
 };
 
@@ -19,6 +21,6 @@ std::string NumberedName(const std::string& stem, const std::string& extension, 
 // temporary file is then given the free name in one step that fails when the name exists
 // (a rename that does not replace, or a hard link where the file system has no such rename), so
 // no two writers can take the same name and no half-written file ever stands under it. Finally
-// the directory is flushed. After a failure no file is left behind (error EEXIST: every number
-// up to a limit far above any second's worth of presses was taken).
+// the directory is flushed. After a failure no file is left behind (EEXIST: every number up to a
+// limit far above any second's worth of presses was taken). Failures name STEM.EXT.
 NewFile WriteNewFile(const std::string& stem, const std::string& extension, std::span<const uint8_t> data);

@@ -2,68 +2,64 @@
 // Where a command writes its output, safely whatever the name stands for:
 //   "-"                          the process's standard output
 //   an existing FIFO or character device (a pipe, /dev/null, a terminal): written in place,
-//                                never replaced
-//   an existing regular file or a new name: a temporary file in the same directory, renamed over
-//                                the name by Commit() only, keeping the old file's permission bits
-//                                (and its owner where the system allows); an existing file stays
-//                                as it was until the new one is complete
+//                                never replaced; a FIFO's open waits for its reader until one
+//                                comes or a stop signal is received (EINTR)
+//   an existing regular file or a new name: a temporary file in the same directory
+//                                (files/temporary_file.h), renamed over the name by Commit() only,
+//                                keeping the old file's permission bits (and its owner where the
+//                                system allows); an existing file stays as it was until the new
+//                                one is complete
 // Refused before anything is written: the same file as the command's input (same device and
-// inode), a directory, a block device, a socket. A name too long for the temporary name's
-// additions gets a short temporary name.
+// inode), a directory (EISDIR), a block device, a socket (core/failure.h's refusals).
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 
-struct stat;
+#include "core/failure.h"
+#include "files/regular_input.h"
+#include "files/temporary_file.h"
 
-// Which file a name stands for.
-struct FileIdentity {
-  uint64_t device = 0, inode = 0;
-};
+struct stat;
 
 class OutputTarget {
  public:
   enum class Kind { StandardOutput, Stream, ReplacedFile };
-  enum class Refusal { None, SameAsInput, Directory, BlockDevice, Socket };
 
-  struct Opened;
-  // Opens the target; on failure `error` holds the errno or `refusal` the reason.
-  static std::optional<OutputTarget> Open(const std::string& name, const std::optional<FileIdentity>& input,
-                                          int& error, Refusal& refusal);
+  // Opens the target. Its failures name `name`.
+  static Result<OutputTarget> Open(const std::string& name, const std::optional<FileIdentity>& input);
+  // A regular file replaced as a whole (or a new one): the temporary file and Commit() as above.
+  // Anything else that stands under the name is refused without being opened (EISDIR for a
+  // directory, EEXIST for a FIFO, device or socket): the window's SAVE never waits on a FIFO.
+  static Result<OutputTarget> OpenReplacing(const std::string& name);
+
   OutputTarget(OutputTarget&& other) noexcept;
   OutputTarget& operator=(OutputTarget&&) = delete;
   OutputTarget(const OutputTarget&) = delete;
   ~OutputTarget();  // abandons what was not committed
 
   Kind TargetKind() const { return kind_; }
-  // Writes all of `data`; returns 0 or the errno (EFBIG and ENOSPC for a full disk, EPIPE when
-  // the reader of a pipe has gone).
-  int Write(std::span<const uint8_t> data);
+  // Writes all of `data` (EFBIG and ENOSPC for a full disk, EPIPE when the reader of a pipe has
+  // gone).
+  Outcome Write(std::span<const uint8_t> data);
   // Completes the output: a replaced file is flushed, gets its permission bits and is renamed
-  // over the name (and the directory flushed). Returns 0 or the errno; after a failure the
-  // temporary file is gone and an old file untouched.
-  int Commit();
+  // over the name (and the directory flushed), with a second stop signal held until that is done
+  // (files/process_signals.h). After a failure the temporary file is gone and an old file
+  // untouched (only the directory's flush may fail with the file in place: Operation::SyncDirectory).
+  Outcome Commit();
   // Drops the output: the temporary file is removed; a stream keeps what was written to it.
   void Abandon();
 
-  // A regular file replaced as a whole (or a new one): the temporary file and Commit() as above.
-  // Anything else that stands under the name is refused without being opened (EISDIR for a
-  // directory, EEXIST for a FIFO, device or socket): the window's SAVE never waits on a FIFO.
-  static std::optional<OutputTarget> OpenReplacing(const std::string& name, int& error);
-
-  // The temporary name in the directory of `path` for a final name of `path` ("dir/.NAME.XXXXXX",
-  // or "dir/.lpt.XXXXXX" when that would be longer than a name may be), before mkstemp.
-  static std::string TemporaryPattern(const std::string& path);
-
  private:
-  static std::optional<OutputTarget> Replacement(const std::string& name, const struct stat* existing, int& error);
-  OutputTarget(Kind kind, int fd, std::string finalPath, std::string tempPath, unsigned mode)
-      : kind_(kind), fd_(fd), finalPath_(std::move(finalPath)), tempPath_(std::move(tempPath)), mode_(mode) {}
+  static Result<OutputTarget> Replacement(const std::string& name, const struct stat* existing);
+  OutputTarget(Kind kind, int fd, std::string name);
+  OutputTarget(std::string name, std::string finalPath, TemporaryFile temporary, unsigned mode);
   Kind kind_;
-  int fd_;
-  std::string finalPath_, tempPath_;
-  unsigned mode_;
+  int fd_ = -1;                             // a stream or the standard output
+  std::string name_;                        // as given, for the failures
+  std::string finalPath_;                   // a replaced file: the name, a symbolic link followed
+  std::optional<TemporaryFile> temporary_;  // a replaced file, until the commit
+  unsigned mode_ = 0;
   long owner_ = -1, group_ = -1;
   bool done_ = false;
 };

@@ -6,15 +6,14 @@
 
 #include <cerrno>
 
-int ReadRegularFilePrefix(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out,
-                          FileIdentity& identity) {
-  out.clear();
+namespace {
+int ReadPrefix(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out, FileIdentity& identity) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return errno == ENXIO ? kNotARegularFile : errno;  // ENXIO: a socket
+  if (fd < 0) return errno == ENXIO ? refusal::kNotARegularFile : errno;  // ENXIO: a socket
   struct stat st {};
   int error = fstat(fd, &st) == 0 ? 0 : errno;
   if (!error && S_ISDIR(st.st_mode)) error = EISDIR;
-  else if (!error && !S_ISREG(st.st_mode)) error = kNotARegularFile;
+  else if (!error && !S_ISREG(st.st_mode)) error = refusal::kNotARegularFile;
   if (!error) {
     identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     out.assign(maxBytes, 0);
@@ -33,4 +32,12 @@ int ReadRegularFilePrefix(const std::string& path, size_t maxBytes, std::vector<
   }
   close(fd);
   return error;
+}
+}  // namespace
+
+Outcome ReadRegularFilePrefix(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out,
+                              FileIdentity& identity) {
+  out.clear();
+  if (const int error = ReadPrefix(path, maxBytes, out, identity)) return Failure{Operation::ReadFile, error, path};
+  return std::nullopt;
 }

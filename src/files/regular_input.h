@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "files/output_target.h"
+#include "core/failure.h"
 
-// The errno-like answer for an input that exists but is not a regular file (a FIFO, a device, a
-// socket); a directory gives EISDIR.
-constexpr int kNotARegularFile = -1;
+// Which file a name stands for.
+struct FileIdentity {
+  uint64_t device = 0, inode = 0;
+};
 
 // Reads up to `maxBytes` from the start of the regular file at `path` into `out` and tells which
-// file it was. Returns 0, an errno, or kNotARegularFile; `out` is then empty.
-int ReadRegularFilePrefix(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out,
-                          FileIdentity& identity);
+// file it was. The failure (`out` is then empty) has the errno, or refusal::kNotARegularFile for a
+// FIFO, a device or a socket; a directory gives EISDIR.
+Outcome ReadRegularFilePrefix(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out,
+                              FileIdentity& identity);

@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "core/program_exit.h"
-#include "host/stop_signals.h"
+#include "core/stop_request.h"
 
 void HeadlessHost::SpinUntilNs(uint64_t t) {
   if (t > nowNs_) nowNs_ = t;

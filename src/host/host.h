@@ -39,7 +39,7 @@ class Host : public Clock {
   virtual WallTime LocalTime() = 0;
   // Takes pending input events (into the client) and presents a changed screen at display rate.
   // Closing the window ends the program here (throws ProgramExit), and so does a stop signal
-  // (host/stop_signals.h).
+  // (core/stop_request.h).
   virtual void Service() = 0;
   // Sleeps until NowNs() >= t or input arrives, serving events meanwhile.
   virtual void SleepUntilNs(uint64_t t) = 0;

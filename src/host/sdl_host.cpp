@@ -18,7 +18,7 @@
 #include "host/sdl_keys.h"
 #include "host/sdl_presenter.h"
 #include "host/sdl_window_system.h"
-#include "host/stop_signals.h"
+#include "core/stop_request.h"
 
 namespace {
 constexpr uint64_t kMsNs = 1000000;
@@ -100,7 +100,7 @@ void SdlHost::Impl::TakeRealSize() {
 SdlHost::SdlHost(int scale) : impl_(std::make_unique<Impl>()) {
   // The window surface, not an OpenGL framebuffer: a fraction of the memory and threads.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // The program's own handlers (host/stop_signals.h) end it in order at the next service; SDL's
+  // The process's own handlers (files/process_signals.h) end it in order at the next service; SDL's
   // would replace them with a close request.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (!LibraryChatterWanted()) SDL_LogSetOutputFunction(DropSdlLog, nullptr);

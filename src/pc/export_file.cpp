@@ -1,16 +1,16 @@
 #include "pc/export_file.h"
 
-#include "files/file_error_text.h"
+#include "core/failure_text.h"
 #include "host/host.h"
 
 std::string ExportStem(const WallTime& t) { return "lpt-" + CompactStamp(t); }
 
 std::string ExportNotice(const std::string& wanted, const NewFile& file) {
-  if (file.error == 0) return file.path + " geschrieben";
+  if (!file.failure) return file.path + " geschrieben";
   // Only the directory's flush failed: the file is there, but a power cut could still lose it.
   if (!file.path.empty())
-    return file.path + " geschrieben, aber nicht sicher auf dem Datenträger: " + FileErrorReason(file.error, true);
-  return wanted + " nicht geschrieben: " + FileErrorReason(file.error, true);
+    return file.path + " geschrieben, aber nicht sicher auf dem Datenträger: " + FailureReason(*file.failure);
+  return wanted + " nicht geschrieben: " + FailureReason(*file.failure);
 }
 
 NewFile WriteExport(Host& host, const WallTime& t, const std::string& extension, std::span<const uint8_t> data) {

@@ -15,7 +15,7 @@ class Host;
 std::string ExportStem(const WallTime& t);
 
 // The notice for an export that was to be named `wanted`: "NAME geschrieben", or
-// "WANTED nicht geschrieben: REASON" (German reasons, files/file_error_text.h).
+// "WANTED nicht geschrieben: REASON" (German reasons, core/failure_text.h).
 std::string ExportNotice(const std::string& wanted, const NewFile& file);
 
 // Writes `data` as the export of moment `t` with `extension` (".png", ".vcd") and shows the notice

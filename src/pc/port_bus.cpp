@@ -22,8 +22,8 @@ void PortBus::Out(uint16_t port, uint8_t value) {
   if (port == kCmosIndexPort) cmosIndex_ = value & 0x7F;
 }
 
-std::string PortBus::Fault(uint16_t port) const {
-  return port == statusPort_ && source_ ? source_->Fault() : std::string();
+std::optional<Failure> PortBus::Fault(uint16_t port) const {
+  return port == statusPort_ && source_ ? source_->Fault() : std::nullopt;
 }
 
 uint8_t PortBus::CmosRegister(uint8_t index) {

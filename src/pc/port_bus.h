@@ -25,8 +25,8 @@ class PortBus {
   uint8_t In(uint16_t port);              // ports with nothing behind them read 0xFF
   void Out(uint16_t port, uint8_t value);
 
-  // Why the source behind `port` stopped reading, or empty.
-  std::string Fault(uint16_t port) const;
+  // Why the source behind `port` stopped reading, if it did.
+  std::optional<Failure> Fault(uint16_t port) const;
 
  private:
   uint8_t CmosRegister(uint8_t index);

@@ -21,7 +21,7 @@ void Machine::PrintScreen() {
   // notice in the window's title says what happened.
   if (png.empty()) {
     const std::string wanted = ExportStem(now) + ".png";
-    host.ShowNotice(ExportNotice(wanted, NewFile{ENOMEM, {}}));
+    host.ShowNotice(ExportNotice(wanted, NewFile{Failure{Operation::WriteOutput, ENOMEM, wanted}, {}}));
     return;
   }
   WriteExport(host, now, ".png", png);

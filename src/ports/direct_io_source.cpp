@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "ports/locked_pages.h"
 
@@ -42,12 +41,9 @@ std::string DirectIoSource::NameFor(uint16_t address) {
   return std::string("Druckerport ") + text;
 }
 
-std::unique_ptr<DirectIoSource> DirectIoSource::Open(uint16_t address, std::string& germanError) {
-  if (address == 0 || address == 0xFFFF || GrantPorts(address, true) != 0) {
-    if (address == 0 || address == 0xFFFF) errno = EINVAL;
-    germanError = NameFor(address) + " l\x84sst sich nicht \x94" "ffnen: " + std::strerror(errno);
-    return nullptr;
-  }
+Result<std::unique_ptr<DirectIoSource>> DirectIoSource::Open(uint16_t address) {
+  if (address == 0 || address == 0xFFFF) return Failure{Operation::OpenPort, EINVAL, NameFor(address)};
+  if (GrantPorts(address, true) != 0) return Failure{Operation::OpenPort, errno, NameFor(address)};
   LockCurrentPagesBestEffort();
   return std::unique_ptr<DirectIoSource>(new DirectIoSource(address));
 }

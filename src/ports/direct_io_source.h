@@ -11,8 +11,8 @@
 
 class DirectIoSource : public PortSourceBase<DirectIoSource> {
  public:
-  // nullptr with a German message (CP437) naming the port and the system's reason on failure.
-  static std::unique_ptr<DirectIoSource> Open(uint16_t address, std::string& germanError);
+  // The failure (OpenPort) names the port.
+  static Result<std::unique_ptr<DirectIoSource>> Open(uint16_t address);
   ~DirectIoSource() override;
   DirectIoSource(const DirectIoSource&) = delete;
   DirectIoSource& operator=(const DirectIoSource&) = delete;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/failure.h"
 #include "core/port_lines.h"
 #include "core/time_line.h"
 #include "core/trigger_condition.h"
@@ -82,10 +83,11 @@ class PortSource {
   }
   // Whether every reading is stamped (a slow source) or a block of them (a fast one).
   virtual bool StampsEveryRead() const = 0;
-  // German name for the banner, CP437, e.g. "Signalgenerator" or "Druckerport /dev/parport0".
+  // German name for the banner and the messages (UTF-8), e.g. "Signalgenerator" or
+  // "Druckerport /dev/parport0".
   virtual std::string Name() const = 0;
-  // Why the reads stopped (German, CP437), or empty while they work.
-  virtual std::string Fault() const { return {}; }
+  // Why the reads stopped, if they did.
+  virtual std::optional<Failure> Fault() const { return std::nullopt; }
 };
 
 // A source type may declare `static void CountdownStep()`; the loop then calls it on every step

@@ -7,9 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
-#include "core/cp437.h"
 #include "ports/locked_pages.h"
 
 const unsigned long PpdevSource::kReadStatus = PPRSTATUS;
@@ -24,17 +22,13 @@ constexpr unsigned char kControlLines = PARPORT_CONTROL_STROBE | PARPORT_CONTROL
                                         PARPORT_CONTROL_SELECT;
 }  // namespace
 
-std::unique_ptr<PpdevSource> PpdevSource::Open(const std::string& device, std::string& germanError) {
+Result<std::unique_ptr<PpdevSource>> PpdevSource::Open(const std::string& device) {
   const int fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) {
-    germanError = NameFor(device) + " l\x84sst sich nicht \x94" "ffnen: " + std::strerror(errno);
-    return nullptr;
-  }
+  if (fd < 0) return Failure{Operation::OpenPort, errno, NameFor(device)};
   if (::ioctl(fd, PPCLAIM) != 0) {
     const int error = errno;
     ::close(fd);
-    germanError = NameFor(device) + " l\x84sst sich nicht belegen: " + std::strerror(error);
-    return nullptr;
+    return Failure{Operation::ClaimPort, error, NameFor(device)};
   }
   LockCurrentPagesBestEffort();
   return std::unique_ptr<PpdevSource>(new PpdevSource(device, fd));
@@ -50,14 +44,14 @@ PpdevSource::~PpdevSource() {
   ::close(fd_);
 }
 
-void PpdevSource::Failure(int error) {
+void PpdevSource::NoteFailure(int error) {
   if (readError_ == 0) readError_ = error != 0 ? error : EIO;
 }
 
 uint8_t PpdevSource::ReadRegister(unsigned long request) {
   unsigned char value = 0xFF;
   if (::ioctl(fd_, request, &value) != 0) {
-    Failure(errno);
+    NoteFailure(errno);
     return 0xFF;
   }
   return value;
@@ -67,7 +61,7 @@ bool PpdevSource::PrepareInputs(RegisterSet registers) {
   if (registers & RegisterBit(PortRegister::Data)) {
     int reverse = 1;
     if (::ioctl(fd_, PPDATADIR, &reverse) != 0) {
-      Failure(errno);
+      NoteFailure(errno);
       return false;
     }
     restoreDirection_ = true;
@@ -75,13 +69,13 @@ bool PpdevSource::PrepareInputs(RegisterSet registers) {
   if (registers & RegisterBit(PortRegister::Control)) {
     unsigned char control = 0;
     if (::ioctl(fd_, PPRCONTROL, &control) != 0) {
-      Failure(errno);
+      NoteFailure(errno);
       return false;
     }
     if (!restoreControl_) control_ = control;
     unsigned char released = static_cast<unsigned char>((control & ~kControlLines) | kControlReleased);
     if (::ioctl(fd_, PPWCONTROL, &released) != 0) {
-      Failure(errno);
+      NoteFailure(errno);
       return false;
     }
     restoreControl_ = true;
@@ -89,7 +83,7 @@ bool PpdevSource::PrepareInputs(RegisterSet registers) {
   return true;
 }
 
-std::string PpdevSource::Fault() const {
-  if (readError_ == 0) return {};
-  return "Lesefehler " + NameFor(device_) + ": " + Utf8ToCp437(std::strerror(readError_));
+std::optional<Failure> PpdevSource::Fault() const {
+  if (readError_ == 0) return std::nullopt;
+  return Failure{Operation::ReadPort, readError_, NameFor(device_)};
 }

@@ -10,9 +10,8 @@
 
 class PpdevSource : public PortSourceBase<PpdevSource> {
  public:
-  // Opens and claims the device; nullptr with a German message (CP437) naming the device and the
-  // system's reason when either fails.
-  static std::unique_ptr<PpdevSource> Open(const std::string& device, std::string& germanError);
+  // Opens and claims the device; the failure names the device (OpenPort or ClaimPort).
+  static Result<std::unique_ptr<PpdevSource>> Open(const std::string& device);
   ~PpdevSource() override;
   PpdevSource(const PpdevSource&) = delete;
   PpdevSource& operator=(const PpdevSource&) = delete;
@@ -29,14 +28,14 @@ class PpdevSource : public PortSourceBase<PpdevSource> {
   bool PrepareInputs(RegisterSet registers) override;
   bool Failed() const { return readError_ != 0; }
   std::string Name() const override { return NameFor(device_); }
-  std::string Fault() const override;
+  std::optional<Failure> Fault() const override;
   static std::string NameFor(const std::string& device) { return "Druckerport " + device; }
 
  private:
   static const unsigned long kReadStatus, kReadData, kReadControl;
   PpdevSource(std::string device, int fd) : device_(std::move(device)), fd_(fd) {}
   uint8_t ReadRegister(unsigned long request);
-  void Failure(int error);
+  void NoteFailure(int error);
   std::string device_;
   int fd_;
   int readError_ = 0;  // errno of the first failed read

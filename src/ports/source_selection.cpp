@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "core/cp437.h"
 #include "ports/direct_io_source.h"
 #include "ports/ppdev_source.h"
 #include "ports/signal_generator.h"
@@ -34,37 +33,36 @@ bool ParsePortAddress(std::string_view text, uint16_t& address) {
   return true;
 }
 
-std::string UnknownSetting(std::string_view setting) {
-  return "Unbekannte Eingabequelle LPTANALYZER_PORT=\"" + Utf8ToCp437(setting) +
-         "\" (m\x94glich: sim, sim:TAKT wie sim:1.37us, /dev/parportN, io:0xADRESSE)";
+// The source as the general type.
+template <class Source>
+Result<std::unique_ptr<PortSource>> Opened(Result<std::unique_ptr<Source>> opened) {
+  if (!opened) return opened.Why();
+  return std::unique_ptr<PortSource>(std::move(*opened));
 }
 }  // namespace
 
-std::unique_ptr<PortSource> OpenPortSource(const char* setting, Clock& clock, std::string& germanError) {
-  germanError.clear();
+Result<std::unique_ptr<PortSource>> OpenPortSource(const char* setting, Clock& clock) {
   const std::string_view choice = setting ? std::string_view(setting) : std::string_view();
 
   if (choice.empty()) {
     // The first printer port when there is one that can be had; else the built-in circuit.
-    std::string ignored;
-    if (auto port = PpdevSource::Open(std::string(kDefaultDevice), ignored)) return port;
-    return std::make_unique<SignalGenerator>(clock);
+    if (auto port = PpdevSource::Open(std::string(kDefaultDevice))) return std::unique_ptr<PortSource>(std::move(*port));
+    return std::unique_ptr<PortSource>(std::make_unique<SignalGenerator>(clock));
   }
-  if (choice == "sim") return std::make_unique<SignalGenerator>(clock);
+  if (choice == "sim") return std::unique_ptr<PortSource>(std::make_unique<SignalGenerator>(clock));
   if (choice.starts_with(kSimPrefix)) {
     // The generator at a pace of its own: one read every PACE (ns, us, ms), or 0 for unpaced.
     const auto pace = ParseDuration(choice.substr(kSimPrefix.size()));
-    if (pace && *pace <= kSlowestPace) return std::make_unique<SignalGenerator>(clock, *pace);
+    if (pace && *pace <= kSlowestPace) return std::unique_ptr<PortSource>(std::make_unique<SignalGenerator>(clock, *pace));
   }
   if (choice.size() > kDevicePrefix.size() && choice.starts_with(kDevicePrefix)) {
-    return PpdevSource::Open(std::string(choice), germanError);
+    return Opened(PpdevSource::Open(std::string(choice)));
   }
   if (choice.starts_with(kPortPrefix)) {
     uint16_t address = 0;
     if (ParsePortAddress(choice.substr(kPortPrefix.size()), address)) {
-      return DirectIoSource::Open(address, germanError);
+      return Opened(DirectIoSource::Open(address));
     }
   }
-  germanError = UnknownSetting(choice);
-  return nullptr;
+  return Failure{Operation::ChoosePort, EINVAL, std::string(choice)};
 }

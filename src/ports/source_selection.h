@@ -11,6 +11,6 @@
 #include "core/clock.h"
 #include "ports/port_source.h"
 
-// Returns the source, or nullptr with `germanError` set (CP437, names the source and the system's
-// reason) when a named source cannot be opened or claimed.
-std::unique_ptr<PortSource> OpenPortSource(const char* setting, Clock& clock, std::string& germanError);
+// Returns the source, or the failure: a setting that names no source (ChoosePort), a named source
+// that cannot be opened or claimed (naming the source and the system's reason).
+Result<std::unique_ptr<PortSource>> OpenPortSource(const char* setting, Clock& clock);

@@ -18,7 +18,7 @@ Capture CurrentCapture(Analyzer& a);
 std::string CaptureExportName(const WallTime& t);
 // Writes the capture image now as a new file named after pc.host.LocalTime() (numbered -2, -3, …
 // when the name of that second is taken; no file is ever replaced) and shows the outcome as the
-// host's notice. Returns the name written, or the errno of the failing step.
+// host's notice. Returns the name written, or the failure of the failing step.
 NewFile ExportCapture(Analyzer& a);
 // Makes F12 run ExportCapture(a).
 void InstallCaptureExport(Analyzer& a);

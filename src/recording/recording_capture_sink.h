@@ -13,16 +13,16 @@
 
 class RecordingCaptureSink : public SampleSink {
  public:
-  using Writer = std::function<int(std::string_view)>;
+  using Writer = std::function<Outcome(std::string_view)>;
   explicit RecordingCaptureSink(Writer write);
 
-  int Begin(const SampleStreamStart&) override { return 0; }
-  int Append(const SampleBlock& block) override;
-  int Trigger(uint64_t) override { return 0; }
-  int Gap(const ::Gap&) override { return 0; }
-  int Lost(uint64_t first, uint64_t count) override;
+  Outcome Begin(const SampleStreamStart&) override { return std::nullopt; }
+  Outcome Append(const SampleBlock& block) override;
+  Outcome Trigger(uint64_t) override { return std::nullopt; }
+  Outcome Gap(const ::Gap&) override { return std::nullopt; }
+  Outcome Lost(uint64_t first, uint64_t count) override;
   // Writes the recording when it holds all its samples; else nothing (see Complete()).
-  int End(const SampleStreamEnd& end) override;
+  Outcome End(const SampleStreamEnd& end) override;
   bool Complete() const { return filled_ == kSamples; }
 
   // The paragraph the window's start-up gives the capture buffer; the file names it, LOAD ignores it.

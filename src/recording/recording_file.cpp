@@ -38,9 +38,9 @@ int WriteRecording(Analyzer& a, const std::string& name) {
   memory.ReadBlock(0, image.data(), image.size());
   const ResolvedPath path = ResolveDosPath(name);
   if (path.dosError) return ProgramErrorNumber(path.dosError);
-  const int error =
+  const Outcome failure =
       WriteFileAtomically(path.linuxPath, EncodeRecording(image.data(), memory.ByteAccessSegment()));
-  return error ? ProgramErrorFromErrno(error) : 0;
+  return failure ? ProgramErrorFromErrno(failure->error) : 0;
 }
 
 int ReadRecording(Analyzer& a, const std::string& name) {
@@ -48,8 +48,8 @@ int ReadRecording(Analyzer& a, const std::string& name) {
   if (path.dosError) return ProgramErrorNumber(path.dosError);
   // The end marker is never needed; a longer file is read only as far as a recording can reach.
   std::vector<uint8_t> file;
-  if (const int error = ReadFilePrefix(path.linuxPath, kRecordingHeaderBytes + kRecordingImageBytes, file))
-    return ProgramErrorFromErrno(error);
+  if (const Outcome failure = ReadFilePrefix(path.linuxPath, kRecordingHeaderBytes + kRecordingImageBytes, file))
+    return ProgramErrorFromErrno(failure->error);
   ConventionalMemory& memory = a.pc.memory;
   std::vector<uint8_t> image(kRecordingImageBytes);
   memory.ReadBlock(0, image.data(), image.size());

@@ -1,6 +1,6 @@
 #include "recording/vcd_capture_sink.h"
 
-#include "core/cp437.h"
+#include "core/failure_text.h"
 #include "recording/vcd_timescale.h"
 
 namespace {
@@ -11,12 +11,12 @@ constexpr size_t kNotesShown = kGapsShown;  // of each kind; the rest are counte
 VcdCaptureSink::VcdCaptureSink(Writer write, const WallTime& date, uint64_t measuredSamples)
     : write_(std::move(write)), date_(date), measuredSamples_(measuredSamples) {}
 
-int VcdCaptureSink::Begin(const SampleStreamStart& start) {
+Outcome VcdCaptureSink::Begin(const SampleStreamStart& start) {
   start_ = start;
-  return 0;
+  return std::nullopt;
 }
 
-int VcdCaptureSink::Append(const SampleBlock& block) {
+Outcome VcdCaptureSink::Append(const SampleBlock& block) {
   if (laterTrigger_ && *laterTrigger_ < block.End()) {
     laterNotes_.push_back("trigger at sample " + std::to_string(*laterTrigger_) + ", " +
                           DurationText(block.timeLine.TimeOf(*laterTrigger_)) + " after the first");
@@ -29,32 +29,32 @@ int VcdCaptureSink::Append(const SampleBlock& block) {
   held_.push_back({{block.samples.begin(), block.samples.end()},
                    {block.timeLine.Marks().begin(), block.timeLine.Marks().end()}});
   heldEnd_ = block.End();
-  return heldEnd_ >= measuredSamples_ ? StartDump(false) : 0;
+  return heldEnd_ >= measuredSamples_ ? StartDump(false) : std::nullopt;
 }
 
-int VcdCaptureSink::Trigger(uint64_t sample) {
+Outcome VcdCaptureSink::Trigger(uint64_t sample) {
   if (!changes_) {
     trigger_ = sample;
   } else {
     laterTrigger_ = sample;  // its time comes with its block
   }
-  return 0;
+  return std::nullopt;
 }
 
 void VcdCaptureSink::Note(std::vector<std::string>& notes, uint64_t& count, std::string text) {
   if (++count <= kNotesShown) notes.push_back(std::move(text));
 }
 
-int VcdCaptureSink::Gap(const ::Gap& gap) {
+Outcome VcdCaptureSink::Gap(const ::Gap& gap) {
   if (!changes_) {
     headerGaps_.push_back(gap);
   } else {
     Note(gapNotes_, gaps_, VcdGapNote(gap));
   }
-  return 0;
+  return std::nullopt;
 }
 
-int VcdCaptureSink::StartDump(bool whole) {
+Outcome VcdCaptureSink::StartDump(bool whole) {
   TimeLine line({}, start_.measured);
   for (const HeldBlock& block : held_) line.AppendRun(TimeLineView(block.marks));
   if (line.Marks().empty()) line = TimeLine({{0, Duration()}, {0, Duration()}});  // not one sample: the header alone
@@ -78,20 +78,20 @@ int VcdCaptureSink::StartDump(bool whole) {
   return Flush(kFlushBytes);
 }
 
-int VcdCaptureSink::Lost(uint64_t first, uint64_t count) {
+Outcome VcdCaptureSink::Lost(uint64_t first, uint64_t count) {
   lost_ += count;
   Note(lostNotes_, lostSpans_,
        "lost: samples " + std::to_string(first) + " to " + std::to_string(first + count - 1) +
            " were read but not written (the output did not keep up); their values are not in the dump");
   // A gap in the numbers: the unit is chosen from what is held so far.
   if (!changes_ && !held_.empty()) return StartDump(false);
-  return 0;
+  return std::nullopt;
 }
 
-int VcdCaptureSink::End(const SampleStreamEnd& end) {
+Outcome VcdCaptureSink::End(const SampleStreamEnd& end) {
   const bool whole = !changes_;
   if (whole) {
-    if (const int error = StartDump(true)) return error;
+    if (Outcome failure = StartDump(true)) return failure;
   }
   changes_->End(text_, end.length);
 
@@ -107,9 +107,9 @@ int VcdCaptureSink::End(const SampleStreamEnd& end) {
   if (lostSpans_ > kNotesShown) notes.push_back(std::to_string(lostSpans_ - kNotesShown) + " more spans lost");
   if (lost_ != 0) notes.push_back(std::to_string(lost_) + " samples lost in all");
   if (end.interrupted) notes.push_back("interrupted: the capture was ended early after " + std::to_string(end.samples) + " samples");
-  if (!end.fault.empty())
+  if (end.fault)
     notes.push_back("ended early after " + std::to_string(end.samples) +
-                    " samples: the port stopped reading (" + Cp437ToUtf8(end.fault) + "); the dump ends at the last good read");
+                    " samples: the port stopped reading (" + FailureText(*end.fault) + "); the dump ends at the last good read");
   if (!notes.empty()) {
     std::string text;
     for (size_t i = 0; i < notes.size(); ++i) text += (i ? "\n   " : "") + notes[i];
@@ -118,9 +118,9 @@ int VcdCaptureSink::End(const SampleStreamEnd& end) {
   return Flush(0);
 }
 
-int VcdCaptureSink::Flush(size_t atLeast) {
-  if (text_.empty() || text_.size() < atLeast) return 0;
-  const int error = write_(text_);
+Outcome VcdCaptureSink::Flush(size_t atLeast) {
+  if (text_.empty() || text_.size() < atLeast) return std::nullopt;
+  Outcome failure = write_(text_);
   text_.clear();
-  return error;
+  return failure;
 }

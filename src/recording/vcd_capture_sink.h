@@ -25,24 +25,24 @@
 class VcdCaptureSink : public SampleSink {
  public:
   static constexpr uint64_t kMeasuredSamples = 65536;
-  // `write` takes the text as it is ready (about 256 KiB at a time) and returns 0 or an errno.
-  using Writer = std::function<int(std::string_view)>;
+  // `write` takes the text as it is ready (about 256 KiB at a time) and returns its failure, if any.
+  using Writer = std::function<Outcome(std::string_view)>;
   VcdCaptureSink(Writer write, const WallTime& date, uint64_t measuredSamples = kMeasuredSamples);
 
-  int Begin(const SampleStreamStart& start) override;
-  int Append(const SampleBlock& block) override;
-  int Trigger(uint64_t sample) override;
-  int Gap(const ::Gap& gap) override;
-  int Lost(uint64_t first, uint64_t count) override;
-  int End(const SampleStreamEnd& end) override;
+  Outcome Begin(const SampleStreamStart& start) override;
+  Outcome Append(const SampleBlock& block) override;
+  Outcome Trigger(uint64_t sample) override;
+  Outcome Gap(const ::Gap& gap) override;
+  Outcome Lost(uint64_t first, uint64_t count) override;
+  Outcome End(const SampleStreamEnd& end) override;
 
  private:
   struct HeldBlock {
     std::vector<PortSample> samples;
     std::vector<TimeMark> marks;
   };
-  int StartDump(bool whole);
-  int Flush(size_t atLeast);
+  Outcome StartDump(bool whole);
+  Outcome Flush(size_t atLeast);
   void Note(std::vector<std::string>& notes, uint64_t& count, std::string text);
 
   Writer write_;

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "core/cp437.h"
 #include "core/version.h"
 
 namespace {
@@ -63,7 +62,7 @@ std::string VcdHeader(const VcdHeaderInfo& info) {
   out += ProgramVersion();
   out += "\n$end\n";
   std::string how = info.periodHow;
-  if (!info.sourceName.empty()) how += ", " + Cp437ToUtf8(info.sourceName);
+  if (!info.sourceName.empty()) how += ", " + info.sourceName;
   out += VcdComment(WiresText(info.lines) + ", one sample every " + DurationText(info.period, 6) + " (" + how + ")" +
                     WiresDetail(info.lines));
   if (info.triggerSample) {

@@ -34,7 +34,7 @@ struct VcdHeaderInfo {
   LineSelection lines = LineSelection::Screen();
   Duration period;                  // one sample every …
   std::string periodHow;            // "measured", "as given", "measured over the first 65536 samples"
-  std::string sourceName;           // CP437, as the banner names it; empty: not named
+  std::string sourceName;           // as the banner names it (UTF-8); empty: not named
   std::optional<uint64_t> triggerSample;
   Duration triggerTime;             // from the first sample
   std::vector<Gap> gaps;

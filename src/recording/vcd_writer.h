@@ -8,12 +8,13 @@
 #include <string>
 
 #include "core/capture.h"
+#include "core/failure.h"
 #include "core/wall_time.h"
 #include "recording/vcd_stream.h"
 
 // The dump of a capture with `date` in the header.
 std::string WriteVcd(const Capture& capture, const WallTime& date);
 
-// Writes the dump to `path`, replacing an existing file atomically. Returns 0 or the errno of the
-// failing step.
-int WriteVcdFile(const std::string& path, const Capture& capture, const WallTime& date);
+// Writes the dump to `path`, replacing an existing file atomically; the failure is the failing
+// step's.
+Outcome WriteVcdFile(const std::string& path, const Capture& capture, const WallTime& date);

@@ -1,5 +1,7 @@
 #include "shell/redraw_screen.h"
 
+#include "core/cp437.h"
+#include "core/failure_text.h"
 #include "core/screen_layout.h"
 #include "display/render_traces.h"
 #include "analyzer/analyzer.h"
@@ -25,7 +27,7 @@ void RedrawScreen(Analyzer& a) {
   console.ClearScreen();
   console.Locate(1, 10);
   // A port that failed is told where the title stands, until a capture works again.
-  console.PrintText(a.portFault.empty() ? a.state.titleLine : a.portFault.substr(0, kTitleLineMax));
+  console.PrintText(a.portFault ? Utf8ToCp437(FailureText(*a.portFault)).substr(0, kTitleLineMax) : a.state.titleLine);
   pen.DrawCommands(kTitleFrame);
 
   RenderTraces(a);

@@ -4,6 +4,7 @@
 
 #include "acquisition/capture_samples.h"
 #include "acquisition/gap_notice.h"
+#include "core/cp437.h"
 #include "core/screen_layout.h"
 #include "core/program_exit.h"
 #include "analyzer/analyzer.h"
@@ -16,7 +17,7 @@ constexpr uint16_t kMouseInstalled = 0xFFFF;
 
 std::string Banner(const Machine& pc, uint16_t port) {
   std::string banner = "Logikanalysator  4 Kan\x84le";
-  if (const PortSource* source = pc.ports.StatusSourceAt(port)) banner += "  " + source->Name();
+  if (const PortSource* source = pc.ports.StatusSourceAt(port)) banner += "  " + Utf8ToCp437(source->Name());
   if (banner.size() > kTitleLineMax) banner.resize(kTitleLineMax);
   return banner;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <limits>
 #include <memory>
 #include <optional>
@@ -145,7 +147,10 @@ TEST_F(CalibrationTest, APortThatFailsStopsTheMeasurementAndKeepsTheTimeBase) {
     }
     bool Failed() const { return failed; }
     std::string Name() const override { return "Testport"; }
-    std::string Fault() const override { return failed ? "Lesefehler Testport" : ""; }
+    std::optional<Failure> Fault() const override {
+      if (!failed) return std::nullopt;
+      return Failure{Operation::ReadPort, EIO, "Testport"};
+    }
     HeadlessHost& host;
     uint64_t reads = 0;
     bool failed = false;
@@ -153,7 +158,7 @@ TEST_F(CalibrationTest, APortThatFailsStopsTheMeasurementAndKeepsTheTimeBase) {
   pc.ports.AttachStatusSource(0x379, std::make_unique<FailingSource>(host));
   CalibrateTimeBase(a);
   EXPECT_EQ(a.state.timePerSample, kOldTimePerSample);
-  EXPECT_EQ(a.portFault, "Lesefehler Testport");
+  EXPECT_EQ(a.portFault, (Failure{Operation::ReadPort, EIO, "Testport"}));
   // The screen keeps the last pass that worked; no 0xFF fill stands in the image.
   EXPECT_EQ(a.CaptureImage()[16], 0x5A);
 }

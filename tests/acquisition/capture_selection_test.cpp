@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,12 +14,12 @@ namespace {
 // Keeps everything the selection hands over, and checks that the runs join up.
 class KeptSink : public SampleSink {
  public:
-  int Begin(const SampleStreamStart& s) override {
+  Outcome Begin(const SampleStreamStart& s) override {
     ++begins;
     start = s;
-    return 0;
+    return std::nullopt;
   }
-  int Append(const SampleBlock& b) override {
+  Outcome Append(const SampleBlock& b) override {
     const auto m = b.timeLine.Marks();
     EXPECT_GE(m.size(), 2u);
     EXPECT_EQ(m.front().sample, samples.size()) << "runs follow each other";
@@ -31,28 +32,29 @@ class KeptSink : public SampleSink {
     line.AppendRun(b.timeLine);
     return failWith;
   }
-  int Trigger(uint64_t sample) override {
+  Outcome Trigger(uint64_t sample) override {
     EXPECT_FALSE(trigger.has_value());
     EXPECT_GE(sample, samples.size());
     trigger = sample;
-    return 0;
+    return std::nullopt;
   }
-  int Gap(const ::Gap& gap) override {
+  Outcome Gap(const ::Gap& gap) override {
     gaps.push_back(gap);
-    return 0;
+    return std::nullopt;
   }
-  int Lost(uint64_t first, uint64_t count) override {
+  Outcome Lost(uint64_t first, uint64_t count) override {
     EXPECT_EQ(first, samples.size());
     lost.push_back({first, count});
     samples.insert(samples.end(), count, StatusSample(0xEE));
-    return 0;
+    return std::nullopt;
   }
-  int End(const SampleStreamEnd& e) override {
+  Outcome End(const SampleStreamEnd& e) override {
     ++ends;
     end = e;
-    return 0;
+    return std::nullopt;
   }
-  int begins = 0, ends = 0, failWith = 0;
+  int begins = 0, ends = 0;
+  Outcome failWith;
   SampleStreamStart start;
   std::optional<uint64_t> trigger;
   std::vector<::Gap> gaps;
@@ -105,8 +107,7 @@ std::vector<PortSample> RisesAt(size_t length, std::vector<size_t> rises) {
 
 CaptureLimits Triggered(uint64_t samples, uint64_t pretrigger) {
   CaptureLimits limits;
-  std::string error;
-  limits.trigger = ParseTrigger("busy_raw=r", LineSelection::Screen(), error);
+  limits.trigger = std::get<TriggerCondition>(ParseTrigger("busy_raw=r", LineSelection::Screen()));
   limits.samples = samples;
   limits.pretrigger = pretrigger;
   return limits;
@@ -148,7 +149,7 @@ TEST(CaptureSelection, ThePretriggerPutsTheTriggerSampleAtItsNumber) {
     // Times count from the output's first sample.
     EXPECT_EQ(sink.marks.front().time, Duration());
     EXPECT_EQ(selection.SampleLimit(), c.rise - c.pretrigger + c.samples);
-    EXPECT_EQ(selection.Finish(false, ""), 0);
+    EXPECT_EQ(selection.Finish(false, std::nullopt), std::nullopt);
     EXPECT_EQ(sink.end.samples, c.samples);
     EXPECT_EQ(sink.end.length, sink.marks.back().time);
   }
@@ -206,7 +207,7 @@ TEST(CaptureSelection, ATimeoutEndsTheWaitWithoutAnOutput) {
   }
   EXPECT_EQ(selection.Current(), CaptureSelection::State::TimedOut);
   EXPECT_EQ(taken, 5u) << "20 ms at 1 us a sample: the fifth chunk of 4096 reaches it";
-  EXPECT_EQ(selection.Finish(false, ""), 0);
+  EXPECT_EQ(selection.Finish(false, std::nullopt), std::nullopt);
   EXPECT_EQ(sink.begins + sink.ends, 0);
 }
 
@@ -221,7 +222,7 @@ TEST(CaptureSelection, DroppedChunksAreReportedAsLostAndTheOutputGoesOnAfterThem
   EXPECT_EQ(sink.lost[0], (std::pair<uint64_t, uint64_t>{8192, 4096}));
   EXPECT_EQ(sink.samples.size(), 20000u) << "lost samples count in the length";
   EXPECT_EQ(selection.LostInOutput(), 4096u);
-  EXPECT_EQ(selection.Finish(true, ""), 0);
+  EXPECT_EQ(selection.Finish(true, std::nullopt), std::nullopt);
   EXPECT_EQ(sink.end.lostSamples, 4096u);
   EXPECT_TRUE(sink.end.interrupted);
 }
@@ -269,12 +270,12 @@ TEST(CaptureSelection, HeldSamplesKeepTheMarksTheOutputNeedsAndGapsAreToldOnTheW
 
 TEST(CaptureSelection, AFailingWriteStopsTheOutput) {
   KeptSink sink;
-  sink.failWith = 28;  // ENOSPC
+  sink.failWith = Failure{Operation::WriteOutput, ENOSPC, "out.vcd"};
   CaptureLimits limits;
   CaptureSelection selection(limits, sink, {});
   EXPECT_EQ(Feed(selection, Chunks(RisesAt(20000, {}))), CaptureSelection::State::Failed);
   EXPECT_EQ(sink.samples.size(), kChunkSamples) << "nothing after the failed run";
-  EXPECT_EQ(selection.Finish(false, ""), 28);
+  EXPECT_EQ(selection.Finish(false, std::nullopt), sink.failWith);
   EXPECT_EQ(sink.ends, 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -30,11 +31,11 @@ class PatternSource : public PortSourceBase<PatternSource> {
 class SlowSink : public SampleSink {
  public:
   explicit SlowSink(std::chrono::microseconds perAppend = {}) : perAppend_(perAppend) {}
-  int Begin(const SampleStreamStart& s) override {
+  Outcome Begin(const SampleStreamStart& s) override {
     start = s;
-    return 0;
+    return std::nullopt;
   }
-  int Append(const SampleBlock& b) override {
+  Outcome Append(const SampleBlock& b) override {
     std::this_thread::sleep_for(perAppend_);
     const auto m = b.timeLine.Marks();
     for (size_t i = 0; i < b.samples.size(); ++i) kept.push_back({m.front().sample + i, StatusByte(b.samples[i])});
@@ -42,24 +43,24 @@ class SlowSink : public SampleSink {
     timesRise = timesRise && (marks.empty() || m.front().time >= marks.back().time);
     marks.insert(marks.end(), m.begin(), m.end());
     line.AppendRun(b.timeLine);
-    return 0;
+    return std::nullopt;
   }
-  int Trigger(uint64_t sample) override {
+  Outcome Trigger(uint64_t sample) override {
     trigger = sample;
-    return 0;
+    return std::nullopt;
   }
-  int Gap(const ::Gap& gap) override {
+  Outcome Gap(const ::Gap& gap) override {
     gaps.push_back(gap);
-    return 0;
+    return std::nullopt;
   }
-  int Lost(uint64_t first, uint64_t count) override {
+  Outcome Lost(uint64_t first, uint64_t count) override {
     lost.push_back({first, count});
-    return 0;
+    return std::nullopt;
   }
-  int End(const SampleStreamEnd& e) override {
+  Outcome End(const SampleStreamEnd& e) override {
     end = e;
     ++ends;
-    return 0;
+    return std::nullopt;
   }
   SampleStreamStart start;
   std::optional<uint64_t> trigger;
@@ -164,13 +165,12 @@ TEST(StreamCapture, TheTriggeredOutputHoldsTheSamplesAroundTheTriggerInOrder) {
   SteadyClock clock;
   SlowSink sink;
   StreamCaptureSettings settings;
-  std::string error;
-  settings.limits.trigger = ParseTrigger("busy_raw=r", LineSelection::Screen(), error);
+  settings.limits.trigger = std::get<TriggerCondition>(ParseTrigger("busy_raw=r", LineSelection::Screen()));
   settings.limits.pretrigger = 5000;
   settings.limits.samples = 100000;
-  std::atomic<bool> interrupt{false};
+  std::atomic<int> interrupt{0};
   const StreamCaptureResult r = RunStreamCapture(source, clock, sink, settings, interrupt, nullptr);
-  EXPECT_EQ(r.outcome, StreamCaptureResult::Outcome::Complete);
+  EXPECT_EQ(r.ending, StreamCaptureResult::Ending::Complete);
   EXPECT_EQ(r.triggerSample, 5000u);
   EXPECT_EQ(sink.trigger, 5000u);
   EXPECT_EQ(sink.start.sourceName, "Muster");
@@ -211,7 +211,7 @@ TEST(StreamCapture, EverySampleIsPlacedAtTheTimeOfItsReadAcrossChunksAndHoldUps)
   SlowSink sink;
   StreamCaptureSettings settings;
   settings.limits.samples = 5 * kChunkSamples + 77;
-  std::atomic<bool> interrupt{false};
+  std::atomic<int> interrupt{0};
   const StreamCaptureResult r = RunStreamCapture(port, host, sink, settings, interrupt, nullptr);
   ASSERT_EQ(r.samples, *settings.limits.samples);
   // The output's time of each sample is its read's, counted from the first.
@@ -235,9 +235,9 @@ TEST(StreamCapture, AWriterThatCannotKeepUpLosesWholeChunksAndTheRestStaysInPlac
   StreamCaptureSettings settings;
   settings.limits.samples = 2000000;
   settings.ringChunks = 4;
-  std::atomic<bool> interrupt{false};
+  std::atomic<int> interrupt{0};
   const StreamCaptureResult r = RunStreamCapture(source, clock, sink, settings, interrupt, nullptr);
-  EXPECT_EQ(r.outcome, StreamCaptureResult::Outcome::Complete);
+  EXPECT_EQ(r.ending, StreamCaptureResult::Ending::Complete);
   EXPECT_GT(r.lostInAll, 0u);
   uint64_t lostInSink = 0;
   for (const auto& [first, count] : sink.lost) {
@@ -259,17 +259,17 @@ TEST(StreamCapture, AnInterruptEndsTheOutputWhereTheSamplerStopped) {
   SteadyClock clock;
   SlowSink sink;
   StreamCaptureSettings settings;  // no count: until interrupted
-  std::atomic<bool> interrupt{false};
+  std::atomic<int> interrupt{0};
   std::vector<StreamProgress> reports;
   settings.reportEvery = Duration::Milliseconds(30);
   std::thread stopper([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    interrupt = true;
+    interrupt = SIGINT;
   });
   const StreamCaptureResult r =
       RunStreamCapture(source, clock, sink, settings, interrupt, [&](const StreamProgress& p) { reports.push_back(p); });
   stopper.join();
-  EXPECT_EQ(r.outcome, StreamCaptureResult::Outcome::Interrupted);
+  EXPECT_EQ(r.ending, StreamCaptureResult::Ending::Interrupted);
   EXPECT_TRUE(sink.end.interrupted);
   EXPECT_EQ(sink.end.samples, r.samples);
   EXPECT_GE(reports.size(), 2u);

@@ -1,11 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "acquisition/trigger_parser.h"
 
 namespace {
+
+// The parser's answer as a condition, or nothing with its message in `error`.
+std::optional<TriggerCondition> Parse(std::string_view text, const LineSelection& lines, std::string& error) {
+  auto parsed = ParseTrigger(text, lines);
+  if (auto* message = std::get_if<std::string>(&parsed)) {
+    error = *message;
+    return std::nullopt;
+  }
+  error.clear();
+  return std::get<TriggerCondition>(parsed);
+}
 
 // Samples as bits 7..4 (busy_raw, ack, paper_end, select) over the low bits, which never count.
 constexpr PortSample S(unsigned bits) { return StatusSample(static_cast<uint8_t>((bits << 4) | 0x0F)); }
@@ -40,7 +53,7 @@ TEST(TriggerParser, EachConditionMeetsExactlyTheSamplesItNames) {
   };
   for (const Case& c : cases) {
     std::string error;
-    const auto condition = ParseTrigger(c.text, LineSelection::Screen(), error);
+    const auto condition = Parse(c.text, LineSelection::Screen(), error);
     ASSERT_TRUE(condition.has_value()) << c.text << ": " << error;
     EXPECT_EQ(condition->Matches(c.previous, c.current), c.meets)
         << c.text << " on " << c.previous << " -> " << c.current;
@@ -69,14 +82,14 @@ TEST(TriggerParser, WrongConditionsAreNamedInGerman) {
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_FALSE(ParseTrigger(c.text, LineSelection::Screen(), error).has_value()) << c.text;
+    EXPECT_FALSE(Parse(c.text, LineSelection::Screen(), error).has_value()) << c.text;
     EXPECT_EQ(error, c.error) << c.text;
   }
 }
 
 TEST(TriggerParser, TheSearchComparesEachSampleWithTheOneBefore) {
   std::string error;
-  const auto rise = ParseTrigger("busy_raw=r", LineSelection::Screen(), error);
+  const auto rise = Parse("busy_raw=r", LineSelection::Screen(), error);
   ASSERT_TRUE(rise.has_value());
   const std::vector<PortSample> samples = {S(0b1000), S(0b1000), S(0b0000), S(0b0000), S(0b1000), S(0b1000)};
   // The first sample's predecessor is the one given: high before high is no rise.
@@ -104,16 +117,16 @@ TEST(TriggerParser, ChosenLinesAreNamedAsInTheIEEE1284TableAtTheirPins) {
   };
   for (const Case& c : cases) {
     std::string error;
-    const auto condition = ParseTrigger(c.text, lines, error);
+    const auto condition = Parse(c.text, lines, error);
     ASSERT_TRUE(condition.has_value()) << c.text << ": " << error;
     EXPECT_EQ(condition->Matches(c.previous, c.current), c.meets) << c.text;
   }
   std::string error;
-  EXPECT_FALSE(ParseTrigger("select=r", lines, error));
+  EXPECT_FALSE(Parse("select=r", lines, error));
   EXPECT_EQ(error, "die Leitung select wird nicht aufgenommen (--lines)");
-  EXPECT_FALSE(ParseTrigger("busy_raw=r", lines, error));
+  EXPECT_FALSE(Parse("busy_raw=r", lines, error));
   EXPECT_EQ(error, "unbekannte Leitung „busy_raw“ (d0, nstrobe oder busy)");
-  EXPECT_FALSE(ParseTrigger("7=r", lines, error)) << "register bits name only the screen's lines";
+  EXPECT_FALSE(Parse("7=r", lines, error)) << "register bits name only the screen's lines";
 }
 
 TEST(TriggerCondition, AnyChangeOfSomeLinesIsTheWindowsTrigger) {

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "core/stop_request.h"
+#include "files/process_signals.h"
 #include "recording/recording_file.h"
 #include "core/capture_layout.h"
 #include "support/file_size_limit.h"
@@ -120,31 +122,56 @@ TEST(CaptureCommand, AFullDiskLeavesTheOldFileAndNoTemporaryOne) {
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"big.vcd"});
 }
 
-// An interrupt ends the capture with a complete file: status 130 when a count was asked for, 0
-// when it was to run until interrupted.
-TEST(CaptureCommand, AnInterruptEndsTheCaptureWithACompleteFile) {
+// Each stop signal ends the capture as Ctrl-C does, with a complete file: status 128 + its number
+// when a count was asked for, 0 when it was to run until interrupted. Interrupted before the
+// trigger, or while waiting for a FIFO's reader, nothing is written. The process's signal policy
+// is the program's (main installs it).
+TEST(CaptureCommand, AStopSignalEndsTheCaptureWithACompleteFileOrNone) {
   TempDirectory dir;
+  InstallProcessSignals();
+  ASSERT_EQ(mkfifo("lonely.vcd", 0644), 0);
   struct Case {
+    int signal;
     std::vector<std::string> args;
     int status;
-  } cases[] = {{{"--capture", "count.vcd", "--port", "sim", "--samples", "100M", "--quiet"}, 130},
-               {{"--capture", "open.vcd", "--port", "sim", "--continuous", "--quiet"}, 0}};
+    bool file;        // a complete dump under the name
+    std::string err;  // the first line of the error output
+  } cases[] = {
+      {SIGINT, {"--capture", "count.vcd", "--port", "sim", "--samples", "100M", "--quiet"}, 130, true, ""},
+      {SIGTERM, {"--capture", "term.vcd", "--port", "sim", "--samples", "100M", "--quiet"}, 143, true, ""},
+      {SIGHUP, {"--capture", "hup.vcd", "--port", "sim", "--time", "10min", "--quiet"}, 129, true, ""},
+      {SIGINT, {"--capture", "open.vcd", "--port", "sim", "--continuous", "--quiet"}, 0, true, ""},
+      {SIGHUP, {"--capture", "open-hup.vcd", "--port", "sim", "--continuous", "--quiet"}, 0, true, ""},
+      {SIGTERM, {"--capture", "waiting.vcd", "--port", "sim", "--trigger", "ack=0,busy_raw=0", "--quiet"}, 143, false,
+       "lptanalyzer: abgebrochen, bevor der Trigger kam; keine Datei geschrieben"},
+      {SIGHUP, {"--capture", "lonely.vcd", "--port", "sim", "--quiet"}, 129, false,
+       "lptanalyzer: lonely.vcd: abgebrochen, während auf einen Leser gewartet wurde"},
+  };
   for (const Case& c : cases) {
-    std::thread interrupt([] {
+    SCOPED_TRACE(c.args[1]);
+    ClearStopSignal();
+    std::thread interrupt([signal = c.signal] {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      kill(getpid(), SIGINT);
+      kill(getpid(), signal);
     });
     const CommandRun r = Command(c.args);
     interrupt.join();
-    EXPECT_EQ(r.status, c.status) << c.args[1] << r.err;
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(FirstLine(r.err), c.err);
+    for (const std::string& n : DirectoryNames()) EXPECT_NE(n[0], '.') << "a temporary file was left: " << n;
+    if (!c.file) {
+      EXPECT_EQ(fs::exists(c.args[1]), c.args[1] == "lonely.vcd");
+      continue;
+    }
     const std::string vcd = Text(c.args[1]);
     // About 300 ms at 2 us a sample: the dump holds the samples taken and says why it ends.
-    EXPECT_NE(vcd.find("   interrupted: the capture was ended early after "), std::string::npos) << c.args[1];
+    EXPECT_NE(vcd.find("   interrupted: the capture was ended early after "), std::string::npos);
     EXPECT_TRUE(vcd.ends_with("\n$end\n")) << "the closing comment is complete";
     const size_t lastStamp = vcd.rfind("\n#");
     ASSERT_NE(lastStamp, std::string::npos);
     EXPECT_GT(std::stoll(vcd.substr(lastStamp + 2)), 100000) << "more than 100 ms of samples (1 us a unit)";
   }
+  ClearStopSignal();
 }
 
 // The input of --vcd is never its own output, and what is no file is not waited for.

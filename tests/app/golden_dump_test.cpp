@@ -48,23 +48,22 @@ std::string Stream(const CaptureLimits& limits, bool recording) {
   std::string text;
   const auto write = [&](std::string_view t) {
     text += t;
-    return 0;
+    return Outcome();
   };
   std::unique_ptr<SampleSink> sink;
   if (recording) sink = std::make_unique<RecordingCaptureSink>(write);
   else sink = std::make_unique<VcdCaptureSink>(write, kDate);
   StreamCaptureSettings settings;
   settings.limits = limits;
-  std::atomic<bool> interrupt{false};
+  std::atomic<int> interrupt{0};
   RunStreamCapture(*source, host, *sink, settings, interrupt, nullptr);
   return text;
 }
 
 TEST(GoldenDump, TheStreamedDumpsAndRecordingAreWhatTheyWere) {
   CaptureLimits triggered;
-  std::string error;
   triggered.samples = 300000;
-  triggered.trigger = ParseTrigger("busy_raw=r", LineSelection::Screen(), error);
+  triggered.trigger = std::get<TriggerCondition>(ParseTrigger("busy_raw=r", LineSelection::Screen()));
   triggered.pretrigger = 1000;
   EXPECT_EQ(Stream(triggered, false), Golden("stream_trigger.vcd"));
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # SIGTERM while SAVE flushes its file, in a real window: the save in progress completes (the file
 # is the whole new recording), no temporary file is left, and the program ends with status 143
-# (128 + 15). The flush is slowed down by strace's fault injection: every fsync waits 2 s before
-# it runs, so the signal surely falls into it.
+# (128 + 15). Then SIGTERM and a second signal, SIGHUP, during that flush: the second waits until
+# the file has its name and then ends the program by its ordinary action (129); the new recording
+# is never left under the hidden temporary name alone. The flush is slowed down by strace's fault
+# injection: every fsync waits 2 s before it runs, so the signals surely fall into it.
 set -u
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -67,4 +69,22 @@ left=$(ls -A "$work")
 whole_recording "$work/probe.log" || test_fail "probe.log is no whole recording after SIGTERM"
 [ "$(note_of "$work/probe.log" "neue Aufnahme")" = "neue Aufnahme" ] ||
   test_fail "the save in progress did not complete: probe.log holds '$(tail -c +9 "$work/probe.log" | head -c 13)'"
+
+# Once more, and a second signal half a second into the flush.
+e2e_start "$binary" "$no_leak_check"
+e2e_wait_until 20 e2e_panel_drawn || test_fail "the first redraw did not come after the restart"
+start_save probe "dritte Aufnahme"
+e2e_wait_until 10 temporary_written || test_fail "no temporary file of the third SAVE: $(ls -A "$work")"
+pid=$(e2e_program_pid)
+[ -n "$pid" ] || test_fail "no program process under strace"
+kill -TERM "$pid"
+sleep 0.5
+kill -HUP "$pid"
+e2e_wait_exit 20
+[ "$E2E_STATUS" -eq 129 ] || test_fail "exit status $E2E_STATUS after SIGTERM and SIGHUP, expected 129"
+left=$(ls -A "$work")
+[ "$left" = probe.log ] || test_fail "after two signals the directory holds: $left"
+whole_recording "$work/probe.log" || test_fail "probe.log is no whole recording after two signals"
+[ "$(note_of "$work/probe.log" "dritte Aufnahme")" = "dritte Aufnahme" ] ||
+  test_fail "the save flushed at the second signal was lost: probe.log holds '$(tail -c +9 "$work/probe.log" | head -c 15)'"
 echo "ok"

@@ -15,6 +15,7 @@
 
 #include "files/file_reader.h"
 #include "support/case_names.h"
+#include "support/errno_of.h"
 #include "support/temp_directory.h"
 
 namespace {
@@ -35,7 +36,7 @@ TEST_P(FileReaderCases, RefusesAllButFilesAtOnce) {
   // Run aside, so that an open that blocks fails the test instead of hanging it.
   auto read = std::async(std::launch::async, [] {
     std::vector<uint8_t> out{1, 2, 3};
-    const int error = ReadFilePrefix("probe", 4, out);
+    const int error = ErrnoOf(ReadFilePrefix("probe", 4, out));
     return std::make_pair(error, out);
   });
   if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {

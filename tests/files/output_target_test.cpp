@@ -18,6 +18,7 @@
 
 #include "files/output_target.h"
 #include "files/regular_input.h"
+#include "support/errno_of.h"
 #include "support/file_size_limit.h"
 #include "support/temp_directory.h"
 
@@ -54,7 +55,7 @@ TEST(OutputTarget, EveryKindOfNameIsWrittenInPlaceReplacedOrRefused) {
   WriteWholeFile("recording.log", kOld);
   FileIdentity input;
   std::vector<uint8_t> inputBytes;
-  ASSERT_EQ(ReadRegularFilePrefix("recording.log", 100, inputBytes, input), 0);
+  ASSERT_EQ(ReadRegularFilePrefix("recording.log", 100, inputBytes, input), std::nullopt);
   ASSERT_EQ(inputBytes, kOld);
   ASSERT_EQ(link("recording.log", "hardlink.log"), 0);
   ASSERT_EQ(mkfifo("pipe", 0644), 0);
@@ -76,26 +77,23 @@ TEST(OutputTarget, EveryKindOfNameIsWrittenInPlaceReplacedOrRefused) {
     const char* what;
     std::string name;
     Expect expect;
-    OutputTarget::Refusal refusal = OutputTarget::Refusal::None;
-    int error = 0;                   // Failed: the errno
+    int error = 0;                   // Refused: the refusal (core/failure.h); Failed: the errno
     mode_t mode = 0;                 // Replaced: the permission bits afterwards
     std::function<void()> check;     // more to look at afterwards
   };
   int pipeReader = -1;
   const std::vector<Case> cases = {
-      {"a new name", "new.vcd", Expect::Replaced, {}, 0, static_cast<mode_t>(0666 & ~mask), nullptr},
-      {"an existing file keeps its mode", "private.vcd", Expect::Replaced, {}, 0, 0640, nullptr},
-      {"the input itself", "recording.log", Expect::Refused, OutputTarget::Refusal::SameAsInput, 0, 0,
+      {"a new name", "new.vcd", Expect::Replaced, 0, static_cast<mode_t>(0666 & ~mask), nullptr},
+      {"an existing file keeps its mode", "private.vcd", Expect::Replaced, 0, 0640, nullptr},
+      {"the input itself", "recording.log", Expect::Refused, refusal::kSameAsInput, 0,
        [] { EXPECT_EQ(ReadWholeFile("recording.log"), kOld); }},
-      {"another name of the input", "hardlink.log", Expect::Refused, OutputTarget::Refusal::SameAsInput, 0, 0,
+      {"another name of the input", "hardlink.log", Expect::Refused, refusal::kSameAsInput, 0,
        [] { EXPECT_EQ(ReadWholeFile("hardlink.log"), kOld); }},
-      {"a directory", "folder", Expect::Refused, OutputTarget::Refusal::Directory, 0, 0,
-       [] { EXPECT_TRUE(fs::is_directory("folder")); }},
-      {"a socket", "socket", Expect::Refused, OutputTarget::Refusal::Socket, 0, 0,
-       [] { EXPECT_TRUE(S_ISSOCK(ModeOf("socket"))); }},
-      {"a character device", "/dev/null", Expect::InPlace, {}, 0, 0,
+      {"a directory", "folder", Expect::Refused, EISDIR, 0, [] { EXPECT_TRUE(fs::is_directory("folder")); }},
+      {"a socket", "socket", Expect::Refused, refusal::kSocket, 0, [] { EXPECT_TRUE(S_ISSOCK(ModeOf("socket"))); }},
+      {"a character device", "/dev/null", Expect::InPlace, 0, 0,
        [] { EXPECT_TRUE(S_ISCHR(ModeOf("/dev/null"))) << "/dev/null is still the device"; }},
-      {"a FIFO with a reader", "pipe", Expect::InPlace, {}, 0, 0,
+      {"a FIFO with a reader", "pipe", Expect::InPlace, 0, 0,
        [&] {
          EXPECT_TRUE(S_ISFIFO(ModeOf("pipe")));
          std::vector<uint8_t> got(64);
@@ -103,54 +101,51 @@ TEST(OutputTarget, EveryKindOfNameIsWrittenInPlaceReplacedOrRefused) {
          got.resize(n > 0 ? static_cast<size_t>(n) : 0);
          EXPECT_EQ(got, kNew) << "the reader gets the data";
        }},
-      {"standard output", "-", Expect::StandardOutput, {}, 0, 0, nullptr},
-      {"a symbolic link: its file is replaced", "link.vcd", Expect::Replaced, {}, 0, 0644,
+      {"standard output", "-", Expect::StandardOutput, 0, 0, nullptr},
+      {"a symbolic link: its file is replaced", "link.vcd", Expect::Replaced, 0, 0644,
        [] {
          EXPECT_TRUE(S_ISLNK(ModeOf("link.vcd")));
          EXPECT_EQ(ReadWholeFile("linked-file.vcd"), kNew);
        }},
-      {"a name too long for the temporary name", longName, Expect::Replaced, {}, 0,
-       static_cast<mode_t>(0666 & ~mask), nullptr},
-      {"a directory that does not exist", "nowhere/out.vcd", Expect::Failed, {}, ENOENT, 0, nullptr},
+      {"a name too long for the temporary name", longName, Expect::Replaced, 0, static_cast<mode_t>(0666 & ~mask),
+       nullptr},
+      {"a directory that does not exist", "nowhere/out.vcd", Expect::Failed, ENOENT, 0, nullptr},
   };
   pipeReader = open("pipe", O_RDONLY | O_NONBLOCK);
   ASSERT_GE(pipeReader, 0);
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    int error = -1;
-    OutputTarget::Refusal refusal = OutputTarget::Refusal::None;
-    std::optional<OutputTarget> target = OutputTarget::Open(c.name, input, error, refusal);
+    Result<OutputTarget> target = OutputTarget::Open(c.name, input);
     const std::vector<std::string> before = DirectoryNames();
     switch (c.expect) {
       case Expect::Refused:
       case Expect::Failed:
-        EXPECT_FALSE(target.has_value());
-        EXPECT_EQ(refusal, c.refusal);
-        EXPECT_EQ(error, c.error);
+        ASSERT_FALSE(target);
+        EXPECT_EQ(target.Why(), (Failure{Operation::OpenOutput, c.error, c.name}));
         break;
       case Expect::StandardOutput:
-        ASSERT_TRUE(target.has_value());
+        ASSERT_TRUE(target);
         EXPECT_EQ(target->TargetKind(), OutputTarget::Kind::StandardOutput);
-        EXPECT_EQ(target->Commit(), 0);
+        EXPECT_EQ(target->Commit(), std::nullopt);
         EXPECT_NE(fcntl(STDOUT_FILENO, F_GETFD), -1) << "standard output stays open";
         break;
       case Expect::InPlace:
-        ASSERT_TRUE(target.has_value());
+        ASSERT_TRUE(target);
         EXPECT_EQ(target->TargetKind(), OutputTarget::Kind::Stream);
-        EXPECT_EQ(target->Write(kNew), 0);
-        EXPECT_EQ(target->Commit(), 0);
+        EXPECT_EQ(target->Write(kNew), std::nullopt);
+        EXPECT_EQ(target->Commit(), std::nullopt);
         EXPECT_EQ(DirectoryNames(), before) << "no temporary file beside it";
         break;
       case Expect::Replaced: {
-        ASSERT_TRUE(target.has_value());
+        ASSERT_TRUE(target);
         EXPECT_EQ(target->TargetKind(), OutputTarget::Kind::ReplacedFile);
-        EXPECT_EQ(target->Write(kNew), 0);
+        EXPECT_EQ(target->Write(kNew), std::nullopt);
         // Until the commit the name shows what it showed before.
         if (fs::exists(c.name) && !fs::is_symlink(c.name)) {
           EXPECT_EQ(ReadWholeFile(c.name), kOld);
         }
-        EXPECT_EQ(target->Commit(), 0);
+        EXPECT_EQ(target->Commit(), std::nullopt);
         EXPECT_EQ(ReadWholeFile(c.name), kNew);
         const std::string file = fs::is_symlink(c.name) ? fs::read_symlink(c.name).string() : c.name;
         EXPECT_EQ(ModeOf(file) & 07777, c.mode);
@@ -166,10 +161,9 @@ TEST(OutputTarget, EveryKindOfNameIsWrittenInPlaceReplacedOrRefused) {
 
   // The block device is only looked at, never opened.
   if (blockDevice) {
-    int error = 0;
-    OutputTarget::Refusal refusal = OutputTarget::Refusal::None;
-    EXPECT_FALSE(OutputTarget::Open(*blockDevice, std::nullopt, error, refusal).has_value());
-    EXPECT_EQ(refusal, OutputTarget::Refusal::BlockDevice) << *blockDevice;
+    const Result<OutputTarget> target = OutputTarget::Open(*blockDevice, std::nullopt);
+    ASSERT_FALSE(target);
+    EXPECT_EQ(target.Why().error, refusal::kBlockDevice) << *blockDevice;
   }
 
   // The input side: only a regular file is read; a FIFO without a writer, a device, a socket or a
@@ -177,12 +171,13 @@ TEST(OutputTarget, EveryKindOfNameIsWrittenInPlaceReplacedOrRefused) {
   struct InputCase {
     const char* name;
     int error;
-  } inputs[] = {{"lonely-pipe", kNotARegularFile}, {"/dev/null", kNotARegularFile}, {"socket", kNotARegularFile},
-                {"folder", EISDIR},                {"missing.log", ENOENT},          {"recording.log", 0}};
+  } inputs[] = {{"lonely-pipe", refusal::kNotARegularFile}, {"/dev/null", refusal::kNotARegularFile},
+                {"socket", refusal::kNotARegularFile},      {"folder", EISDIR},
+                {"missing.log", ENOENT},                    {"recording.log", 0}};
   for (const InputCase& in : inputs) {
     FileIdentity identity;
     std::vector<uint8_t> bytes;
-    EXPECT_EQ(ReadRegularFilePrefix(in.name, 100, bytes, identity), in.error) << in.name;
+    EXPECT_EQ(ErrnoOf(ReadRegularFilePrefix(in.name, 100, bytes, identity)), in.error) << in.name;
     EXPECT_EQ(bytes.empty(), in.error != 0) << in.name;
   }
   close(socketFd);
@@ -192,32 +187,23 @@ TEST(OutputTarget, EveryKindOfNameIsWrittenInPlaceReplacedOrRefused) {
 TEST(OutputTarget, AFailedWriteLeavesTheOldFileAndNoTemporaryOne) {
   TempDirectory dir;
   WriteWholeFile("old.vcd", kOld);
-  int error = 0;
-  OutputTarget::Refusal refusal = OutputTarget::Refusal::None;
-  std::optional<OutputTarget> target = OutputTarget::Open("old.vcd", std::nullopt, error, refusal);
-  ASSERT_TRUE(target.has_value());
+  Result<OutputTarget> target = OutputTarget::Open("old.vcd", std::nullopt);
+  ASSERT_TRUE(target);
   {
     FileSizeLimit limit(4);
-    EXPECT_EQ(target->Write(kNew), EFBIG);
+    EXPECT_EQ(target->Write(kNew), (Failure{Operation::WriteOutput, EFBIG, "old.vcd"}));
   }
   target->Abandon();
   EXPECT_EQ(ReadWholeFile("old.vcd"), kOld);
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"old.vcd"});
   // Dropped without a commit: the same.
   {
-    std::optional<OutputTarget> dropped = OutputTarget::Open("old.vcd", std::nullopt, error, refusal);
-    ASSERT_TRUE(dropped.has_value());
-    EXPECT_EQ(dropped->Write(kNew), 0);
+    Result<OutputTarget> dropped = OutputTarget::Open("old.vcd", std::nullopt);
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(dropped->Write(kNew), std::nullopt);
   }
   EXPECT_EQ(ReadWholeFile("old.vcd"), kOld);
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"old.vcd"});
-}
-
-TEST(OutputTarget, TemporaryNamesStayWithinTheLongestName) {
-  EXPECT_EQ(OutputTarget::TemporaryPattern("dir/out.vcd"), "dir/.out.vcd.XXXXXX");
-  EXPECT_EQ(OutputTarget::TemporaryPattern("out.vcd"), "./.out.vcd.XXXXXX");
-  EXPECT_EQ(OutputTarget::TemporaryPattern("d/" + std::string(247, 'a')), "d/." + std::string(247, 'a') + ".XXXXXX");
-  EXPECT_EQ(OutputTarget::TemporaryPattern("d/" + std::string(248, 'a')), "d/.lpt.XXXXXX");
 }
 
 }  // namespace

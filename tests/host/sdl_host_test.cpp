@@ -16,7 +16,8 @@
 #include "host/sdl_presenter.h"
 #include "pc/machine.h"
 #include "core/program_exit.h"
-#include "host/stop_signals.h"
+#include "core/stop_request.h"
+#include "files/process_signals.h"
 #include "support/case_names.h"
 #include "support/temp_directory.h"
 
@@ -274,7 +275,7 @@ TEST_F(SdlHostTest, ClosingTheWindowEndsTheProgramWithStatusZero) {
   }
 }
 TEST_F(SdlHostTest, AStopSignalEndsALongSleepWith128PlusItsNumber) {
-  InstallStopSignals();
+  InstallProcessSignals();
   ClearStopSignal();
   ASSERT_EQ(raise(SIGTERM), 0);
   try {

@@ -8,6 +8,7 @@
 
 #include "recording/capture_export.h"
 #include "recording/vcd_writer.h"
+#include "support/errno_of.h"
 #include "support/file_size_limit.h"
 #include "support/session.h"
 #include "support/temp_directory.h"
@@ -115,7 +116,7 @@ TEST_F(CaptureExport, ANameTakenByAnythingIsLeftAloneAndTheNextNumberUsed) {
   fs::create_directories(dir_ / "lpt-20261222-120000-2.vcd");
   fs::create_symlink("nowhere", dir_ / "lpt-20261222-120000-3.vcd");
   const NewFile file = ExportCapture(s_.analyzer);
-  EXPECT_EQ(file.error, 0);
+  EXPECT_EQ(file.failure, std::nullopt);
   EXPECT_EQ(file.path, "lpt-20261222-120000-4.vcd");
   EXPECT_EQ(Contents(dir_ / "lpt-20261222-120000.vcd"), "someone else's");
   EXPECT_TRUE(fs::is_directory(dir_ / "lpt-20261222-120000-2.vcd"));
@@ -131,7 +132,7 @@ TEST_F(CaptureExport, AFullDiskIsToldInTheTitleAndLeavesNoFile) {
     FileSizeLimit full(4096);  // far below the dump's size
     file = ExportCapture(s_.analyzer);
   }
-  EXPECT_EQ(file.error, EFBIG);
+  EXPECT_EQ(ErrnoOf(file.failure), EFBIG);
   ASSERT_EQ(s_.host.notices.size(), 1u);
   EXPECT_EQ(s_.host.notices[0].text, "lpt-20261222-120000.vcd nicht geschrieben: Datenträger voll");
   EXPECT_TRUE(FilesHere().empty()) << "no temporary file left behind";

@@ -14,6 +14,7 @@
 #include "recording/vcd_writer.h"
 #include "core/capture_layout.h"
 #include "core/version.h"
+#include "support/errno_of.h"
 #include "support/temp_directory.h"
 
 namespace {
@@ -221,14 +222,14 @@ TEST_F(VcdFile, ReplacesAnExistingFileWithTheDumpAndLeavesNoTemporaryFile) {
   std::ofstream(path) << "old contents that are longer than nothing";
   std::vector<uint8_t> image = ImageOf(0);
   Sample(image, 5) = 0x10;
-  ASSERT_EQ(WriteVcdFile(path.string(), Given(image, Duration::Microseconds(4)), kDate), 0);
+  ASSERT_EQ(WriteVcdFile(path.string(), Given(image, Duration::Microseconds(4)), kDate), std::nullopt);
   EXPECT_EQ(Contents(path), WriteVcd(Given(image, Duration::Microseconds(4)), kDate));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
 }
 
 TEST_F(VcdFile, MissingDirectoryIsReportedAndNothingIsWritten) {
   const std::vector<uint8_t> image = ImageOf(0);
-  EXPECT_EQ(WriteVcdFile((dir_ / "no" / "x.vcd").string(), Given(image, Duration::Microseconds(2)), kDate), ENOENT);
+  EXPECT_EQ(ErrnoOf(WriteVcdFile((dir_ / "no" / "x.vcd").string(), Given(image, Duration::Microseconds(2)), kDate)), ENOENT);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 0);
 }
 

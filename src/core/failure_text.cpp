@@ -1,0 +1,114 @@
+#include "core/failure_text.h"
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace {
+// The sources name their device in the reason's place with the system's own words, as they always
+// have: the port's reasons are looked up in the system's documentation more often than read.
+std::string SystemText(int error) { return std::strerror(error); }
+
+std::string InputText(const Failure& f) {
+  if (f.error == refusal::kNotARegularFile) return "ist keine gewöhnliche Datei (eine FIFO, ein Gerät oder ein Socket)";
+  if (f.error == ENOENT) return FileErrorReason(f.error, false);
+  return "kann nicht gelesen werden: " + FileErrorReason(f.error, false);
+}
+
+std::string OutputText(const Failure& f) {
+  switch (f.error) {
+    case EPIPE:
+      return "der Leser hat die Ausgabe geschlossen";
+    case EINTR:
+      if (f.operation == Operation::OpenOutput) return "abgebrochen, während auf einen Leser gewartet wurde";
+      break;
+    case refusal::kSameAsInput:
+      return "ist die Eingabe selbst; sie wird nicht überschrieben";
+    case refusal::kBlockDevice:
+      return "ist ein Blockgerät; geschrieben wird in Dateien, FIFOs und zeichenorientierte Geräte";
+    case refusal::kSocket:
+      return "ist ein Socket; geschrieben wird in Dateien, FIFOs und zeichenorientierte Geräte";
+    default:
+      break;
+  }
+  return "kann nicht geschrieben werden: " + FileErrorReason(f.error, true);
+}
+}  // namespace
+
+std::string FileErrorReason(int error, bool writing) {
+  if (error == EDQUOT) return "Datenträger voll (Kontingent erschöpft)";  // no std::errc for it
+  switch (static_cast<std::errc>(error)) {
+    case std::errc::no_such_file_or_directory:
+      return writing ? "Verzeichnis nicht gefunden" : "Datei nicht gefunden";
+    case std::errc::permission_denied:
+    case std::errc::operation_not_permitted:
+      return "Zugriff verweigert";
+    case std::errc::is_a_directory:
+      return "ist ein Verzeichnis";
+    case std::errc::not_a_directory:
+      return "ein Teil des Pfades ist kein Verzeichnis";
+    case std::errc::no_such_device_or_address:
+      return "keine gewöhnliche Datei";
+    case std::errc::no_space_on_device:
+    case std::errc::file_too_large:
+      return "Datenträger voll";
+    case std::errc::read_only_file_system:
+      return "Dateisystem ist schreibgeschützt";
+    case std::errc::filename_too_long:
+      return "Name zu lang";
+    case std::errc::too_many_symbolic_link_levels:
+      return "zu viele symbolische Verweise";
+    case std::errc::io_error:
+      return "Ein-/Ausgabefehler";
+    case std::errc::not_enough_memory:
+      return "zu wenig Speicher";
+    case std::errc::too_many_files_open:
+    case std::errc::too_many_files_open_in_system:
+      return "zu viele offene Dateien";
+    default:
+      // Rare reasons keep the system's words (English in most installations) rather than none.
+      return std::generic_category().message(error);
+  }
+}
+
+std::string OutputName(const std::string& name) { return name == "-" ? "die Standardausgabe" : name; }
+
+std::string PortSettingForms() { return "sim, sim:TAKT wie sim:1.37us, /dev/parportN, io:0xADRESSE"; }
+
+std::string FailureReason(const Failure& f) {
+  switch (f.operation) {
+    case Operation::ChoosePort:
+      return "unbekannte Eingabequelle";
+    case Operation::OpenPort:
+    case Operation::ClaimPort:
+    case Operation::ReadPort:
+      return SystemText(f.error);
+    case Operation::ReadFile:
+      return InputText(f);
+    case Operation::OpenOutput:
+    case Operation::WriteOutput:
+    case Operation::SyncDirectory:
+      return FileErrorReason(f.error, true);
+  }
+  return SystemText(f.error);
+}
+
+std::string FailureText(const Failure& f) {
+  switch (f.operation) {
+    case Operation::ChoosePort:
+      return "Unbekannte Eingabequelle LPTANALYZER_PORT=\"" + f.subject + "\" (möglich: " + PortSettingForms() + ")";
+    case Operation::OpenPort:
+      return f.subject + " lässt sich nicht öffnen: " + SystemText(f.error);
+    case Operation::ClaimPort:
+      return f.subject + " lässt sich nicht belegen: " + SystemText(f.error);
+    case Operation::ReadPort:
+      return "Lesefehler " + f.subject + ": " + SystemText(f.error);
+    case Operation::ReadFile:
+      return f.subject + ": " + InputText(f);
+    case Operation::OpenOutput:
+    case Operation::WriteOutput:
+    case Operation::SyncDirectory:
+      return OutputName(f.subject) + ": " + OutputText(f);
+  }
+  return f.subject + ": " + SystemText(f.error);
+}

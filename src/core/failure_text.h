@@ -1,0 +1,27 @@
+#pragma once
+// Every failure told in German, made here alone, in UTF-8: for the terminal and the window's title
+// as they are; converted to code page 437 only where a text reaches the emulated screen.
+#include <string>
+
+#include "core/failure.h"
+
+// The system's reason for a failed file operation: the reasons the system gives most often have
+// texts of their own, any other is the system's own text. `writing`: the failure came from
+// creating or writing a file, where a missing entry can only be the directory.
+std::string FileErrorReason(int error, bool writing);
+
+// The whole message, naming its subject:
+//   "Druckerport /dev/parport0 lässt sich nicht öffnen: No such file or directory"
+//   "Lesefehler Druckerport /dev/parport0: Input/output error"
+//   "out.vcd: kann nicht geschrieben werden: Datenträger voll"
+//   "die Standardausgabe: der Leser hat die Ausgabe geschlossen"
+//   "rec.log: Datei nicht gefunden"
+std::string FailureText(const Failure& failure);
+// The reason alone, for a message that names the subject in its own words
+// ("lpt-….vcd nicht geschrieben: Datenträger voll").
+std::string FailureReason(const Failure& failure);
+
+// An output as messages name it: "die Standardausgabe" for "-".
+std::string OutputName(const std::string& name);
+// What a port setting may be, for the messages about one that names no source.
+std::string PortSettingForms();

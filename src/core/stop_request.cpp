@@ -1,0 +1,23 @@
+#include "core/stop_request.h"
+
+#include "core/program_exit.h"
+
+namespace {
+std::atomic<int> received{0};
+static_assert(std::atomic<int>::is_always_lock_free, "written from a signal handler");
+}  // namespace
+
+const std::atomic<int>& StopSignal() { return received; }
+
+int StopSignalReceived() { return received.load(std::memory_order_relaxed); }
+
+bool NoteStopSignal(int signal) {
+  int none = 0;
+  return received.compare_exchange_strong(none, signal, std::memory_order_relaxed);
+}
+
+void EndProgramOnStopSignal() {
+  if (const int signal = StopSignalReceived()) EndProgram(StopStatus(signal));
+}
+
+void ClearStopSignal() { received.store(0, std::memory_order_relaxed); }

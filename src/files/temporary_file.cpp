@@ -1,0 +1,102 @@
+#include "files/temporary_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>  // renameat2
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "files/file_output.h"
+#include "files/temporary_file_list.h"
+
+namespace {
+constexpr size_t kNameMax = NAME_MAX;  // 255 on every Linux file system in use
+constexpr const char* kTemporarySuffix = ".XXXXXX";
+}  // namespace
+
+std::string TemporaryFile::PatternFor(const std::string& finalPath) {
+  const auto slash = finalPath.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string(".") : finalPath.substr(0, slash);
+  const std::string base = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
+  if (1 + base.size() + std::char_traits<char>::length(kTemporarySuffix) > kNameMax)
+    return dir + "/.lpt" + kTemporarySuffix;
+  return dir + "/." + base + kTemporarySuffix;
+}
+
+unsigned TemporaryFile::OrdinaryMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+Result<TemporaryFile> TemporaryFile::CreateBeside(const std::string& finalPath, const std::string& subject) {
+  std::string path = PatternFor(finalPath);
+  const int fd = mkostemp(path.data(), O_CLOEXEC);
+  if (fd < 0) return Failure{Operation::OpenOutput, errno, subject};
+  return TemporaryFile(fd, std::move(path), subject);
+}
+
+TemporaryFile::TemporaryFile(int fd, std::string path, std::string subject)
+    : fd_(fd), path_(std::move(path)), subject_(std::move(subject)), slot_(NoteTemporaryFile(path_)) {}
+
+TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)), subject_(std::move(other.subject_)), slot_(other.slot_),
+      present_(other.present_) {
+  other.fd_ = -1;
+  other.slot_ = -1;
+  other.present_ = false;
+}
+
+TemporaryFile::~TemporaryFile() {
+  if (present_) Remove();
+}
+
+void TemporaryFile::Forget() {
+  ForgetTemporaryFile(slot_);
+  slot_ = -1;
+  present_ = false;
+}
+
+Outcome TemporaryFile::Write(std::span<const uint8_t> data) { return WriteAll(fd_, data, subject_); }
+
+Outcome TemporaryFile::Finish(unsigned mode, long owner, long group) {
+  // The old owner where the system allows it (root); not ours to give away, the file stays the writer's.
+  if (owner >= 0) (void)fchown(fd_, static_cast<uid_t>(owner), static_cast<gid_t>(group));
+  int error = 0;
+  if (fchmod(fd_, static_cast<mode_t>(mode)) != 0) error = errno;
+  if (!error && fsync(fd_) != 0) error = errno;
+  if (close(fd_) != 0 && !error) error = errno;
+  fd_ = -1;
+  if (error) return Failure{Operation::WriteOutput, error, subject_};
+  return std::nullopt;
+}
+
+Outcome TemporaryFile::Replace(const std::string& finalPath) {
+  if (rename(path_.c_str(), finalPath.c_str()) != 0) return Failure{Operation::WriteOutput, errno, subject_};
+  Forget();
+  return std::nullopt;
+}
+
+Outcome TemporaryFile::TakeNewName(const std::string& name) {
+  if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
+    Forget();
+    return std::nullopt;
+  }
+  // EINVAL: the file system cannot rename without replacing (NFS, some FUSE file systems);
+  // ENOSYS: the kernel is older than the call. A hard link refuses an existing name just the same;
+  // the temporary name then goes.
+  if (errno != EINVAL && errno != ENOSYS) return Failure{Operation::WriteOutput, errno, subject_};
+  if (link(path_.c_str(), name.c_str()) != 0) return Failure{Operation::WriteOutput, errno, subject_};
+  Remove();
+  return std::nullopt;
+}
+
+void TemporaryFile::Remove() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (present_) unlink(path_.c_str());
+  Forget();
+}

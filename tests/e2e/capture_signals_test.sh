@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The one signal policy on the command line, on the real binary:
+# - SIGHUP and SIGTERM end a capture as Ctrl-C does: a complete dump under its name, no temporary
+#   file, status 0 with --continuous and 128 + n with a count;
+# - a second signal while the finished dump is flushed (strace holds every fsync for 2 s) waits
+#   until the dump has its name, and then ends the process: the data is never left under the
+#   hidden temporary name alone;
+# - a reader that goes away is a write error for --vcd as for --capture: its message and status 1,
+#   not the death by SIGPIPE (141).
+set -u
+. "$(dirname "$0")/capture_lib.sh"
+capture_setup "$1"
+
+# temporary_file NAME: the hidden temporary file of NAME, or nothing.
+temporary_file() { find . -maxdepth 1 -name ".$1.*" -type f | head -1; }
+# complete_dump FILE: a header, at least one change after #0, and the closing comment of an
+# interrupted capture at its end.
+complete_dump() {
+  head -n 1 "$1" | grep -qx "\\\$date" && grep -q '^   interrupted: the capture was ended early after ' "$1" &&
+    [ "$(tail -n 1 "$1")" = "\$end" ] && [ "$(grep -c '^#' "$1")" -gt 2 ]
+}
+# started NAME PID: waits until the capture writes NAME's temporary file (on a loaded machine the
+# start alone can take a while).
+started() {
+  for _ in $(seq 100); do
+    [ -n "$(temporary_file "$1")" ] && return 0
+    kill -0 "$2" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+for case in "HUP --continuous 0" "TERM --continuous 0" "HUP --samples=100M 129" "TERM --samples=100M 143"; do
+  read -r signal amount expected <<<"$case"
+  name="${signal,,}${amount//[-=]/}.vcd"
+  LPTANALYZER_PORT=sim "$BINARY" --capture "$name" "$amount" --quiet &
+  pid=$!
+  started "$name" "$pid" || test_fail "$case: the capture did not start"
+  sleep 0.3
+  kill "-$signal" "$pid"
+  wait "$pid"
+  status=$?
+  [ "$status" -eq "$expected" ] || test_fail "$case: status $status, not $expected"
+  complete_dump "$name" || test_fail "$case: no complete dump under $name"
+  [ -z "$(temporary_file "$name")" ] || test_fail "$case: the temporary file was left: $(temporary_file "$name")"
+done
+
+if command -v strace >/dev/null 2>&1 && strace -qq -e trace=none true 2>/dev/null; then
+  # TERM ends the capture; HUP comes while its dump is flushed. LeakSanitizer cannot work under a
+  # tracer (sanitizer builds).
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" LPTANALYZER_PORT=sim \
+    strace -f -qq -o strace.log -e trace=fsync,rename -e inject=fsync:delay_enter=2000000 \
+    "$BINARY" --capture flushed.vcd --continuous --quiet &
+  tracer=$!
+  pid=
+  for _ in $(seq 100); do
+    pid=$(pgrep -P "$tracer" -x lptanalyzer | head -n 1)
+    [ -n "$pid" ] && started flushed.vcd "$pid" && break
+    sleep 0.1
+  done
+  [ -n "$pid" ] || test_fail "the traced capture did not start"
+  sleep 0.3
+  kill -TERM "$pid"
+  # The closing comment is in the temporary file: its flush is next, and it takes 2 s.
+  for _ in $(seq 100); do
+    temp=$(temporary_file flushed.vcd)
+    [ -n "$temp" ] && complete_dump "$temp" && break
+    sleep 0.05
+  done
+  if [ -z "$temp" ] || ! complete_dump "$temp"; then test_fail "the interrupted dump was never complete: $(ls -A)"; fi
+  sleep 0.5
+  kill -HUP "$pid"
+  wait "$tracer" 2>/dev/null
+  status=$?
+  [ "$status" -eq 129 ] || test_fail "status $status after TERM and HUP during the flush, not 129"
+  complete_dump flushed.vcd || test_fail "the finished dump is not under its name: $(ls -A)"
+  [ -z "$(temporary_file flushed.vcd)" ] || test_fail "the temporary file was left: $(ls -A)"
+  grep -q 'rename(".*flushed.vcd' strace.log || test_fail "no rename in the trace: $(cat strace.log)"
+else
+  echo "strace cannot trace here: the second signal during the flush is not tried" >&2
+fi
+
+# A dump far larger than a pipe holds (every sample changes all four lines), read 100 bytes of.
+python3 -c '
+import sys
+image = bytearray(65000)
+for i in range(16, 16 + 64896):
+    image[i] = 0xF0 if i % 2 else 0
+sys.stdout.buffer.write(bytes([0xFD, 0, 0x10, 0, 0, 65000 & 255, 65000 >> 8]) + image + b"\x1a")' >busy.log
+"$BINARY" --vcd busy.log - 2>vcd.err | head -c 100 >/dev/null
+status=${PIPESTATUS[0]}
+[ "$status" -eq 1 ] || test_fail "--vcd into a closed pipe: status $status, not 1"
+[ "$(cat vcd.err)" = "lptanalyzer: die Standardausgabe: der Leser hat die Ausgabe geschlossen" ] ||
+  test_fail "--vcd into a closed pipe said: $(cat vcd.err)"
+echo "PASS: HUP and TERM end captures completely; a second signal waits for the flush; a closed pipe is a write error"

@@ -1,0 +1,192 @@
+// The process's one signal policy. SIGTERM, SIGINT and SIGHUP are noted, not obeyed on the spot:
+// the window ends at the host's next service with 128 + the signal's number and a write in
+// progress is never cut short; a second signal before that ends the process at once, removing the
+// temporary files being written, except while a finished file is put in place: then it waits
+// until that is done. SIGPIPE and SIGXFSZ become write errors.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#include "core/program_exit.h"
+#include "core/stop_request.h"
+#include "files/file_output.h"
+#include "files/output_target.h"
+#include "files/process_signals.h"
+#include "files/temporary_file_list.h"
+#include "host/headless_host.h"
+#include "support/temp_directory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProcessSignals : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The children of the death tests fork right at their statement: they see this test's files.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    InstallProcessSignals();
+    ClearStopSignal();
+  }
+  void TearDown() override { ClearStopSignal(); }
+};
+
+TEST_F(ProcessSignals, EachEndsTheProgramAtTheNextServiceWith128PlusItsNumber) {
+  const struct {
+    int signal;
+    int status;
+  } cases[] = {{SIGTERM, 143}, {SIGINT, 130}, {SIGHUP, 129}};
+  for (const auto& c : cases) {
+    ClearStopSignal();
+    HeadlessHost host;
+    host.Service();  // nothing yet
+    ASSERT_EQ(raise(c.signal), 0);
+    // The process is still here (the signal's default action would have ended it) and has noted it.
+    EXPECT_EQ(StopSignalReceived(), c.signal);
+    try {
+      host.Service();
+      ADD_FAILURE() << "signal " << c.signal << ": the program went on";
+    } catch (const ProgramExit& exit) {
+      EXPECT_EQ(exit.status, c.status);
+      EXPECT_TRUE(exit.terminalText.empty());
+    }
+  }
+}
+
+TEST_F(ProcessSignals, NothingHappensBeforeTheServiceUnlessASecondSignalInsists) {
+  ASSERT_EQ(raise(SIGHUP), 0);
+  EXPECT_EQ(StopSignalReceived(), SIGHUP);
+  // Asked again before any service: the signal's ordinary action, whichever of the three it is.
+  for (const int second : {SIGTERM, SIGINT, SIGHUP}) {
+    EXPECT_EXIT(
+        {
+          ClearStopSignal();
+          raise(SIGHUP);
+          raise(second);
+          std::exit(0);
+        },
+        ::testing::KilledBySignal(second), "")
+        << second;
+  }
+  try {
+    EndProgramOnStopSignal();
+    ADD_FAILURE() << "no end";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 129);  // the first signal's
+  }
+}
+
+TEST_F(ProcessSignals, WithoutASignalTheServiceGoesOn) {
+  HeadlessHost host;
+  EXPECT_NO_THROW(host.Service());
+  EXPECT_NO_THROW(EndProgramOnStopSignal());
+  EXPECT_EQ(StopSignalReceived(), 0);
+}
+
+// Ended at once in the middle of a long output: its temporary file goes with the process, the
+// old file under the name stays as it was.
+TEST_F(ProcessSignals, TheSecondSignalRemovesTheTemporaryFilesBeingWritten) {
+  TempDirectory dir;
+  WriteWholeFile("out.vcd", {'o', 'l', 'd'});
+  EXPECT_EXIT(
+      {
+        Result<OutputTarget> target = OutputTarget::Open("out.vcd", std::nullopt);
+        if (!target || target->Write(std::vector<uint8_t>(1000, 'x'))) std::exit(1);
+        if (DirectoryNames().size() != 2) std::exit(2);  // the temporary file stands beside it
+        raise(SIGINT);
+        raise(SIGTERM);
+        std::exit(0);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
+  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"out.vcd"});
+  EXPECT_EQ(ReadWholeFile("out.vcd"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+}
+
+// Held: the work in the hold runs to its end, then the second signal takes its ordinary effect.
+TEST_F(ProcessSignals, ASecondSignalWhileHeldWaitsUntilTheHoldEnds) {
+  TempDirectory dir;
+  EXPECT_EXIT(
+      {
+        raise(SIGTERM);
+        {
+          const HeldStopSignals outer;
+          {
+            const HeldStopSignals inner;
+            raise(SIGHUP);
+            WriteWholeFile("inner-done", {});
+          }
+          WriteWholeFile("outer-done", {});
+        }
+        WriteWholeFile("after-the-hold", {});
+        std::exit(0);
+      },
+      ::testing::KilledBySignal(SIGHUP), "");
+  EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"inner-done", "outer-done"}));
+}
+
+// A pipe whose reader has gone and the file size limit are answered by the write, for every writer.
+TEST_F(ProcessSignals, ABrokenPipeAndTheFileSizeLimitAreWriteErrors) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  EXPECT_EQ(WriteAll(fds[1], std::vector<uint8_t>(10, 'x'), "pipe"), (Failure{Operation::WriteOutput, EPIPE, "pipe"}));
+  close(fds[1]);
+
+  TempDirectory dir;
+  const int fd = open("big", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  struct rlimit saved {};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  struct rlimit low = saved;
+  low.rlim_cur = 16;
+  setrlimit(RLIMIT_FSIZE, &low);
+  const Outcome failure = WriteAll(fd, std::vector<uint8_t>(100, 'x'), "big");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  close(fd);
+  EXPECT_EQ(failure, (Failure{Operation::WriteOutput, EFBIG, "big"}));
+}
+
+// The wait for a FIFO's reader ends when one comes, or at a stop request.
+TEST_F(ProcessSignals, TheWaitForAFifosReaderEndsWithAReaderOrAStopRequest) {
+  TempDirectory dir;
+  ASSERT_EQ(mkfifo("pipe", 0644), 0);
+  const fs::path pipePath = dir.path() / "pipe";
+  {
+    int reader = -1;
+    std::thread comes([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      reader = open(pipePath.c_str(), O_RDONLY);
+    });
+    Result<OutputTarget> target = OutputTarget::Open("pipe", std::nullopt);
+    comes.join();
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->Write(std::vector<uint8_t>{'a', 'b'}), std::nullopt);
+    EXPECT_EQ(target->Commit(), std::nullopt);
+    char got[4] = {};
+    EXPECT_EQ(read(reader, got, sizeof got), 2);
+    EXPECT_EQ(std::string(got, 2), "ab");
+    close(reader);
+  }
+  std::thread stop([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(getpid(), SIGTERM);
+  });
+  const Result<OutputTarget> target = OutputTarget::Open("pipe", std::nullopt);
+  stop.join();
+  ASSERT_FALSE(target);
+  EXPECT_EQ(target.Why(), (Failure{Operation::OpenOutput, EINTR, "pipe"}));
+  EXPECT_EQ(StopSignalReceived(), SIGTERM);
+}
+
+}  // namespace
