@@ -34,192 +34,16 @@ Exit status 0; 1 when the dump and the trace do not fit together; 2 for a wrong 
 """
 import argparse
 import math
-import re
 import sys
 from array import array
 from collections import deque
 
-# The port's lines as a dump may name them: the register (d data, s status, c control), the bit,
-# and whether the dump's level is the register bit inverted (a pin level where the hardware
-# inverts between pin and register). Today's dumps carry status bits 4..7 as read; dumps of pin
-# levels use the IEEE 1284 names ("select" is both: Select is not inverted).
-WIRES = {
-    "select": ("s", 4, False),
-    "paper_end": ("s", 5, False),
-    "ack": ("s", 6, False),
-    "busy_raw": ("s", 7, False),
-    "nerror": ("s", 3, False),
-    "perror": ("s", 5, False),
-    "nack": ("s", 6, False),
-    "busy": ("s", 7, True),
-    "nstrobe": ("c", 0, True),
-    "nautofd": ("c", 1, True),
-    "ninit": ("c", 2, False),
-    "nselectin": ("c", 3, True),
-}
-WIRES.update({f"d{bit}": ("d", bit, False) for bit in range(8)})
-
-WINDOW_SAMPLES = 64896
-WINDOW_RUN_SPACING_NS = 50_000_000
-UNIT_PS = {"s": 10**12, "ms": 10**9, "us": 10**6, "ns": 10**3, "ps": 1}
-
-
-class Misfit(Exception):
-    """The dump and the trace do not fit together."""
-
-
-class Dump:
-    """A VCD dump: its time unit, wires, first values, changes and the notes it carries."""
-
-    def __init__(self):
-        self.unit_ps = None
-        self.wires = {}          # code -> name
-        self.initial = {}        # name -> level at #0
-        self.groups = []         # [(stamp, [(name, level), ...])] in the order of the file
-        self.gaps = []           # [(first, last)] sample ranges that took too long
-        self.lost = []           # [(first, last)] sample ranges read but not written
-        self.unlisted_gaps = 0   # "N more gaps": gaps the dump counts but does not name
-        self.samples = None      # the sample count the dump names, where it does
-        self.end_stamp = None
-
-
-def parse_dump(text):
-    dump = Dump()
-    comments = []
-    tokens = iter(text.split())
-    stamp = None
-    in_dumpvars = False
-
-    def until_end():
-        words = []
-        for token in tokens:
-            if token == "$end":
-                return words
-            words.append(token)
-        raise Misfit("the dump ends inside a $ section")
-
-    for token in tokens:
-        if token == "$comment":
-            comments.append(" ".join(until_end()))
-        elif token == "$timescale":
-            spec = "".join(until_end())
-            match = re.fullmatch(r"(1|10|100)(s|ms|us|ns|ps)", spec)
-            if not match:
-                raise Misfit(f"a time unit the tool does not know: {spec}")
-            dump.unit_ps = int(match.group(1)) * UNIT_PS[match.group(2)]
-        elif token == "$var":
-            words = until_end()  # wire 1 CODE NAME
-            if len(words) < 4:
-                raise Misfit(f"a $var it cannot read: {' '.join(words)}")
-            dump.wires[words[2]] = words[3]
-        elif token == "$dumpvars":
-            in_dumpvars = True
-        elif token == "$end" and in_dumpvars:
-            in_dumpvars = False
-        elif token.startswith("$"):
-            until_end()  # $date, $version, $scope, $upscope, $enddefinitions
-        elif token.startswith("#"):
-            stamp = int(token[1:])
-            dump.end_stamp = stamp
-        elif token[0] in "01xXzZ":
-            code = token[1:]
-            if code not in dump.wires:
-                raise Misfit(f"a change of an undeclared wire: {token}")
-            name = dump.wires[code]
-            level = token[0]
-            if level not in "01":
-                raise Misfit(f"a level the port cannot have: {token}")
-            if in_dumpvars:
-                dump.initial[name] = int(level)
-            else:
-                if stamp is None:
-                    raise Misfit("a change before the first time stamp")
-                if not dump.groups or dump.groups[-1][0] != stamp:
-                    dump.groups.append((stamp, []))
-                dump.groups[-1][1].append((name, int(level)))
-        else:
-            raise Misfit(f"a token the tool does not read: {token}")
-
-    if dump.unit_ps is None:
-        raise Misfit("the dump has no $timescale")
-    for note in comments:
-        for first, last in re.findall(r"gap: samples (\d+) to (\d+)", note):
-            dump.gaps.append((int(first), int(last)))
-        for first, last in re.findall(r"lost: samples (\d+) to (\d+)", note):
-            dump.lost.append((int(first), int(last)))
-        for count in re.findall(r"(\d+) more gaps", note):
-            dump.unlisted_gaps += int(count)
-        match = re.search(r"(\d+) samples in ", note)
-        if match:
-            dump.samples = int(match.group(1))
-    unknown = [name for name in dump.wires.values() if name not in WIRES]
-    if unknown:
-        raise Misfit(f"wires the tool does not know: {', '.join(unknown)} (known: {', '.join(sorted(WIRES))})")
-    return dump
-
-
-class Trace:
-    """The fake port's trace: every register read (time in ns, register letter, byte) in order,
-    and where the claims came (the index of the next read)."""
-
-    def __init__(self):
-        self.times = array("q")
-        self.registers = bytearray()
-        self.values = bytearray()
-        self.claims = []
-        self.dropped = 0
-        self.read_ns = None
-
-
-def parse_trace(lines):
-    trace = Trace()
-    for line in lines:
-        if line.startswith("#"):
-            match = re.search(r"read_ns=(\d+)", line)
-            if match:
-                trace.read_ns = int(match.group(1))
-            continue
-        parts = line.split()
-        if len(parts) == 3 and len(parts[1]) == 1:
-            trace.times.append(int(parts[0]))
-            trace.registers.append(ord(parts[1]))
-            trace.values.append(int(parts[2], 16))
-        elif len(parts) == 2 and parts[1] == "claim":
-            trace.claims.append(len(trace.times))
-        elif len(parts) == 3 and parts[1] == "dropped":
-            trace.dropped += int(parts[2])
-        elif len(parts) == 2 and parts[1] == "release":
-            pass
-        elif parts:
-            raise Misfit(f"a trace line the tool does not read: {line.strip()}")
-    return trace
-
-
-def capture_start(trace):
-    if not trace.claims:
-        raise Misfit("the trace holds no claim of the port")
-    if trace.claims[0] >= len(trace.times):
-        raise Misfit("the trace holds no read after the claim")
-    return trace.claims[0]
-
-
-def window_starts(trace, reads_needed):
-    """For every run of reads not more than 50 ms apart that is long enough, the first read of its
-    tightest `reads_needed` reads (the shortest span: a read of the live readout just before or
-    just after the capture is left out), the longest run first and of equal ones the later first."""
-    times = trace.times
-    runs = []
-    begin = 0
-    for end in range(1, len(times) + 1):
-        if end == len(times) or times[end] - times[end - 1] > WINDOW_RUN_SPACING_NS:
-            if end - begin >= reads_needed:
-                tightest = min(range(begin, end - reads_needed + 1),
-                               key=lambda i: (times[i + reads_needed - 1] - times[i], -i))
-                runs.append((end - begin, end, tightest))
-            begin = end
-    runs.sort(key=lambda run: (-run[0], -run[1]))
-    return [tightest for _, _, tightest in runs]
-
+sys.dont_write_bytecode = True  # no __pycache__ beside the sources of the repository
+from capture_alignment import WINDOW_SAMPLES, capture_start, window_starts  # noqa: E402
+from misfit import Misfit  # noqa: E402
+from port_trace import parse_trace  # noqa: E402
+from port_wires import WIRES  # noqa: E402
+from vcd_dump import parse_dump  # noqa: E402
 
 def sample_streams(trace, start, registers):
     """For each register letter, the indices of its reads from read `start` on: sample k of a wire
@@ -467,6 +291,9 @@ def main(argv):
     try:
         with open(args.dump) as f:
             dump = parse_dump(f.read())
+        unknown = [name for name in dump.wires.values() if name not in WIRES]
+        if unknown:
+            raise Misfit(f"wires the tool does not know: {', '.join(unknown)} (known: {', '.join(sorted(WIRES))})")
         with open(args.trace) as f:
             trace = parse_trace(f)
         registers = {WIRES[name][0] for name in dump.wires.values()}
