@@ -3,16 +3,18 @@
 # reads the monotonic clock in steps of 2 ms and reports the largest interval between two readings.
 # Three ways, SECONDS each (default 60), with BUSY busy processes beside them (default 15, one a
 # processor here): the sampling threads with their hand-over, one thread at real-time priority
-# without hand-over, and the sampling threads without real-time priority. As root the kernel's
+# without hand-over, and the sampling threads without real-time priority (then one thread). As root the kernel's
 # real-time throttling is set to Debian 12's value for the runs (sched_rt_runtime_us 950000 of
 # 1000000) and restored afterwards; as anybody else the runs take the system as it is.
 # Prints Markdown table rows "| measurement | figure | goal |".
-# Usage: bench/measure_sampling_threads.sh [build dir, default build] [SECONDS] [BUSY]
+# Usage: bench/measure_sampling_threads.sh [build dir, default build] [SECONDS] [BUSY] [MODES]
+# (MODES: any of "handover single ordinary", the default all three)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build}
 seconds=${2:-60}
 busy=${3:-15}
+modes=${4:-handover single ordinary}
 program=$build_dir/bench/sampling_gaps
 if [ ! -x "$program" ]; then
   cmake --build "$build_dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-8}" --target sampling_gaps >/dev/null
@@ -49,17 +51,27 @@ for _ in $(seq "$busy"); do
   busy_pids+=($!)
 done
 
-row() {  # LABEL LINE
-  local label=$1 line=$2
+row() {  # LABEL GOAL LINE
+  local label=$1 goal=$2 line=$3
   value() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<<" $line"; }
   local realtime
   realtime=$([ "$(value realtime)" = 1 ] && echo "real-time" || echo "ordinary")
-  echo "| $label ($realtime, $busy busy, $throttling), $(value seconds) s: longest hole / holes over 100 us, 1 ms, 10 ms | $(value max_us) us at $(value max_at_s) s / $(value over100us), $(value over1ms), $(value over10ms) (largest: $(value largest_us) us) | no hole over 100 us with hand-over |"
+  echo "| $label ($realtime, $busy busy, $throttling), $(value seconds) s: longest hole / holes over 100 us, 1 ms, 10 ms | $(value max_us) us at $(value max_at_s) s / $(value over100us), $(value over1ms), $(value over10ms) (largest: $(value largest_us) us) | $goal |"
   if [ "$(value handovers)" != 0 ]; then
     echo "| $label: hand-overs / hole at a hand-over, median and longest | $(value handovers) on CPUs $(value cpus) / $(value median_handover_us) us, $(value max_handover_us) us | |"
   fi
+  if [ "$(value holes_over_1ms)" != - ]; then
+    # "at:length@time into the thread's turn/between or within steps"
+    echo "| $label: the first holes over 1 ms (when: how long @ how far into the thread's turn) | $(value holes_over_1ms | tr ',' ' ') | |"
+  fi
 }
 
-row "sampling threads with hand-over" "$("$program" handover "$seconds")"
-row "one thread, no hand-over" "$("$program" single "$seconds")"
-row "sampling threads without real-time priority" "$("$program" ordinary "$seconds")"
+for mode in $modes; do
+  case $mode in
+    handover) label="sampling threads with hand-over" goal="no hole over 100 us" ;;
+    single) label="one thread, no hand-over" goal="(what the hand-over saves: the kernel's stop every second)" ;;
+    ordinary) label="sampling threads without real-time priority (one thread)" goal="(what real-time priority saves)" ;;
+    *) echo "unknown mode $mode" >&2; exit 2 ;;
+  esac
+  row "$label" "$goal" "$("$program" "$mode" "$seconds")"
+done

@@ -37,6 +37,9 @@ fi
 if [ -x bench/measure_ppdev.sh ]; then
   bench/measure_ppdev.sh "$build_dir"
 fi
+if [ -x bench/measure_sampling_threads.sh ]; then
+  bench/measure_sampling_threads.sh "$build_dir"
+fi
 if [ -x bench/measure_program.sh ]; then
   bench/measure_program.sh "$build_dir"
 fi

@@ -6,7 +6,7 @@
 // Usage: sampling_gaps MODE SECONDS
 //   handover   the sampling threads as the program runs them (real-time where granted, turns)
 //   single     one thread at real-time priority without hand-over (a turn longer than the run)
-//   ordinary   the sampling threads without real-time priority
+//   ordinary   the sampling threads without real-time priority (then one thread, no hand-over)
 // Prints one line of key=value pairs.
 #include <sched.h>
 #include <time.h>
@@ -49,15 +49,21 @@ struct Probe {
   std::set<int> cpus;
   std::vector<uint64_t> largest;     // the 5 largest intervals, ns
   std::vector<uint64_t> handOverGaps;
-  std::vector<std::pair<uint64_t, uint64_t>> longHoles;  // the first 20 over 1 ms: when, how long
+  // The first 20 over 1 ms: when, how long, how far into the thread's turn, between two steps.
+  struct Hole {
+    uint64_t atNs, gapNs, intoTurnNs;
+    bool betweenSteps;
+  };
+  std::vector<Hole> longHoles;
+  uint64_t turnStartNs = 0;  // the first reading on this thread since it took over
 };
 
-void Note(Probe& p, uint64_t gap, uint64_t atNs) {
+void Note(Probe& p, uint64_t gap, uint64_t atNs, uint64_t nowNs, bool betweenSteps) {
   if (gap > 10'000) ++p.over10us;
   if (gap > 100'000) ++p.over100us;
   if (gap > 1'000'000) {
     ++p.over1ms;
-    if (p.longHoles.size() < 20) p.longHoles.push_back({atNs, gap});
+    if (p.longHoles.size() < 20) p.longHoles.push_back({atNs, gap, nowNs - p.turnStartNs, betweenSteps});
   }
   if (gap > 10'000'000) ++p.over10ms;
   if (gap > p.maxGapNs) {
@@ -78,12 +84,13 @@ bool Step(Probe& p, uint64_t startNs) {
   const pid_t tid = gettid();
   const bool handOver = p.lastTid != 0 && tid != p.lastTid;
   if (handOver) ++p.handOvers;
+  if (handOver || p.lastTid == 0) p.turnStartNs = stepStart;
   p.lastTid = tid;
   p.cpus.insert(sched_getcpu());
   uint64_t last = p.lastNs;
   if (last != 0) {
     const uint64_t gap = stepStart - last;
-    Note(p, gap, stepStart - startNs);
+    Note(p, gap, stepStart - startNs, stepStart, true);
     if (handOver) {
       p.maxHandOverGapNs = std::max(p.maxHandOverGapNs, gap);
       p.handOverGaps.push_back(gap);
@@ -95,7 +102,7 @@ bool Step(Probe& p, uint64_t startNs) {
     now = NowNs();
     const uint64_t gap = now - last;
     // Only the rare long ones go through Note; the loop stays a tight loop.
-    if (gap > 10'000) [[unlikely]] Note(p, gap, now - startNs);
+    if (gap > 10'000) [[unlikely]] Note(p, gap, now - startNs, now, false);
     last = now;
   } while (now - stepStart < kStepNs);
   p.lastNs = last;
@@ -140,10 +147,12 @@ int main(int argc, char** argv) {
     largest += text;
   }
   std::string longHoles;
-  for (const auto& [at, gap] : probe.longHoles) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%s%.3fs:%.1fms", longHoles.empty() ? "" : ",", static_cast<double>(at) / 1e9,
-                  static_cast<double>(gap) / 1e6);
+  for (const Probe::Hole& hole : probe.longHoles) {
+    // "12.345s:3.4ms@48.1ms/between": at 12.345 s, 3.4 ms long, 48.1 ms into the thread's turn.
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%.3fs:%.1fms@%.1fms/%s", longHoles.empty() ? "" : ",",
+                  static_cast<double>(hole.atNs) / 1e9, static_cast<double>(hole.gapNs) / 1e6,
+                  static_cast<double>(hole.intoTurnNs) / 1e6, hole.betweenSteps ? "between" : "within");
     longHoles += text;
   }
   std::sort(probe.handOverGaps.begin(), probe.handOverGaps.end());
@@ -151,10 +160,10 @@ int main(int argc, char** argv) {
       probe.handOverGaps.empty() ? 0.0
                                  : static_cast<double>(probe.handOverGaps[probe.handOverGaps.size() / 2]) / 1000.0;
   std::printf(
-      "mode=%s realtime=%d seconds=%.1f steps=%llu handovers=%llu cpus=%s max_us=%.1f max_at_s=%.3f "
+      "mode=%s realtime=%d start_s=%.3f seconds=%.1f steps=%llu handovers=%llu cpus=%s max_us=%.1f max_at_s=%.3f "
       "median_handover_us=%.2f max_handover_us=%.1f over10us=%llu over100us=%llu over1ms=%llu over10ms=%llu "
       "largest_us=%s holes_over_1ms=%s text=%s\n",
-      mode.c_str(), threads.Realtime() ? 1 : 0, static_cast<double>(end - start) / 1e9,
+      mode.c_str(), threads.Realtime() ? 1 : 0, static_cast<double>(start) / 1e9, static_cast<double>(end - start) / 1e9,
       static_cast<unsigned long long>(probe.steps), static_cast<unsigned long long>(probe.handOvers), cpus.c_str(),
       static_cast<double>(probe.maxGapNs) / 1000.0, static_cast<double>(probe.maxGapAtNs) / 1e9, medianHandOverUs,
       static_cast<double>(probe.maxHandOverGapNs) / 1000.0, static_cast<unsigned long long>(probe.over10us),

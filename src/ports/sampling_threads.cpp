@@ -59,7 +59,8 @@ struct SamplingThreads::Shared {
         callNs(s.lead < s.turn ? NonNegativeNs(s.turn - s.lead) : 0) {}
 
   void Start();
-  void Stop();
+  // Ends the threads from `first` on (all of them: 0) and waits for them.
+  void EndWorkersFrom(unsigned first);
   static void* ThreadMain(void* worker);
   void WorkerLoop(Worker& self);
   void RunTurn(unsigned me, uint64_t held);
@@ -108,9 +109,11 @@ void* SamplingThreads::Shared::ThreadMain(void* argument) {
 
 void SamplingThreads::Shared::Start() {
   const std::vector<int> cpus = AllowedCpusHighestFirst();
-  // Where the mask cannot be read, two threads do no harm; they are left unpinned.
-  const bool twoCpus = cpus.size() >= 2 || cpus.empty();
-  const unsigned wanted = twoCpus ? 2 : 1;
+  const bool twoCpus = cpus.size() >= 2;
+  // The partner is there only for real-time priority: an ordinary thread can be preempted at any
+  // moment anyway, and a hand-over to one would only add a moment where that happens (measured:
+  // the ordinary partner, spinning ready, descheduled for a time slice of 4 ms just as it took over).
+  const unsigned wanted = settings.wantRealtime && twoCpus ? 2 : 1;
 
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
@@ -140,42 +143,40 @@ void SamplingThreads::Shared::Start() {
     std::unique_lock lock(workers[i].mutex);
     workers[i].wake.wait(lock, [&] { return workers[i].tid != 0; });
   }
-  handsOver = workerCount == 2;
 
   if (!settings.wantRealtime) return;
-  if (!handsOver) {
+  if (workerCount < 2) {
     // One thread at real-time priority on the only processor would stop the window and the
     // writer of the capture for as long as a run lasts, and the kernel would stop it in turn.
     // Without its partner a thread has no rest either.
     notGranted = secondThreadError != 0 ? RealtimeRefusedText(secondThreadError) : RealtimeOneCpuText();
     return;
   }
-  RealtimeRequest requests[2];
-  for (unsigned i = 0; i < workerCount; ++i) requests[i] = RequestRealtime(workers[i].tid, settings.priority);
+  const RealtimeRequest requests[2] = {RequestRealtime(workers[0].tid, settings.priority),
+                                       RequestRealtime(workers[1].tid, settings.priority)};
   if (!requests[0].granted || !requests[1].granted) {
-    for (unsigned i = 0; i < workerCount; ++i) {
-      if (requests[i].granted) ReturnToOrdinaryScheduling(workers[i].tid);
-    }
+    if (requests[0].granted) ReturnToOrdinaryScheduling(workers[0].tid);
+    EndWorkersFrom(1);
     notGranted = RealtimeRefusedText(requests[0].granted ? requests[1].error : requests[0].error);
     return;
   }
   realtime = true;
-  if (cpus.size() >= 2) {
-    PinThreadToCpu(workers[0].tid, cpus[0]);
-    PinThreadToCpu(workers[1].tid, cpus[1]);
-  }
+  handsOver = true;
+  PinThreadToCpu(workers[0].tid, cpus[0]);
+  PinThreadToCpu(workers[1].tid, cpus[1]);
   (void)LockProcessPagesAsTouched();
 }
 
-void SamplingThreads::Shared::Stop() {
-  for (unsigned i = 0; i < workerCount; ++i) {
+void SamplingThreads::Shared::EndWorkersFrom(unsigned first) {
+  for (unsigned i = first; i < workerCount; ++i) {
     {
       std::lock_guard lock(workers[i].mutex);
       workers[i].exit = true;
     }
     workers[i].wake.notify_one();
   }
-  for (unsigned i = 0; i < workerCount; ++i) pthread_join(workers[i].handle, nullptr);
+  for (unsigned i = first; i < workerCount; ++i) pthread_join(workers[i].handle, nullptr);
+  workerCount = first;
 }
 
 void SamplingThreads::Shared::Call(unsigned who, uint64_t value) {
@@ -261,7 +262,7 @@ SamplingThreads::SamplingThreads(Clock& clock, Settings settings)
   shared_->Start();
 }
 
-SamplingThreads::~SamplingThreads() { shared_->Stop(); }
+SamplingThreads::~SamplingThreads() { shared_->EndWorkersFrom(0); }
 
 void SamplingThreads::Run(const std::function<bool()>& step) {
   Shared& s = *shared_;

@@ -12,8 +12,9 @@
 // other CPU.
 //
 // Only these threads get real-time priority, never the caller's (the window's, the writer's).
-// Where the system does not grant it, they run at ordinary priority, unpinned, and
-// NotGrantedText() says why and what to do.
+// Where the system does not grant it (or only one processor is allowed), one thread runs every
+// step at ordinary priority, unpinned: an ordinary thread is not throttled, and a hand-over to one
+// would only add a moment where it can be preempted. NotGrantedText() says why and what to do.
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,7 +60,8 @@ class SamplingThreads {
   // German, UTF-8, one line: what happened, what to do. Empty where real-time priority was
   // granted or not asked for.
   const std::string& NotGrantedText() const;
-  // True where the steps go from one thread to the other (two processors or more allowed).
+  // True where the steps go from one thread to the other: real-time priority granted on two
+  // processors.
   bool HandsOver() const;
 
  private:

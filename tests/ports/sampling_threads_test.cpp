@@ -260,7 +260,7 @@ TEST(SamplingThreads, RealTimeOnlyForTheSamplingThreadsPinnedToTheHighestTwoCpus
       seen.push_back({gettid(), Policy(), param.sched_priority, CPU_COUNT(&set), only});
     }
     clock.Advance(Duration::Microseconds(100));
-    return seen.size() < 3 || !threads.HandsOver();
+    return threads.HandsOver() && seen.size() < 3;
   });
   EXPECT_EQ(Policy(), callerPolicy) << "the caller's thread changed its scheduling";
   ASSERT_FALSE(seen.empty());
@@ -286,19 +286,24 @@ TEST(SamplingThreads, RealTimeOnlyForTheSamplingThreadsPinnedToTheHighestTwoCpus
   }
 }
 
-TEST(SamplingThreads, NotAskedForRealTimeTheThreadsStayOrdinaryAndSayNothing) {
+TEST(SamplingThreads, NotAskedForRealTimeOneOrdinaryThreadRunsTheStepsAndSaysNothing) {
   StepClock clock;
   SamplingThreads threads(clock, TurnOf(Duration::Milliseconds(2), Duration::Microseconds(500), false));
-  int policy = -1, cpus = 0;
+  int policy = -1, cpus = 0, steps = 0;
+  std::set<pid_t> tids;
   threads.Run([&] {
     policy = Policy();
     cpus = AffinityCount();
-    return false;
+    tids.insert(gettid());
+    clock.Advance(Duration::Microseconds(100));
+    return ++steps < 200;
   });
   EXPECT_FALSE(threads.Realtime());
+  EXPECT_FALSE(threads.HandsOver());
   EXPECT_EQ(threads.NotGrantedText(), "");
   EXPECT_EQ(policy, SCHED_OTHER);
   EXPECT_EQ(cpus, AffinityCount());
+  EXPECT_EQ(tids.size(), 1u) << "an ordinary thread handed over";
 }
 
 // In a child process: no CAP_SYS_NICE (root gives up its user id), no RLIMIT_RTPRIO.
@@ -320,20 +325,23 @@ void GiveUpRealtimeRights() {
   StepClock clock;
   SamplingThreads threads(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
   int steps = 0, wrongPolicy = 0;
+  std::set<pid_t> tids;
   threads.Run([&] {
     if (Policy() != SCHED_OTHER) ++wrongPolicy;
+    tids.insert(gettid());
     clock.Advance(Duration::Microseconds(100));
     return ++steps < 200;
   });
   const std::string& text = threads.NotGrantedText();
   std::cerr << "[" << text << "]\n";
-  if (threads.Realtime()) std::exit(20);
-  if (steps != 200 || wrongPolicy != 0) std::exit(21);
+  if (threads.Realtime() || threads.HandsOver()) std::exit(20);
+  // 20 ms of steps in turns of 3 ms, all on one thread: without real-time priority, no hand-over.
+  if (steps != 200 || wrongPolicy != 0 || tids.size() != 1) std::exit(21);
   if (text.empty() || text.find('\n') != std::string::npos) std::exit(22);
   std::exit(0);
 }
 
-TEST(SamplingThreadsDeathTest, WithoutTheRightsTheStepsRunAtOrdinaryPriorityAndTheTextSaysWhatToDo) {
+TEST(SamplingThreadsDeathTest, WithoutTheRightsOneThreadRunsTheStepsAtOrdinaryPriorityAndTheTextSaysWhatToDo) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   if (AllowedCpusHighestFirst().size() < 2) GTEST_SKIP() << "one processor: the next test covers it";
   // One line, German, UTF-8, naming the limits.d file for the group lp.
