@@ -6,6 +6,7 @@
 # without hand-over, and the sampling threads without real-time priority (then one thread). As root the kernel's
 # real-time throttling is set to Debian 12's value for the runs (sched_rt_runtime_us 950000 of
 # 1000000) and restored afterwards; as anybody else the runs take the system as it is.
+# RT_RUNTIME_US=keep leaves the throttling as it is (another number sets that one instead).
 # Prints Markdown table rows "| measurement | figure | goal |".
 # Usage: bench/measure_sampling_threads.sh [build dir, default build] [SECONDS] [BUSY] [MODES]
 # (MODES: any of "handover single ordinary", the default all three)
@@ -15,6 +16,7 @@ build_dir=${1:-build}
 seconds=${2:-60}
 busy=${3:-15}
 modes=${4:-handover single ordinary}
+runtime=${RT_RUNTIME_US:-950000}
 program=$build_dir/bench/sampling_gaps
 if [ ! -x "$program" ]; then
   cmake --build "$build_dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-8}" --target sampling_gaps >/dev/null
@@ -40,10 +42,10 @@ cleanup() {
 trap cleanup EXIT INT TERM
 
 throttling="as the system has it ($original_runtime of $(cat /proc/sys/kernel/sched_rt_period_us) us)"
-if [ "$(id -u)" = 0 ]; then
-  if [ -n "$group_file" ] && [ "$original_group" -gt 950000 ]; then echo 950000 >"$group_file" 2>/dev/null || true; fi
-  if echo 950000 >"$runtime_file" 2>/dev/null; then
-    throttling="sched_rt_runtime_us 950000 (was $original_runtime)"
+if [ "$(id -u)" = 0 ] && [ "$runtime" != keep ] && [ "$runtime" != "$original_runtime" ]; then
+  if [ -n "$group_file" ] && [ "$original_group" -gt "$runtime" ]; then echo "$runtime" >"$group_file" 2>/dev/null || true; fi
+  if echo "$runtime" >"$runtime_file" 2>/dev/null; then
+    throttling="sched_rt_runtime_us $runtime (was $original_runtime)"
   fi
 fi
 for _ in $(seq "$busy"); do

@@ -22,12 +22,13 @@ std::vector<int> AllowedCpusHighestFirst() {
   return {};
 }
 
-bool PinThreadToCpu(pid_t tid, int cpu) {
-  const int bits = std::max(CPU_SETSIZE, cpu + 1);
+bool SetThreadCpus(pid_t tid, const std::vector<int>& cpus) {
+  if (cpus.empty()) return false;
+  const int bits = std::max(CPU_SETSIZE, *std::max_element(cpus.begin(), cpus.end()) + 1);
   const size_t bytes = CPU_ALLOC_SIZE(bits);
   std::unique_ptr<cpu_set_t, void (*)(cpu_set_t*)> set(CPU_ALLOC(bits), [](cpu_set_t* s) { CPU_FREE(s); });
   if (!set) return false;
   CPU_ZERO_S(bytes, set.get());
-  CPU_SET_S(cpu, bytes, set.get());
+  for (const int cpu : cpus) CPU_SET_S(cpu, bytes, set.get());
   return sched_setaffinity(tid, bytes, set.get()) == 0;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The processors the sampling threads may be pinned to.
+// The processors the sampling threads run on.
 #include <sys/types.h>
 
 #include <vector>
@@ -9,5 +9,7 @@
 // housekeeping, so a sampler is better off anywhere else.
 std::vector<int> AllowedCpusHighestFirst();
 
-// Pins thread `tid` to one processor. False when the system refused (the cpuset changed).
-bool PinThreadToCpu(pid_t tid, int cpu);
+// Lets thread `tid` (0: the calling thread) run on these processors only; the calling thread
+// moves there at once. False when the system refused (the cpuset changed).
+bool SetThreadCpus(pid_t tid, const std::vector<int>& cpus);
+inline bool PinThreadToCpu(pid_t tid, int cpu) { return SetThreadCpus(tid, {cpu}); }

@@ -50,6 +50,12 @@ struct SamplingThreads::Shared {
     bool called = false;    // under `mutex`: take `callBaton` (run it or spin ready for its change)
     uint64_t callBaton = 0;
     bool exit = false;      // under `mutex`
+    // Under `mutex`: where to run, set once by the constructor (placed), and the thread's answer
+    // that it runs there (settled). A home of -1: anywhere, as the caller may.
+    bool placed = false;
+    bool settled = false;
+    int homeCpu = -1;
+    std::vector<int> cpus;
     // The baton this thread spins on, ready to take the next step (kNotReady otherwise).
     alignas(64) std::atomic<uint64_t> readyFor{kNotReady};
   };
@@ -62,6 +68,8 @@ struct SamplingThreads::Shared {
   // Ends the threads from `first` on (all of them: 0) and waits for them.
   void EndWorkersFrom(unsigned first);
   static void* ThreadMain(void* worker);
+  // Tells thread i where to run (home -1: anywhere) and waits until it runs there.
+  void Place(unsigned i, int home, const std::vector<int>& cpus);
   void WorkerLoop(Worker& self);
   void RunTurn(unsigned me, uint64_t held);
   void FinishRun(unsigned me, uint64_t held);
@@ -103,8 +111,39 @@ void* SamplingThreads::Shared::ThreadMain(void* argument) {
     self.tid = gettid();
   }
   self.wake.notify_all();
+  int home = -1;
+  std::vector<int> cpus;
+  {
+    std::unique_lock lock(self.mutex);
+    self.wake.wait(lock, [&] { return self.placed || self.exit; });
+    if (self.exit) return nullptr;
+    home = self.homeCpu;
+    cpus = self.cpus;
+  }
+  if (home >= 0) {
+    // First onto the home processor, then free to leave it: the thread is woken there again as
+    // long as no real-time thread of the same or a higher priority runs there (another
+    // analyser's sampler, which would otherwise block it for a whole turn).
+    SetThreadCpus(0, {home});
+    SetThreadCpus(0, cpus);
+  }
+  {
+    std::lock_guard lock(self.mutex);
+    self.settled = true;
+  }
+  self.wake.notify_all();
   self.shared->WorkerLoop(self);
   return nullptr;
+}
+
+void SamplingThreads::Shared::Place(unsigned i, int home, const std::vector<int>& cpus) {
+  Worker& worker = workers[i];
+  std::unique_lock lock(worker.mutex);
+  worker.homeCpu = home;
+  worker.cpus = cpus;
+  worker.placed = true;
+  worker.wake.notify_all();
+  worker.wake.wait(lock, [&] { return worker.settled; });
 }
 
 void SamplingThreads::Shared::Start() {
@@ -144,26 +183,37 @@ void SamplingThreads::Shared::Start() {
     workers[i].wake.wait(lock, [&] { return workers[i].tid != 0; });
   }
 
-  if (!settings.wantRealtime) return;
-  if (workerCount < 2) {
+  if (settings.wantRealtime && workerCount < 2) {
     // One thread at real-time priority on the only processor would stop the window and the
     // writer of the capture for as long as a run lasts, and the kernel would stop it in turn.
     // Without its partner a thread has no rest either.
     notGranted = secondThreadError != 0 ? RealtimeRefusedText(secondThreadError) : RealtimeOneCpuText();
+  } else if (settings.wantRealtime) {
+    const RealtimeRequest requests[2] = {RequestRealtime(workers[0].tid, settings.priority),
+                                         RequestRealtime(workers[1].tid, settings.priority)};
+    if (requests[0].granted && requests[1].granted) {
+      realtime = true;
+      handsOver = true;
+    } else {
+      if (requests[0].granted) ReturnToOrdinaryScheduling(workers[0].tid);
+      EndWorkersFrom(1);
+      notGranted = RealtimeRefusedText(requests[0].granted ? requests[1].error : requests[0].error);
+    }
+  }
+  if (!realtime) {
+    Place(0, -1, {});
     return;
   }
-  const RealtimeRequest requests[2] = {RequestRealtime(workers[0].tid, settings.priority),
-                                       RequestRealtime(workers[1].tid, settings.priority)};
-  if (!requests[0].granted || !requests[1].granted) {
-    if (requests[0].granted) ReturnToOrdinaryScheduling(workers[0].tid);
-    EndWorkersFrom(1);
-    notGranted = RealtimeRefusedText(requests[0].granted ? requests[1].error : requests[0].error);
-    return;
-  }
-  realtime = true;
-  handsOver = true;
-  PinThreadToCpu(workers[0].tid, cpus[0]);
-  PinThreadToCpu(workers[1].tid, cpus[1]);
+  // Homes on the two highest processors, and leave to move to any allowed one but CPU 0 (which
+  // takes most interrupts) when the home is taken. Never pinned to one: two analysers pinned to
+  // the same two processors at the same priority would block each other's hand-overs for good
+  // (measured: three test processes spinning for 14 minutes). The turns still rest every
+  // processor, because a thread runs a whole turn where it started it, and a thread that spins
+  // ready cannot be on the processor of the thread whose turn it takes.
+  std::vector<int> movable = cpus;
+  if (movable.size() >= 3 && movable.back() == 0) movable.pop_back();
+  Place(0, cpus[0], movable);
+  Place(1, cpus[1], movable);
   (void)LockProcessPagesAsTouched();
 }
 

@@ -233,57 +233,90 @@ TEST(SamplingThreads, ShortRunsWithShortPausesTakeTurnsToo) {
   EXPECT_EQ(afterRest, runTids.back());
 }
 
-TEST(SamplingThreads, RealTimeOnlyForTheSamplingThreadsPinnedToTheHighestTwoCpus) {
+TEST(SamplingThreads, RealTimeOnlyForTheSamplingThreadsEachTurnOnAProcessorOfItsOwnNeverCpu0) {
   const int callerPolicy = Policy();
   const std::vector<int> allowed = AllowedCpusHighestFirst();
   StepClock clock;
   SamplingThreads threads(clock, TurnOf(Duration::Milliseconds(2), Duration::Microseconds(500)));
+  // One entry a stretch of steps on one thread.
   struct Seen {
     pid_t tid;
     int policy;
     int priority;
-    int cpus;
-    int cpu;
+    std::set<int> allowedCpus;
+    int firstCpu;
+    int lastCpu;
   };
   std::vector<Seen> seen;
   threads.Run([&] {
-    sched_param param{};
-    sched_getparam(0, &param);
     if (seen.empty() || seen.back().tid != gettid()) {
+      sched_param param{};
+      sched_getparam(0, &param);
       cpu_set_t set;
       CPU_ZERO(&set);
       sched_getaffinity(0, sizeof set, &set);
-      int only = -1;
+      std::set<int> cpus;
       for (int c = 0; c < CPU_SETSIZE; ++c) {
-        if (CPU_ISSET(c, &set)) only = c;
+        if (CPU_ISSET(c, &set)) cpus.insert(c);
       }
-      seen.push_back({gettid(), Policy(), param.sched_priority, CPU_COUNT(&set), only});
+      seen.push_back({gettid(), Policy(), param.sched_priority, cpus, sched_getcpu(), -1});
     }
+    seen.back().lastCpu = sched_getcpu();
     clock.Advance(Duration::Microseconds(100));
-    return threads.HandsOver() && seen.size() < 3;
+    return threads.HandsOver() && seen.size() < 6;
   });
   EXPECT_EQ(Policy(), callerPolicy) << "the caller's thread changed its scheduling";
   ASSERT_FALSE(seen.empty());
   if (threads.Realtime()) {
     EXPECT_EQ(threads.NotGrantedText(), "");
     ASSERT_GE(allowed.size(), 2u);
-    std::set<int> cpus;
-    for (const Seen& s : seen) {
+    std::set<int> movable(allowed.begin(), allowed.end());
+    if (movable.size() >= 3) movable.erase(0);
+    for (size_t i = 0; i < seen.size(); ++i) {
+      const Seen& s = seen[i];
       EXPECT_EQ(s.policy, SCHED_FIFO);
       EXPECT_GE(s.priority, 1);
       EXPECT_LE(s.priority, 50);
-      EXPECT_EQ(s.cpus, 1) << "thread " << s.tid << " not pinned";
-      cpus.insert(s.cpu);
+      EXPECT_EQ(s.allowedCpus, movable) << "thread " << s.tid;
+      // The thread that takes over was spinning while the other ran: on another processor.
+      if (i > 0) {
+        EXPECT_NE(s.firstCpu, seen[i - 1].lastCpu) << "stretch " << i;
+      }
     }
-    EXPECT_EQ(cpus, (std::set<int>{allowed[0], allowed[1]}));
   } else {
     // Where the system grants nothing: ordinary threads, as free to move as the caller.
     EXPECT_NE(threads.NotGrantedText(), "");
     for (const Seen& s : seen) {
       EXPECT_EQ(s.policy, SCHED_OTHER);
-      EXPECT_EQ(s.cpus, AffinityCount());
+      EXPECT_EQ(static_cast<int>(s.allowedCpus.size()), AffinityCount());
     }
   }
+}
+
+TEST(SamplingThreads, TwoAtOnceOnTheSameHomeProcessorsBothKeepHandingOver) {
+  // Two analysers (here: two sets of threads) home on the same two processors at the same
+  // priority. Pinned there, each would wait behind the other's spinning thread for good.
+  StepClock clocks[2];
+  SamplingThreads first(clocks[0], TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  SamplingThreads second(clocks[1], TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  if (!first.HandsOver() || !second.HandsOver()) GTEST_SKIP() << "no real-time priority: no hand-over";
+  uint64_t handOvers[2] = {0, 0};
+  auto runOn = [&](int which, SamplingThreads& threads) {
+    pid_t last = 0;
+    uint64_t steps = 0;
+    threads.Run([&] {
+      if (last != 0 && gettid() != last) ++handOvers[which];
+      last = gettid();
+      clocks[which].Advance(Duration::Milliseconds(1));
+      // The cap only ends a run that stopped handing over.
+      return handOvers[which] < 6 && ++steps < 20'000'000;
+    });
+  };
+  std::thread other([&] { runOn(1, second); });
+  runOn(0, first);
+  other.join();
+  EXPECT_EQ(handOvers[0], 6u);
+  EXPECT_EQ(handOvers[1], 6u);
 }
 
 TEST(SamplingThreads, NotAskedForRealTimeOneOrdinaryThreadRunsTheStepsAndSaysNothing) {
