@@ -1,15 +1,18 @@
 #pragma once
 // The threads that read the port. One thread at a time runs the caller's steps; after a turn of
-// busy time on one thread, the other one (pinned to another CPU, woken a little before and
-// spinning) takes the next step, so no CPU is kept busy past the kernel's allowance for ordinary
-// tasks.
+// busy time on one thread, the other one (on another CPU, woken a little before and spinning)
+// takes the next step, so no CPU is kept busy past the kernel's allowance for ordinary tasks.
 //
 // Why two: a sampler at real-time priority (SCHED_FIFO) is not preempted by ordinary tasks, but the
 // kernel keeps about 50 ms of every second of a CPU for them when a real-time task would take it
 // all (RT throttling, sched_rt_runtime_us; the fair server on newer kernels). A sampler that kept
 // one CPU busy past that would be stopped for up to 50 ms, a hole in the capture. Taking turns,
 // each CPU rests about half the time, and the hand-over costs no more than one store seen by the
-// other CPU.
+// other CPU (and the step's data moving there: about a microsecond, measured).
+//
+// The threads home on the two highest allowed CPUs and may leave them for any other but CPU 0
+// when a real-time thread of the same priority holds one (another analyser's): pinned, two
+// analysers would block each other's hand-overs.
 //
 // Only these threads get real-time priority, never the caller's (the window's, the writer's).
 // Where the system does not grant it (or only one processor is allowed), one thread runs every
