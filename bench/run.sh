@@ -44,6 +44,12 @@ fi
 if [ -x bench/measure_generator_calibration.sh ]; then
   bench/measure_generator_calibration.sh "$build_dir"
 fi
+if [ -x bench/measure_placement.sh ]; then
+  bench/measure_placement.sh "$build_dir"
+fi
+if [ -x bench/measure_sampling_threads.sh ]; then
+  bench/measure_sampling_threads.sh "$build_dir"
+fi
 if [ -x bench/measure_program.sh ]; then
   bench/measure_program.sh "$build_dir"
 fi

@@ -1,0 +1,73 @@
+#pragma once
+// The threads that read the port. One thread at a time runs the caller's steps; after a turn of
+// busy time on one thread, the other one (on another CPU, woken a little before and spinning)
+// takes the next step, so no CPU is kept busy past the kernel's allowance for ordinary tasks.
+//
+// Why two: a sampler at real-time priority (SCHED_FIFO) is not preempted by ordinary tasks, but the
+// kernel keeps about 50 ms of every second of a CPU for them when a real-time task would take it
+// all (RT throttling, sched_rt_runtime_us; the fair server on newer kernels). A sampler that kept
+// one CPU busy past that would be stopped for up to 50 ms, a hole in the capture. Taking turns,
+// each CPU rests about half the time, and the hand-over costs no more than one store seen by the
+// other CPU (and the step's data moving there: about a microsecond, measured).
+//
+// The threads home on the two highest allowed CPUs and may leave them for any other but CPU 0
+// when a real-time thread of the same priority holds one (another analyser's): pinned, two
+// analysers would block each other's hand-overs.
+//
+// Only these threads get real-time priority, never the caller's (the window's, the writer's).
+// Where the system does not grant it (or only one processor is allowed), one thread runs every
+// step at ordinary priority, unpinned: an ordinary thread is not throttled, and a hand-over to one
+// would only add a moment where it can be preempted. NotGrantedText() says why and what to do.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/clock.h"
+#include "core/duration.h"
+#include "ports/sampling_memory.h"  // LockSamplingMemory, for the buffers the steps write into
+
+class SamplingThreads {
+ public:
+  struct Settings {
+    // Busy time on one thread before the other takes over, counted from the start of its turn
+    // (a pause between two Run() calls shorter than a turn counts as busy). Far below the 950 ms
+    // allowance; short enough that the kernel's per-CPU work waits no longer than this.
+    Duration turn = Duration::Milliseconds(50);
+    // How long before the end of a turn the other thread is woken to spin ready: longer than a
+    // wake-up takes on a busy machine.
+    Duration lead = Duration::Milliseconds(2);
+    // SCHED_FIFO priority, 1..99; where RLIMIT_RTPRIO is the grant and lower, its value.
+    int priority = 50;
+    // False: ordinary priority, without asking (and NotGrantedText() stays empty).
+    bool wantRealtime = true;
+  };
+
+  // `clock` measures the turns (the steps may move it themselves: a test clock).
+  explicit SamplingThreads(Clock& clock);
+  SamplingThreads(Clock& clock, Settings settings);
+  // Call while no Run() is under way. Both threads end.
+  ~SamplingThreads();
+  SamplingThreads(const SamplingThreads&) = delete;
+  SamplingThreads& operator=(const SamplingThreads&) = delete;
+
+  // Runs step() on the sampling threads, over and over, until it returns false, and returns then.
+  // Steps run one at a time, in order, each on one thread (a step must not care which), and each
+  // sees what the one before wrote; a step takes at most a few milliseconds. The hand-over happens
+  // only between steps and only when the other thread is spinning ready, so it never leaves a hole
+  // longer than a memory fence between two steps. An exception from a step ends the run and is
+  // thrown here. One Run() at a time: a second caller waits for the first.
+  void Run(const std::function<bool()>& step);
+
+  // SCHED_FIFO granted to the reading threads.
+  bool Realtime() const;
+  // German, UTF-8, one line: what happened, what to do. Empty where real-time priority was
+  // granted or not asked for.
+  const std::string& NotGrantedText() const;
+  // True where the steps go from one thread to the other: real-time priority granted on two
+  // processors.
+  bool HandsOver() const;
+
+ private:
+  struct Shared;
+  std::unique_ptr<Shared> shared_;
+};

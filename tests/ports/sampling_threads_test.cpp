@@ -1,0 +1,528 @@
+#include "ports/sampling_threads.h"
+
+#include <dirent.h>
+#include <grp.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ports/sampling_cpus.h"
+
+namespace {
+
+// A clock that only the steps move: the turns are counted in its time, so where the hand-over
+// happens does not depend on how fast the machine runs the steps.
+class StepClock : public Clock {
+ public:
+  uint64_t NowNs() override { return now_.load(std::memory_order_relaxed); }
+  void SpinUntilNs(uint64_t t) override {
+    if (t > NowNs()) now_.store(t, std::memory_order_relaxed);
+  }
+  void Advance(Duration d) { now_.fetch_add(static_cast<uint64_t>(d.Picoseconds() / 1000), std::memory_order_relaxed); }
+
+ private:
+  std::atomic<uint64_t> now_{5'000'000'000};
+};
+
+SamplingThreads::Settings TurnOf(Duration turn, Duration lead, bool wantRealtime = true) {
+  SamplingThreads::Settings settings;
+  settings.turn = turn;
+  settings.lead = lead;
+  settings.wantRealtime = wantRealtime;
+  return settings;
+}
+
+int Policy() { return sched_getscheduler(0) & ~SCHED_RESET_ON_FORK; }
+
+int AffinityCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  sched_getaffinity(0, sizeof set, &set);
+  return CPU_COUNT(&set);
+}
+
+// The threads of this process other than the calling one, by name.
+std::vector<std::pair<pid_t, std::string>> OtherThreads() {
+  std::vector<std::pair<pid_t, std::string>> threads;
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) return threads;
+  while (dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] == '.') continue;
+    const pid_t tid = std::stoi(entry->d_name);
+    if (tid == gettid()) continue;
+    std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    threads.emplace_back(tid, name);
+  }
+  closedir(tasks);
+  return threads;
+}
+
+char ThreadState(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+}
+
+// The "Locked:" size of the mapping that holds `address` (/proc/self/smaps), or -1.
+long LockedKibOfMappingAt(uintptr_t address) {
+  std::ifstream smaps("/proc/self/smaps");
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    unsigned long from = 0, to = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx ", &from, &to) == 2 && line.find(':') > line.find(' ')) {
+      inside = from <= address && address < to;
+    } else if (inside && line.rfind("Locked:", 0) == 0) {
+      return std::stol(line.substr(7));
+    }
+  }
+  return -1;
+}
+
+// On a sampling thread: waits (a bounded while) until the other sampling thread is running,
+// spinning ready.
+void WaitUntilTheOtherSamplerRuns() {
+  pid_t other = 0;
+  for (const auto& [tid, name] : OtherThreads()) {
+    if (name.rfind("lpt-sampler-", 0) == 0) other = tid;
+  }
+  for (int i = 0; i < 5000 && other != 0 && ThreadState(other) != 'R'; ++i) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST(SamplingThreads, StepsRunInOrderOnceEachOnTheSamplingThreadsAndSeeWhatTheOneBeforeWrote) {
+  StepClock clock;
+  SamplingThreads threads(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  const pid_t caller = gettid();
+  for (const int steps : {400, 1, 250}) {
+    // Plain memory on purpose: only the hand-over orders these writes between the threads.
+    std::vector<int> order;
+    int carried = 0, wrongCarry = 0;
+    std::set<pid_t> tids;
+    std::atomic<int> inside{0};
+    int overlaps = 0;
+    threads.Run([&] {
+      if (inside.fetch_add(1) != 0) ++overlaps;
+      if (carried != static_cast<int>(order.size())) ++wrongCarry;
+      tids.insert(gettid());
+      order.push_back(static_cast<int>(order.size()));
+      carried = static_cast<int>(order.size());
+      clock.Advance(Duration::Microseconds(100));
+      inside.fetch_sub(1);
+      // The long run goes on until the other thread has taken steps too (the cap only ends a
+      // run that never hands over).
+      const bool untilHandOver = steps == 400 && threads.HandsOver() && tids.size() < 2 && order.size() < 5'000'000;
+      return static_cast<int>(order.size()) < steps || untilHandOver;
+    });
+    ASSERT_GE(order.size(), static_cast<size_t>(steps));
+    if (steps != 400) {
+      ASSERT_EQ(order.size(), static_cast<size_t>(steps));
+    }
+    for (size_t i = 0; i < order.size(); ++i) ASSERT_EQ(order[i], static_cast<int>(i));
+    EXPECT_EQ(wrongCarry, 0);
+    EXPECT_EQ(overlaps, 0);
+    EXPECT_EQ(tids.count(caller), 0u) << "a step ran on the caller's thread";
+    EXPECT_LE(tids.size(), 2u);
+    if (steps == 400 && threads.HandsOver()) {
+      EXPECT_EQ(tids.size(), 2u) << order.size() << " steps in turns of 3 ms stayed on one thread";
+    }
+  }
+}
+
+TEST(SamplingThreads, HandsOverOnlyAfterATurnOfBusyTimeAndBackAndForth) {
+  StepClock clock;
+  const Duration turn = Duration::Milliseconds(10);
+  SamplingThreads threads(clock, TurnOf(turn, Duration::Milliseconds(2)));
+  struct Stretch {
+    pid_t tid;
+    uint64_t startNs;
+    uint64_t steps;
+  };
+  std::vector<Stretch> stretches;
+  const uint64_t runStartNs = clock.NowNs();
+  uint64_t steps = 0;
+  // Enough stretches to see the turn taken back; the cap only ends a run that never hands over.
+  const size_t wanted = threads.HandsOver() ? 5 : 1;
+  const uint64_t cap = threads.HandsOver() ? 50'000'000 : 200;
+  threads.Run([&] {
+    const pid_t tid = gettid();
+    if (stretches.empty() || stretches.back().tid != tid) stretches.push_back({tid, clock.NowNs(), 0});
+    // The other thread is called after 8 ms of the turn (the turn less the lead). In the 9th
+    // step it is given the time to spin ready, so that a hand-over before the turn is over
+    // would happen right after this step.
+    if (++stretches.back().steps == 9 && threads.HandsOver()) WaitUntilTheOtherSamplerRuns();
+    ++steps;
+    clock.Advance(Duration::Milliseconds(1));
+    return stretches.size() <= wanted && steps < cap;
+  });
+  ASSERT_FALSE(stretches.empty());
+  EXPECT_EQ(stretches.front().startNs, runStartNs);
+  if (!threads.HandsOver()) {
+    EXPECT_EQ(stretches.size(), 1u);
+    return;
+  }
+  ASSERT_GT(stretches.size(), wanted) << "no hand-over in " << steps << " steps";
+  const uint64_t turnNs = static_cast<uint64_t>(turn.Picoseconds() / 1000);
+  for (size_t i = 1; i < stretches.size(); ++i) {
+    EXPECT_NE(stretches[i].tid, stretches[i - 1].tid);
+    EXPECT_EQ(stretches[i].tid, stretches[i % 2].tid) << "a third thread ran a step";
+    // Each step moves the clock by 1 ms: a turn of 10 ms is at least 10 steps.
+    EXPECT_GE(stretches[i].startNs - stretches[i - 1].startNs, turnNs) << "stretch " << i - 1;
+    EXPECT_GE(stretches[i - 1].steps, 10u) << "stretch " << i - 1;
+  }
+}
+
+TEST(SamplingThreads, ShortRunsWithShortPausesTakeTurnsToo) {
+  StepClock clock;
+  SamplingThreads threads(clock, TurnOf(Duration::Milliseconds(10), Duration::Milliseconds(2)));
+  // Runs of 4 ms with pauses of 1 ms (the trigger's wait in slices): none is long enough for a
+  // hand-over inside it, back to back they would keep one processor busy. The turn goes on
+  // across the pauses; the first run that starts after 8 ms of it (a turn less the lead) goes to
+  // the other thread. So two runs a turn: A A B B A A ...
+  std::vector<pid_t> runTids;
+  int mixedRuns = 0;
+  for (int run = 0; run < 12; ++run) {
+    std::set<pid_t> tids;
+    int steps = 0;
+    threads.Run([&] {
+      tids.insert(gettid());
+      clock.Advance(Duration::Milliseconds(1));
+      return ++steps < 4;
+    });
+    if (tids.size() != 1) ++mixedRuns;
+    runTids.push_back(*tids.begin());
+    clock.Advance(Duration::Milliseconds(1));
+  }
+  EXPECT_EQ(mixedRuns, 0);
+  if (!threads.HandsOver()) {
+    EXPECT_EQ(std::set<pid_t>(runTids.begin(), runTids.end()).size(), 1u);
+    return;
+  }
+  for (size_t run = 0; run < runTids.size(); ++run) {
+    EXPECT_EQ(runTids[run], runTids[(run / 2) % 2 * 2]) << "run " << run;
+  }
+  EXPECT_NE(runTids[0], runTids[2]);
+
+  // After a pause of a whole turn the processor has rested: the run stays where the last was.
+  clock.Advance(Duration::Milliseconds(10));
+  pid_t afterRest = 0;
+  threads.Run([&] {
+    afterRest = gettid();
+    return false;
+  });
+  EXPECT_EQ(afterRest, runTids.back());
+}
+
+TEST(SamplingThreads, RealTimeOnlyForTheSamplingThreadsEachTurnOnAProcessorOfItsOwnNeverCpu0) {
+  const int callerPolicy = Policy();
+  const std::vector<int> allowed = AllowedCpusHighestFirst();
+  StepClock clock;
+  SamplingThreads threads(clock, TurnOf(Duration::Milliseconds(2), Duration::Microseconds(500)));
+  // One entry a stretch of steps on one thread.
+  struct Seen {
+    pid_t tid;
+    int policy;
+    int priority;
+    std::set<int> allowedCpus;
+    int firstCpu;
+    int lastCpu;
+  };
+  std::vector<Seen> seen;
+  threads.Run([&] {
+    if (seen.empty() || seen.back().tid != gettid()) {
+      sched_param param{};
+      sched_getparam(0, &param);
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      sched_getaffinity(0, sizeof set, &set);
+      std::set<int> cpus;
+      for (int c = 0; c < CPU_SETSIZE; ++c) {
+        if (CPU_ISSET(c, &set)) cpus.insert(c);
+      }
+      seen.push_back({gettid(), Policy(), param.sched_priority, cpus, sched_getcpu(), -1});
+    }
+    seen.back().lastCpu = sched_getcpu();
+    clock.Advance(Duration::Microseconds(100));
+    return threads.HandsOver() && seen.size() < 6;
+  });
+  EXPECT_EQ(Policy(), callerPolicy) << "the caller's thread changed its scheduling";
+  ASSERT_FALSE(seen.empty());
+  if (threads.Realtime()) {
+    EXPECT_EQ(threads.NotGrantedText(), "");
+    ASSERT_GE(allowed.size(), 2u);
+    std::set<int> movable(allowed.begin(), allowed.end());
+    if (movable.size() >= 3) movable.erase(0);
+    for (size_t i = 0; i < seen.size(); ++i) {
+      const Seen& s = seen[i];
+      EXPECT_EQ(s.policy, SCHED_FIFO);
+      EXPECT_GE(s.priority, 1);
+      EXPECT_LE(s.priority, 50);
+      EXPECT_EQ(s.allowedCpus, movable) << "thread " << s.tid;
+      // The thread that takes over was spinning while the other ran: on another processor.
+      if (i > 0) {
+        EXPECT_NE(s.firstCpu, seen[i - 1].lastCpu) << "stretch " << i;
+      }
+    }
+  } else {
+    // Where the system grants nothing: ordinary threads, as free to move as the caller.
+    EXPECT_NE(threads.NotGrantedText(), "");
+    for (const Seen& s : seen) {
+      EXPECT_EQ(s.policy, SCHED_OTHER);
+      EXPECT_EQ(static_cast<int>(s.allowedCpus.size()), AffinityCount());
+    }
+  }
+}
+
+TEST(SamplingThreads, TwoAtOnceOnTheSameHomeProcessorsBothKeepHandingOver) {
+  // Two analysers (here: two sets of threads) home on the same two processors at the same
+  // priority. Pinned there, each would wait behind the other's spinning thread for good.
+  StepClock clocks[2];
+  SamplingThreads first(clocks[0], TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  SamplingThreads second(clocks[1], TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  if (!first.HandsOver() || !second.HandsOver()) GTEST_SKIP() << "no real-time priority: no hand-over";
+  uint64_t handOvers[2] = {0, 0};
+  auto runOn = [&](int which, SamplingThreads& threads) {
+    pid_t last = 0;
+    uint64_t steps = 0;
+    threads.Run([&] {
+      if (last != 0 && gettid() != last) ++handOvers[which];
+      last = gettid();
+      clocks[which].Advance(Duration::Milliseconds(1));
+      // The cap only ends a run that stopped handing over.
+      return handOvers[which] < 6 && ++steps < 20'000'000;
+    });
+  };
+  std::thread other([&] { runOn(1, second); });
+  runOn(0, first);
+  other.join();
+  EXPECT_EQ(handOvers[0], 6u);
+  EXPECT_EQ(handOvers[1], 6u);
+}
+
+TEST(SamplingThreads, NotAskedForRealTimeOneOrdinaryThreadRunsTheStepsAndSaysNothing) {
+  StepClock clock;
+  SamplingThreads threads(clock, TurnOf(Duration::Milliseconds(2), Duration::Microseconds(500), false));
+  int policy = -1, cpus = 0, steps = 0;
+  std::set<pid_t> tids;
+  threads.Run([&] {
+    policy = Policy();
+    cpus = AffinityCount();
+    tids.insert(gettid());
+    clock.Advance(Duration::Microseconds(100));
+    return ++steps < 200;
+  });
+  EXPECT_FALSE(threads.Realtime());
+  EXPECT_FALSE(threads.HandsOver());
+  EXPECT_EQ(threads.NotGrantedText(), "");
+  EXPECT_EQ(policy, SCHED_OTHER);
+  EXPECT_EQ(cpus, AffinityCount());
+  EXPECT_EQ(tids.size(), 1u) << "an ordinary thread handed over";
+}
+
+// In a child process: no CAP_SYS_NICE (root gives up its user id), no RLIMIT_RTPRIO.
+void GiveUpRealtimeRights() {
+  const rlimit none{0, 0};
+  if (setrlimit(RLIMIT_RTPRIO, &none) != 0) std::exit(10);
+  if (geteuid() == 0) {
+    const rlimit eightMib{8u << 20, 8u << 20};
+    setrlimit(RLIMIT_MEMLOCK, &eightMib);
+    if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) {
+      std::exit(11);
+    }
+  }
+}
+
+// Runs 200 steps and ends the process: 0 when they all ran in order at ordinary priority, with
+// the reason on stderr for the parent to match.
+[[noreturn]] void RunOrdinaryAndExit() {
+  StepClock clock;
+  SamplingThreads threads(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  int steps = 0, wrongPolicy = 0;
+  std::set<pid_t> tids;
+  threads.Run([&] {
+    if (Policy() != SCHED_OTHER) ++wrongPolicy;
+    tids.insert(gettid());
+    clock.Advance(Duration::Microseconds(100));
+    return ++steps < 200;
+  });
+  const std::string& text = threads.NotGrantedText();
+  std::cerr << "[" << text << "]\n";
+  if (threads.Realtime() || threads.HandsOver()) std::exit(20);
+  // 20 ms of steps in turns of 3 ms, all on one thread: without real-time priority, no hand-over.
+  if (steps != 200 || wrongPolicy != 0 || tids.size() != 1) std::exit(21);
+  if (text.empty() || text.find('\n') != std::string::npos) std::exit(22);
+  std::exit(0);
+}
+
+TEST(SamplingThreadsDeathTest, WithoutTheRightsOneThreadRunsTheStepsAtOrdinaryPriorityAndTheTextSaysWhatToDo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  if (AllowedCpusHighestFirst().size() < 2) GTEST_SKIP() << "one processor: the next test covers it";
+  // One line, German, UTF-8, naming the limits.d file for the group lp.
+  EXPECT_EXIT(
+      {
+        GiveUpRealtimeRights();
+        RunOrdinaryAndExit();
+      },
+      testing::ExitedWithCode(0),
+      "\\[Abtasten ohne Echtzeit-Priorität \\(nicht erlaubt\\).*/etc/security/limits\\.d/lptanalyzer\\.conf.*"
+      "„@lp - rtprio 50“.*„@lp - memlock unlimited“.*Gruppe lp.*\\]");
+}
+
+// Pins the process to one processor, runs 200 steps and ends: 0 when they all ran on one
+// thread at ordinary priority, with the reason on stderr.
+[[noreturn]] void RunOnOneCpuAndExit() {
+  const std::vector<int> cpus = AllowedCpusHighestFirst();
+  if (cpus.empty() || !PinThreadToCpu(0, cpus.front())) std::exit(12);
+  StepClock clock;
+  SamplingThreads threads(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  std::set<pid_t> tids;
+  int steps = 0;
+  int wrongPolicy = 0;
+  threads.Run([&] {
+    tids.insert(gettid());
+    if (Policy() != SCHED_OTHER) ++wrongPolicy;
+    clock.Advance(Duration::Microseconds(100));
+    return ++steps < 200;
+  });
+  std::cerr << "[" << threads.NotGrantedText() << "]\n";
+  std::exit(threads.Realtime() || threads.HandsOver() || tids.size() != 1 || wrongPolicy != 0 ? 30 : 0);
+}
+
+TEST(SamplingThreadsDeathTest, OnOneProcessorNoRealTimeNoHandOverAndTheTextSaysWhy) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunOnOneCpuAndExit(), testing::ExitedWithCode(0),
+              "\\[Abtasten ohne Echtzeit-Priorität: nur ein Prozessor frei.*\\]");
+}
+
+TEST(SamplingThreads, AStepsExceptionComesOutOfRunAndTheNextRunWorks) {
+  StepClock clock;
+  SamplingThreads threads(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  int steps = 0;
+  EXPECT_THROW(threads.Run([&] {
+    clock.Advance(Duration::Microseconds(100));
+    if (++steps == 70) throw std::runtime_error("Port weg");
+    return true;
+  }),
+               std::runtime_error);
+  EXPECT_EQ(steps, 70);
+  steps = 0;
+  threads.Run([&] { return ++steps < 5; });
+  EXPECT_EQ(steps, 5);
+}
+
+TEST(SamplingThreads, BetweenRunsBothThreadsSleep) {
+  StepClock clock;
+  SamplingThreads threads(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  std::set<pid_t> tids;
+  // Ends just after the other thread was called to spin ready: it has to go back to sleep.
+  const size_t wanted = threads.HandsOver() ? 2 : 1;
+  threads.Run([&] {
+    tids.insert(gettid());
+    clock.Advance(Duration::Microseconds(100));
+    return tids.size() < wanted;
+  });
+  threads.Run([&] {
+    clock.Advance(Duration::Milliseconds(3));
+    return false;
+  });
+  ASSERT_EQ(tids.size(), wanted);
+  for (const pid_t tid : tids) {
+    // A thread still spinning leaves its loop at its next look at the baton; the bound only
+    // keeps a broken build from hanging.
+    char state = ThreadState(tid);
+    for (int i = 0; i < 5000 && state != 'S'; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      state = ThreadState(tid);
+    }
+    EXPECT_EQ(state, 'S') << "thread " << tid << " does not sleep between runs";
+  }
+}
+
+// The sampling threads of this process. A thread that has ended stays listed in /proc until the
+// kernel has reaped it, a moment after pthread_join: the count is awaited (a bounded while).
+size_t SamplersAfterTheyEnded(size_t expected) {
+  size_t count = 0;
+  for (int i = 0; i < 5000; ++i) {
+    count = 0;
+    for (const auto& [tid, name] : OtherThreads()) {
+      if (name.rfind("lpt-sampler-", 0) == 0) ++count;
+    }
+    if (count == expected) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return count;
+}
+
+TEST(SamplingThreads, DestroyedWhileIdleBothThreadsEnd) {
+  ASSERT_EQ(SamplersAfterTheyEnded(0), 0u);
+  StepClock clock;
+  {
+    SamplingThreads neverRun(clock);
+    EXPECT_EQ(SamplersAfterTheyEnded(neverRun.HandsOver() ? 2 : 1), neverRun.HandsOver() ? 2u : 1u);
+  }
+  EXPECT_EQ(SamplersAfterTheyEnded(0), 0u);
+  {
+    SamplingThreads threads(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+    int steps = 0;
+    threads.Run([&] {
+      clock.Advance(Duration::Microseconds(100));
+      return ++steps < 100;
+    });
+    EXPECT_EQ(steps, 100);
+  }
+  EXPECT_EQ(SamplersAfterTheyEnded(0), 0u);
+}
+
+TEST(SamplingThreads, TheThreadsStacksAndTheSamplingBuffersAreLocked) {
+  rlimit limit{};
+  getrlimit(RLIMIT_MEMLOCK, &limit);
+  if (geteuid() != 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < (2u << 20)) {
+    GTEST_SKIP() << "lock limit below 2 MiB";
+  }
+  StepClock clock;
+  SamplingThreads threads(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  std::map<pid_t, uintptr_t> stackOf;
+  const size_t wanted = threads.HandsOver() ? 2 : 1;
+  threads.Run([&] {
+    int local = 0;
+    stackOf[gettid()] = reinterpret_cast<uintptr_t>(&local);
+    clock.Advance(Duration::Microseconds(100));
+    return stackOf.size() < wanted;
+  });
+  ASSERT_EQ(stackOf.size(), wanted);
+  for (const auto& [tid, address] : stackOf) {
+    EXPECT_GE(LockedKibOfMappingAt(address), static_cast<long>(kSamplingStackTouched / 1024)) << "thread " << tid;
+  }
+
+  // A mapping of its own, made after the threads: nothing else has locked it.
+  const size_t bytes = 256 * 1024;
+  void* buffer = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(buffer, MAP_FAILED);
+  const auto address = reinterpret_cast<uintptr_t>(buffer);
+  EXPECT_EQ(LockedKibOfMappingAt(address), 0);
+  LockSamplingMemory(buffer, bytes);
+  EXPECT_EQ(LockedKibOfMappingAt(address), static_cast<long>(bytes / 1024));
+  munmap(buffer, bytes);
+}
+
+}  // namespace
