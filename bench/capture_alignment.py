@@ -1,17 +1,25 @@
-"""Where a dump's sample 0 lies in the fake port's trace, for bench/placement.py: the first read
-after the claim (`--capture` without a trigger), or the reads of the window's capture (F12)."""
+"""Where a dump's sample 0 lies in the fake port's trace, for bench/placement.py: the read after
+the warm-up read that follows the claim (`--capture` without a trigger), or the reads of the
+window's capture (F12)."""
 from misfit import Misfit
 
 WINDOW_SAMPLES = 64896
 WINDOW_RUN_SPACING_NS = 50_000_000
 
 
+# The sampler reads the port once (each register of the capture) before the first sample of a
+# capture and drops that reading: it warms the way to the port. Alignments skip that many reads of
+# each register.
+WARM_UP_READS = 1
+
+
 def capture_start(trace):
+    """The capture's first sample: the reads after the warm-up reading that follows the claim."""
     if not trace.claims:
         raise Misfit("the trace holds no claim of the port")
     if trace.claims[0] >= len(trace.times):
         raise Misfit("the trace holds no read after the claim")
-    return trace.claims[0]
+    return trace.claims[0], WARM_UP_READS
 
 
 def window_starts(trace, reads_needed):
@@ -29,4 +37,4 @@ def window_starts(trace, reads_needed):
                 runs.append((end - begin, end, tightest))
             begin = end
     runs.sort(key=lambda run: (-run[0], -run[1]))
-    return [tightest for _, _, tightest in runs]
+    return [(tightest, 0) for _, _, tightest in runs]

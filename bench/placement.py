@@ -9,7 +9,8 @@ the gaps the dump declares ("gap: samples A to B ..." comments) are left out; sa
 says were lost ("lost: samples A to B ...") are not in the dump and are skipped in the trace too.
 
 Alignment: the dump's sample 0 is the capture's first read, at dump time 0.
-  --capture (default)  the first read after the port's first claim: `--capture` without a trigger
+  --capture (default)  the reads after the warm-up reading that follows the port's first claim:
+                       `--capture` without a trigger
   --window             an F12 dump of the window's capture: 64,896 reads of the longest run of
                        reads not more than 50 ms apart (the window reads once every 0.1 s outside
                        captures), those of the shortest span: a read of the live readout can
@@ -45,9 +46,9 @@ from port_trace import parse_trace  # noqa: E402
 from port_wires import WIRES  # noqa: E402
 from vcd_dump import parse_dump  # noqa: E402
 
-def sample_streams(trace, start, registers):
-    """For each register letter, the indices of its reads from read `start` on: sample k of a wire
-    on that register is read streams[r][k]."""
+def sample_streams(trace, start, registers, skip=0):
+    """For each register letter, the indices of its reads from read `start` on, the first `skip` of
+    each left out: sample k of a wire on that register is read streams[r][k]."""
     streams = {r: array("l") for r in registers}
     codes = {ord(r): streams[r] for r in registers}
     regs = trace.registers
@@ -55,7 +56,7 @@ def sample_streams(trace, start, registers):
         stream = codes.get(regs[i])
         if stream is not None:
             stream.append(i)
-    return streams
+    return {r: stream[skip:] for r, stream in streams.items()}
 
 
 def kept_samples(count, lost):
@@ -123,10 +124,11 @@ class Change:
         return self.dump_ps - self.true_ps
 
 
-def pair(dump, trace, start):
-    """Every change of the dump with the true read that showed it, from alignment `start`."""
+def pair(dump, trace, start, skip=0):
+    """Every change of the dump with the true read that showed it, from alignment `start` (the
+    first `skip` reads of each register after it no samples)."""
     registers = sorted({WIRES[name][0] for name in dump.wires.values()})
-    streams = sample_streams(trace, start, registers)
+    streams = sample_streams(trace, start, registers, skip)
     available = min(len(stream) for stream in streams.values())
     if available == 0:
         raise Misfit("the trace holds no read of the dump's registers from there")
@@ -141,7 +143,10 @@ def pair(dump, trace, start):
         raise Misfit(f"the first values differ: dump {sorted(dump.initial.items())}, trace {sorted(initial.items())}")
 
     # Dump time 0 is the capture's first read, of whichever register a sample reads first.
-    zero_ns = trace.times[start]
+    # (Of every register the trace holds: a dump may show only some of those the program read.)
+    every = sample_streams(trace, start, "dsc", skip)
+    first_read = min(stream[0] for stream in every.values() if stream)
+    zero_ns = trace.times[first_read]
 
     def true_ps(name, k):
         return (trace.times[streams[WIRES[name][0]][k]] - zero_ns) * 1000
@@ -176,7 +181,7 @@ def pair(dump, trace, start):
     spacing = sorted(trace.times[b] - trace.times[a] for a, b in zip(streams[first][:count - 1],
                                                                        streams[first][1:count]))
     read_ns = spacing[len(spacing) // 2] if spacing else trace.read_ns
-    return changes, read_ns
+    return changes, read_ns, first_read
 
 
 def percentile(sorted_values, p):
@@ -194,10 +199,10 @@ def in_gap(dump, k):
 def place(dump, trace, starts):
     """Tries the alignments in order; the first that fits gives the result."""
     misfits = []
-    for start in starts:
+    for start, skip in starts:
         try:
-            changes, read_ns = pair(dump, trace, start)
-            return start, changes, read_ns, misfits
+            changes, read_ns, first_read = pair(dump, trace, start, skip)
+            return first_read, changes, read_ns, misfits
         except Misfit as misfit:
             misfits.append((start, str(misfit)))
     reasons = "; ".join(f"from read {start}: {why}" for start, why in misfits) or "no alignment to try"
@@ -281,7 +286,7 @@ def main(argv):
     parser.add_argument("dump")
     parser.add_argument("trace")
     how = parser.add_mutually_exclusive_group()
-    how.add_argument("--capture", action="store_true", help="sample 0 is the first read after the claim (default)")
+    how.add_argument("--capture", action="store_true", help="sample 0 follows the warm-up reading after the claim (default)")
     how.add_argument("--window", action="store_true", help="an F12 dump of the window's capture")
     how.add_argument("--first-read", type=int, metavar="I", help="sample 0 is read I of the trace (0-based)")
     parser.add_argument("--window-samples", type=int, default=WINDOW_SAMPLES, help=argparse.SUPPRESS)
@@ -298,7 +303,7 @@ def main(argv):
             trace = parse_trace(f)
         registers = {WIRES[name][0] for name in dump.wires.values()}
         if args.first_read is not None:
-            starts = [args.first_read]
+            starts = [(args.first_read, 0)]
         elif args.window:
             if dump.samples is None:
                 dump.samples = args.window_samples

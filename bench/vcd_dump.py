@@ -85,6 +85,10 @@ def parse_dump(text):
     for note in comments:
         for first, last in re.findall(r"gap: samples (\d+) to (\d+)", note):
             dump.gaps.append((int(first), int(last)))
+        # A source that stamps every read: the read that ended the stretch, whose level may be of
+        # any moment of it.
+        for sample in re.findall(r"gap: no read for .*? before sample (\d+)", note):
+            dump.gaps.append((int(sample), int(sample)))
         for first, last in re.findall(r"lost: samples (\d+) to (\d+)", note):
             dump.lost.append((int(first), int(last)))
         for count in re.findall(r"(\d+) more gaps", note):

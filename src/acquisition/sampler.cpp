@@ -17,6 +17,8 @@ uint32_t Sampler::Step(SampleChunk& chunk, uint32_t want) {
   // A fast source's run of a chunk is short by itself; a slow one's ends at the step's time.
   request.deadlineNs = source_.StampsEveryRead() ? clock_.NowNs() + kStepNs : kNoDeadline;
   request.marks = &chunk.marks;
+  // The first reads of a capture, unless the trigger's wait just read the port.
+  request.warmUp = !origin_.has_value() && !waited_;
   const uint32_t got = source_.Sample(request);
   chunk.count = got;
   taken_ += got;
@@ -38,6 +40,7 @@ bool Sampler::WaitStep(const TriggerCondition& condition, PortSample& previous) 
   request.deadlineNs = clock_.NowNs() + kStepNs;
   request.clockEvery = source_.StampsEveryRead() ? 1 : kBlockSamples;
   const WaitResult result = source_.Wait(request);
+  waited_ = true;
   previous = result.last;
   if (!result.met && source_.Fault()) failed_ = true;
   return result.met;

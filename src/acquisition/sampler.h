@@ -43,6 +43,7 @@ class Sampler {
   RegisterSet registers_;
   uint32_t countdownSteps_;
   std::optional<uint64_t> origin_;
+  bool waited_ = false;
   uint64_t taken_ = 0;
   Duration elapsed_;
   bool failed_ = false;

@@ -12,6 +12,7 @@
 #include "app/progress_line.h"
 #include "core/failure_text.h"
 #include "files/output_target.h"
+#include "ports/sampling_threads.h"
 #include "ports/source_selection.h"
 #include "ports/steady_clock.h"
 #include "recording/recording_capture_sink.h"
@@ -79,6 +80,10 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
   settings.limits.pretrigger = o.pretrigger;
   settings.limits.timeout = o.timeout;
   settings.lines = o.lines;
+  // The port is read on threads of its own, at real-time priority where the system grants it.
+  SamplingThreads sampling(clock);
+  settings.runner = &sampling;
+  if (!sampling.NotGrantedText().empty()) err << "lptanalyzer: " << sampling.NotGrantedText() << "\n";
   const bool showProgress = progressOnTerminal && !o.quiet;
   bool lineShown = false;
   const auto report = [&](const StreamProgress& p) {

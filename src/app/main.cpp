@@ -14,6 +14,7 @@
 #include "host/sdl_host.h"
 #include "files/process_signals.h"
 #include "pc/machine.h"
+#include "ports/sampling_threads.h"
 #include "ports/source_selection.h"
 #include "core/program_exit.h"
 #include "recording/capture_export.h"
@@ -46,6 +47,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   pc->ports.AttachStatusSource(PortBus::kPrinterStatusPort, std::move(*source));
+  // The port is read on threads of its own, at real-time priority where the system grants it.
+  SamplingThreads sampling(*host);
+  pc->sampling = &sampling;
+  if (!sampling.NotGrantedText().empty()) std::cerr << "lptanalyzer: " << sampling.NotGrantedText() << "\n";
 
   auto analyzer = std::make_unique<Analyzer>(*pc);
   InstallCaptureExport(*analyzer);

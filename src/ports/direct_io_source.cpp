@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "ports/locked_pages.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
@@ -44,7 +43,6 @@ std::string DirectIoSource::NameFor(uint16_t address) {
 Result<std::unique_ptr<DirectIoSource>> DirectIoSource::Open(uint16_t address) {
   if (address == 0 || address == 0xFFFF) return Failure{Operation::OpenPort, EINVAL, NameFor(address)};
   if (GrantPorts(address, true) != 0) return Failure{Operation::OpenPort, errno, NameFor(address)};
-  LockCurrentPagesBestEffort();
   return std::unique_ptr<DirectIoSource>(new DirectIoSource(address));
 }
 

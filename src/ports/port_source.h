@@ -41,6 +41,10 @@ struct SampleRequest {
   std::optional<uint64_t>* origin = nullptr;
   uint64_t firstSample = 0;      // the capture's number of dst[0]
   uint64_t deadlineNs = kNoDeadline;  // the run ends after the reading (or block) that passes it
+  // A slow source reads the port once before the first sample and drops the reading. After a
+  // pause the first read's way back from the port is slow (cold caches, the driver's own path),
+  // so the first sample would be stamped up to a read late; the reads after it are hot.
+  bool warmUp = false;
   // The run's marks are appended: one at its first sample, then at every sample (a slow source) or
   // every kBlockSamples, and one at the number after its last sample, when the run ended. Nothing
   // when no reading was taken.
@@ -165,6 +169,7 @@ inline uint64_t StartRun(const SampleRequest& r) {
 template <class Source>
 uint32_t StampedRun(Source& source, const SampleRequest& r) {
   Clock& clock = *r.clock;
+  if (r.warmUp) (void)Read(source, r.registers);
   const uint64_t start = StartRun(r);
   const uint64_t origin = **r.origin;
   const PortRegister anchor = Anchor(r.registers);

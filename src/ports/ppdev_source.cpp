@@ -8,7 +8,6 @@
 
 #include <cerrno>
 
-#include "ports/locked_pages.h"
 
 const unsigned long PpdevSource::kReadStatus = PPRSTATUS;
 const unsigned long PpdevSource::kReadData = PPRDATA;
@@ -30,7 +29,6 @@ Result<std::unique_ptr<PpdevSource>> PpdevSource::Open(const std::string& device
     ::close(fd);
     return Failure{Operation::ClaimPort, error, NameFor(device)};
   }
-  LockCurrentPagesBestEffort();
   return std::unique_ptr<PpdevSource>(new PpdevSource(device, fd));
 }
 

@@ -24,9 +24,10 @@
 
 #include "core/clock.h"
 #include "core/duration.h"
-#include "ports/sampling_memory.h"  // LockSamplingMemory, for the buffers the steps write into
+#include "ports/sampling_memory.h"
+#include "ports/step_runner.h"  // LockSamplingMemory, for the buffers the steps write into
 
-class SamplingThreads {
+class SamplingThreads : public StepRunner {
  public:
   struct Settings {
     // Busy time on one thread before the other takes over, counted from the start of its turn
@@ -46,7 +47,7 @@ class SamplingThreads {
   explicit SamplingThreads(Clock& clock);
   SamplingThreads(Clock& clock, Settings settings);
   // Call while no Run() is under way. Both threads end.
-  ~SamplingThreads();
+  ~SamplingThreads() override;
   SamplingThreads(const SamplingThreads&) = delete;
   SamplingThreads& operator=(const SamplingThreads&) = delete;
 
@@ -56,7 +57,7 @@ class SamplingThreads {
   // only between steps and only when the other thread is spinning ready, so it never leaves a hole
   // longer than a memory fence between two steps. An exception from a step ends the run and is
   // thrown here. One Run() at a time: a second caller waits for the first.
-  void Run(const std::function<bool()>& step);
+  void Run(const std::function<bool()>& step) override;
 
   // SCHED_FIFO granted to the reading threads.
   bool Realtime() const;

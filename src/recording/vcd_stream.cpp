@@ -42,9 +42,10 @@ std::vector<VcdWire> VcdWires(const LineSelection& lines) {
 std::string VcdComment(const std::string& text) { return "$comment\n   " + text + "\n$end\n"; }
 
 std::string VcdGapNote(const Gap& gap) {
-  // A source that stamps every read: the stretch between two reads.
+  // A source that stamps every read: the stretch between two reads, at whose end the later one
+  // came (its level may be of any moment of the stretch).
   if (gap.endSample == gap.firstSample + 1)
-    return "gap: no read for " + DurationText(gap.length) + " after sample " + std::to_string(gap.firstSample) +
+    return "gap: no read for " + DurationText(gap.length) + " before sample " + std::to_string(gap.endSample) +
            " (about " + DurationText(gap.usual) + " between reads); the system held the sampling up";
   return "gap: samples " + std::to_string(gap.firstSample) + " to " + std::to_string(gap.endSample - 1) + " took " +
          DurationText(gap.length) + " instead of about " + DurationText(gap.usual) + "; the system held the sampling up";

@@ -47,7 +47,9 @@ constexpr size_t kGapsShown = 10;
 
 // A comment block, as in the header or after the final stamp.
 std::string VcdComment(const std::string& text);
-// "gap: samples 256 to 511 took 5 ms instead of about 512 us; the system held the sampling up"
+// "gap: samples 256 to 511 took 5 ms instead of about 512 us; the system held the sampling up", or
+// for a source that stamps every read "gap: no read for 24.1 us before sample 1235 (about 1.37 us
+// between reads); …"
 std::string VcdGapNote(const Gap& gap);
 
 // The value changes of the samples, block by block: each sample stamped at its time on the

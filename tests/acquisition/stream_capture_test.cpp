@@ -214,14 +214,17 @@ TEST(StreamCapture, EverySampleIsPlacedAtTheTimeOfItsReadAcrossChunksAndHoldUps)
   std::atomic<int> interrupt{0};
   const StreamCaptureResult r = RunStreamCapture(port, host, sink, settings, interrupt, nullptr);
   ASSERT_EQ(r.samples, *settings.limits.samples);
+  // One read before the first sample warms the way to the port; it is no sample.
+  ASSERT_EQ(port.readAt.size(), r.samples + 1);
   // The output's time of each sample is its read's, counted from the first.
   TimeLineView::Walker times(sink.line.View());
   for (uint64_t i = 0; i < r.samples; ++i)
-    ASSERT_EQ(times.TimeOf(i), Duration::Nanoseconds(static_cast<int64_t>(port.readAt[i] - port.readAt[0]))) << i;
-  // Each held-up read is a gap between the read before it and itself.
+    ASSERT_EQ(times.TimeOf(i), Duration::Nanoseconds(static_cast<int64_t>(port.readAt[i + 1] - port.readAt[1]))) << i;
+  // Each held-up read (reads 4,096, 8,192, …: samples 4,095, 8,191, …) is a gap between the read
+  // before it and itself.
   ASSERT_EQ(sink.gaps.size(), 5u);
   for (size_t k = 0; k < sink.gaps.size(); ++k) {
-    EXPECT_EQ(sink.gaps[k].endSample, (k + 1) * kChunkSamples);
+    EXPECT_EQ(sink.gaps[k].endSample, (k + 1) * kChunkSamples - 1);
     EXPECT_EQ(sink.gaps[k].length, Duration::Nanoseconds(61370));
   }
   EXPECT_EQ(r.gaps, 5u);

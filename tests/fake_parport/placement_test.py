@@ -40,12 +40,18 @@ def status_samples(count):
 
 
 def trace_text(rounds, start_ns=1_000_000_000, claim_gap_ns=20_000, order="dsc", holdups=None):
-    """A trace as the fake writes it: a claim, then per sample one read of each register it holds (in
-    `order`), READ_NS apart, and the release; `holdups` {k: ns} holds the reads up before sample k.
-    Returns the text and each sample's read times."""
+    """A trace as the fake writes it: a claim, the program's warm-up reading (each register of the
+    first sample once), then per sample one read of each register it holds (in `order`), READ_NS
+    apart, and the release; `holdups` {k: ns} holds the reads up before sample k. Returns the text
+    and each sample's read times."""
     lines = [f"# fake_parport trace: synthetic; read_ns={READ_NS}", f"{start_ns} claim"]
     reads = []
     t = start_ns + claim_gap_ns
+    for register in order:
+        if rounds and register in rounds[0]:
+            reads.append((t, register, 0x5A))
+            t += READ_NS
+    t += 3 * READ_NS
     times = []
     for k, sample in enumerate(rounds):
         t += (holdups or {}).get(k, 0)
@@ -135,7 +141,7 @@ class Placement(unittest.TestCase):
         self.assertEqual(summary["changes"], str(self.changes(samples)))
         self.assertEqual((summary["p50_us"], summary["max_us"], summary["over_2_reads"]), ("0.000", "0.000", "0"))
         self.assertEqual(summary["read_ns"], str(READ_NS))
-        self.assertEqual(summary["first_read"], "0")
+        self.assertEqual(summary["first_read"], "1", "after the warm-up reading")
 
     def test_a_step_in_the_dump_shows_as_its_size_from_where_it_is(self):
         samples = status_samples(400)
@@ -173,6 +179,24 @@ class Placement(unittest.TestCase):
         summary = self.run_tool(dump_text(samples, wrong), trace)
         self.assertEqual((summary["changes"], summary["left_out"]), (str(self.changes(samples)), "0"))
         self.assertGreater(float(summary["max_us"]), 20)
+
+    def test_a_held_up_read_declared_by_a_source_that_stamps_every_read_is_left_out(self):
+        # The read of one changing sample was stamped 8 us late (the system held the program up
+        # between the read and its clock reading); the dump says no read came for that long before it.
+        samples = status_samples(400)
+        trace, times = trace_text(samples)
+        true = true_times_ps(times)
+        # A change with no other for 6 reads after it: the reads after the held-up one came on time.
+        moves = [k for k in range(1, 400) if samples[k]["s"] != samples[k - 1]["s"]]
+        changing = next(k for k, after in zip(moves, moves[1:]) if after - k > 6)
+        late = [t + 8_000_000 if k == changing else t for k, t in enumerate(true)]
+        gap = (f"gap: no read for 9.37 us before sample {changing} (about 1.37 us between reads); "
+               "the system held the sampling up")
+        summary = self.run_tool(dump_text(samples, late, closing_notes=[gap]), trace)
+        self.assertNotEqual(summary["left_out"], "0")
+        self.assertEqual(summary["max_us"], "0.000")
+        summary = self.run_tool(dump_text(samples, late), trace)
+        self.assertGreater(float(summary["max_us"]), 7)
 
     def test_lost_samples_are_skipped_in_the_trace_too(self):
         samples = status_samples(400)
@@ -221,12 +245,13 @@ class Placement(unittest.TestCase):
         trace = "\n".join([first.splitlines()[0], first.splitlines()[1]] + reads) + "\n"
         summary = self.run_tool(dump_text(late, true_times_ps(times_late)), trace, "--window",
                                 "--window-samples", str(n))
-        self.assertEqual(summary["first_read"], str(n + 2), "after the first capture and two readouts")
+        self.assertEqual(summary["first_read"], str(n + 4),
+                         "after the first capture with its warm-up reading, two readouts and this one's warm-up")
         self.assertEqual(summary["max_us"], "0.000")
         # The capture at start-up is found when it is the one dumped.
         summary = self.run_tool(dump_text(early, true_times_ps(times_first)), trace, "--window",
                                 "--window-samples", str(n))
-        self.assertEqual(summary["first_read"], "0")
+        self.assertEqual(summary["first_read"], "1")
 
     def test_pin_level_wires_of_several_registers_are_placed_read_by_read(self):
         # Data, status and control each sample; the dump carries pin levels (busy and nstrobe
@@ -277,7 +302,7 @@ class Placement(unittest.TestCase):
 
 class ProgramOnTheFake(unittest.TestCase):
     """The real program's dump of the fake port fits the fake's trace: the tool reads what the
-    program writes, and sample 0 is the first read after the claim."""
+    program writes, and sample 0 is the first read after the warm-up reading that follows the claim."""
     binary = library = None
 
     def test_the_programs_capture_fits_the_trace(self):
