@@ -3,9 +3,8 @@
 # reads the monotonic clock in steps of 2 ms and reports the largest interval between two readings.
 # Three ways, SECONDS each (default 60), with BUSY busy processes beside them (default 15, one a
 # processor here): the sampling threads with their hand-over, one thread at real-time priority
-# without hand-over, and the sampling threads without real-time priority (then one thread). As root the kernel's
-# real-time throttling is set to Debian 12's value for the runs (sched_rt_runtime_us 950000 of
-# 1000000) and restored afterwards; as anybody else the runs take the system as it is.
+# without hand-over, and the sampling threads without real-time priority (then one thread). The
+# kernel's real-time throttling is Debian 12's for the runs (bench/rt_throttling.sh).
 # RT_RUNTIME_US=keep leaves the throttling as it is (another number sets that one instead).
 # Prints Markdown table rows "| measurement | figure | goal |".
 # Usage: bench/measure_sampling_threads.sh [build dir, default build] [SECONDS] [BUSY] [MODES]
@@ -22,32 +21,16 @@ if [ ! -x "$program" ]; then
   cmake --build "$build_dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-8}" --target sampling_gaps >/dev/null
 fi
 
-runtime_file=/proc/sys/kernel/sched_rt_runtime_us
-original_runtime=$(cat "$runtime_file")
-# With real-time group scheduling (cgroup v1) the root group holds a runtime of its own, and the
-# system-wide value cannot go below it: the group first, the system after (and back the other way).
-group_file=
-for f in /sys/fs/cgroup/cpu/cpu.rt_runtime_us /sys/fs/cgroup/cpu,cpuacct/cpu.rt_runtime_us; do
-  if [ -f "$f" ]; then group_file=$f; break; fi
-done
-original_group=$([ -z "$group_file" ] || cat "$group_file")
+# shellcheck source=rt_throttling.sh
+. bench/rt_throttling.sh
 busy_pids=()
 cleanup() {
   for pid in "${busy_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  if [ "$(cat "$runtime_file")" != "$original_runtime" ]; then echo "$original_runtime" >"$runtime_file" || true; fi
-  if [ -n "$group_file" ] && [ "$(cat "$group_file")" != "$original_group" ]; then
-    echo "$original_group" >"$group_file" || true
-  fi
+  throttling_restore
 }
 trap cleanup EXIT INT TERM
-
-throttling="as the system has it ($original_runtime of $(cat /proc/sys/kernel/sched_rt_period_us) us)"
-if [ "$(id -u)" = 0 ] && [ "$runtime" != keep ] && [ "$runtime" != "$original_runtime" ]; then
-  if [ -n "$group_file" ] && [ "$original_group" -gt "$runtime" ]; then echo "$runtime" >"$group_file" 2>/dev/null || true; fi
-  if echo "$runtime" >"$runtime_file" 2>/dev/null; then
-    throttling="sched_rt_runtime_us $runtime (was $original_runtime)"
-  fi
-fi
+throttling_set "$runtime"
+throttling=$THROTTLING
 for _ in $(seq "$busy"); do
   sh -c 'while :; do :; done' &
   busy_pids+=($!)

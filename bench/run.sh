@@ -47,6 +47,12 @@ fi
 if [ -x bench/measure_placement.sh ]; then
   bench/measure_placement.sh "$build_dir"
 fi
+if [ -x bench/measure_decode_under_load.sh ]; then
+  bench/measure_decode_under_load.sh "$build_dir"
+fi
+if [ -x bench/measure_continuous_capture.sh ]; then
+  bench/measure_continuous_capture.sh "$build_dir"
+fi
 if [ -x bench/measure_sampling_threads.sh ]; then
   bench/measure_sampling_threads.sh "$build_dir"
 fi

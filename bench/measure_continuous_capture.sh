@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# A long capture at real-time priority under load: `lptanalyzer --capture --continuous` on the fake
+# /dev/parport0 at 1.37 us a read for SECONDS (default 60), ended by Ctrl-C (SIGINT), with BUSY busy
+# processes beside it (default 15), once with the kernel's throttling as the system has it and once
+# with Debian 12's (bench/rt_throttling.sh). From the fake's trace of every read: the longest
+# stretch without a read and how many stretches were longer than 100 us and 1 ms; beside them the
+# same for a bare loop that reads the clock at real-time priority on one processor for the same
+# time (what the machine itself holds up), and the program's own summary. Prints Markdown rows.
+# Usage: bench/measure_continuous_capture.sh [build dir, default build] [SECONDS] [BUSY]
+set -u
+cd "$(dirname "$0")/.." || exit 1
+build_dir=${1:-build}
+seconds=${2:-60}
+busy=${3:-15}
+program=$(realpath "$build_dir/lptanalyzer")
+library=$(realpath "$build_dir/tests/fake_parport/libfake_parport.so")
+scratch=$(mktemp -d /tmp/lpt-continuous.XXXXXX)
+# shellcheck source=rt_throttling.sh
+. bench/rt_throttling.sh
+busy_pids=()
+cleanup() {
+  [ ${#busy_pids[@]} -eq 0 ] || kill "${busy_pids[@]}" 2>/dev/null
+  throttling_restore
+  rm -rf "$scratch"
+}
+trap cleanup EXIT INT TERM
+
+# holes TRACE: "longest_us over_100us over_1ms" between consecutive status reads.
+holes() {
+  awk '$2 == "s" { if (p) { d = $1 - p; if (d > m) m = d; if (d > 100000) a++; if (d > 1000000) b++ } p = $1 }
+       END { printf "%.1f %d %d\n", m / 1000, a, b }' "$1"
+}
+
+# A bare clock loop at real-time priority: what the machine holds up by itself.
+bare_loop() {
+  python3 - "$seconds" <<'PY'
+import os, sys, time
+os.sched_setaffinity(0, {max(os.sched_getaffinity(0))})
+try:
+    os.sched_setscheduler(0, os.SCHED_FIFO, os.sched_param(50))
+except PermissionError:
+    pass
+end = time.monotonic_ns() + int(sys.argv[1]) * 10**9
+last = time.monotonic_ns(); longest = over100 = over1ms = 0
+while last < end:
+    now = time.monotonic_ns(); d = now - last; last = now
+    if d > longest: longest = d
+    if d > 100_000: over100 += 1
+    if d > 1_000_000: over1ms += 1
+print(f"{longest / 1000:.1f} {over100} {over1ms}")
+PY
+}
+
+for _ in $(seq "$busy"); do
+  sh -c 'while :; do :; done' &
+  busy_pids+=($!)
+done
+reads=$((seconds * 800000))
+for runtime in keep 950000; do
+  throttling_set "$runtime"
+  LD_PRELOAD="$library" FAKE_PARPORT_READ_NS=1370 FAKE_PARPORT_TRACE="$scratch/trace" \
+    FAKE_PARPORT_TRACE_LIMIT="$reads" timeout -s INT "$seconds" \
+    "$program" --capture /dev/null --port /dev/parport0 --continuous 2>"$scratch/err"
+  read -r longest over100 over1ms < <(holes "$scratch/trace")
+  summary=$(sed -n 's/.*geschrieben: //p' "$scratch/err")
+  echo "| --capture --continuous, $seconds s, fake port at 1.37 us, real-time priority, $busy busy, $THROTTLING: longest stretch without a read / over 100 us / over 1 ms | $longest us / $over100 / $over1ms (the program: $summary) | no gap over 100 us |"
+  throttling_restore
+done
+read -r longest over100 over1ms < <(bare_loop)
+echo "| a bare clock loop at real-time priority on one processor, $seconds s, $busy busy: longest hole / over 100 us / over 1 ms | $longest us / $over100 / $over1ms | (what the machine holds up by itself) |"
