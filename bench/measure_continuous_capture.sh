@@ -3,9 +3,9 @@
 # /dev/parport0 at 1.37 us a read for SECONDS (default 60), ended by Ctrl-C (SIGINT), with BUSY busy
 # processes beside it (default 15), once with the kernel's throttling as the system has it and once
 # with Debian 12's (bench/rt_throttling.sh). From the fake's trace of every read: the longest
-# stretch without a read and how many stretches were longer than 100 us and 1 ms; beside them the
-# same for a bare loop that reads the clock at real-time priority on one processor for the same
-# time (what the machine itself holds up), and the program's own summary. Prints Markdown rows.
+# stretch without a read and how many stretches were longer than 100 us and 1 ms, and the program's
+# own summary; beside them the same sampling threads reading only the clock (what the machine
+# itself holds up). Prints Markdown rows.
 # Usage: bench/measure_continuous_capture.sh [build dir, default build] [SECONDS] [BUSY]
 set -u
 cd "$(dirname "$0")/.." || exit 1
@@ -31,26 +31,6 @@ holes() {
        END { printf "%.1f %d %d\n", m / 1000, a, b }' "$1"
 }
 
-# A bare clock loop at real-time priority: what the machine holds up by itself.
-bare_loop() {
-  python3 - "$seconds" <<'PY'
-import os, sys, time
-os.sched_setaffinity(0, {max(os.sched_getaffinity(0))})
-try:
-    os.sched_setscheduler(0, os.SCHED_FIFO, os.sched_param(50))
-except PermissionError:
-    pass
-end = time.monotonic_ns() + int(sys.argv[1]) * 10**9
-last = time.monotonic_ns(); longest = over100 = over1ms = 0
-while last < end:
-    now = time.monotonic_ns(); d = now - last; last = now
-    if d > longest: longest = d
-    if d > 100_000: over100 += 1
-    if d > 1_000_000: over1ms += 1
-print(f"{longest / 1000:.1f} {over100} {over1ms}")
-PY
-}
-
 for _ in $(seq "$busy"); do
   sh -c 'while :; do :; done' &
   busy_pids+=($!)
@@ -60,11 +40,17 @@ for runtime in keep 950000; do
   throttling_set "$runtime"
   LD_PRELOAD="$library" FAKE_PARPORT_READ_NS=1370 FAKE_PARPORT_TRACE="$scratch/trace" \
     FAKE_PARPORT_TRACE_LIMIT="$reads" timeout -s INT "$seconds" \
-    "$program" --capture /dev/null --port /dev/parport0 --continuous 2>"$scratch/err"
+    "$program" --capture /dev/null --port /dev/parport0 --continuous >"$scratch/out" 2>&1
   read -r longest over100 over1ms < <(holes "$scratch/trace")
-  summary=$(sed -n 's/.*geschrieben: //p' "$scratch/err")
+  summary=$(sed -n 's/.*geschrieben: //p' "$scratch/out")
   echo "| --capture --continuous, $seconds s, fake port at 1.37 us, real-time priority, $busy busy, $THROTTLING: longest stretch without a read / over 100 us / over 1 ms | $longest us / $over100 / $over1ms (the program: $summary) | no gap over 100 us |"
   throttling_restore
 done
-read -r longest over100 over1ms < <(bare_loop)
-echo "| a bare clock loop at real-time priority on one processor, $seconds s, $busy busy: longest hole / over 100 us / over 1 ms | $longest us / $over100 / $over1ms | (what the machine holds up by itself) |"
+# The same threads without the port: a step that only reads the clock (bench/sampling_gaps), for
+# what the machine itself holds up.
+gaps_program=$build_dir/bench/sampling_gaps
+if [ -x "$gaps_program" ]; then
+  line=$("$gaps_program" handover "$seconds")
+  value() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<<" $line"; }
+  echo "| the sampling threads reading only the clock, $seconds s, $busy busy, $THROTTLING: longest hole / over 100 us / over 1 ms | $(value max_us) us / $(value over100us) / $(value over1ms) | (what the machine holds up by itself) |"
+fi
