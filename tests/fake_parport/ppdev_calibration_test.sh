@@ -20,7 +20,10 @@ read_ns=${PPDEV_READ_NS:-1370}
 tolerance=${PPDEV_TOLERANCE:-2}
 light_red='#FF5555'  # 12: the readouts and the panel's labels
 
-e2e_start "$PPDEV_BINARY" "${PPDEV_SETTINGS[@]}" "FAKE_PARPORT_READ_NS=$read_ns"
+# PPDEV_TRACE=FILE (bench/measure_ppdev.sh): the fake's trace of every read, for a finer reference.
+trace=()
+[ -z "${PPDEV_TRACE:-}" ] || trace=("FAKE_PARPORT_TRACE=$PPDEV_TRACE" FAKE_PARPORT_TRACE_LIMIT=40000000)
+e2e_start "$PPDEV_BINARY" "${PPDEV_SETTINGS[@]}" "FAKE_PARPORT_READ_NS=$read_ns" "${trace[@]}"
 e2e_wait_until 10 e2e_panel_drawn || test_fail "the first redraw did not come"
 ppdev_write_recording RUHE
 
