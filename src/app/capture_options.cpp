@@ -72,7 +72,9 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
   std::optional<std::string> triggerText;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    if (arg == "-" || arg.empty() || arg[0] != '-') {
+    // An empty name is none: it would be found only when the capture, perhaps hours long, is done.
+    if (arg.empty()) return "--capture: der Name der Ausgabe ist leer (Dateiname oder - für die Standardausgabe)";
+    if (arg == "-" || arg[0] != '-') {
       outputs.emplace_back(arg);
       continue;
     }

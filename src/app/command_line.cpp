@@ -146,6 +146,9 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
       }
     } else if (arg.size() > 1 && arg[0] == '-') {
       return UsageError(err, "unbekannte Option " + Quoted(arg));
+    } else if (arg.empty()) {
+      return UsageError(err, names.empty() ? "--vcd: der Name der Aufzeichnung ist leer"
+                                           : "--vcd: der Name der Ausgabe ist leer (Dateiname oder - für die Standardausgabe)");
     } else if (names.size() == 2) {
       return UsageError(err, "--vcd: zu viele Dateinamen (" + Quoted(arg) + ")");
     } else {

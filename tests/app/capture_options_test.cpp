@@ -72,6 +72,8 @@ TEST(CaptureOptions, AWrongCommandLineIsNamedInGerman) {
     std::string message;
   } cases[] = {
       {{}, "--capture: die Ausgabe fehlt (Dateiname oder - für die Standardausgabe)"},
+      {{"", "--time", "3s"}, "--capture: der Name der Ausgabe ist leer (Dateiname oder - für die Standardausgabe)"},
+      {{"a.vcd", ""}, "--capture: der Name der Ausgabe ist leer (Dateiname oder - für die Standardausgabe)"},
       {{"a.vcd", "b.vcd"}, "--capture: zu viele Ausgaben („b.vcd“)"},
       {{"a.vcd", "--colour"}, "unbekannte Option „--colour“"},
       {{"a.vcd", "-s", "5"}, "unbekannte Option „-s“"},
