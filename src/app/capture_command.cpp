@@ -25,6 +25,14 @@ int Fail(std::ostream& err, const std::string& text, int status) {
   return status;
 }
 
+// What became of the output when the port failed.
+std::string PortFailureOutcome(const CaptureOptions& o, const StreamCaptureResult& r, bool stream) {
+  if (!stream) return "keine Datei geschrieben";
+  if (!r.began) return "nichts geschrieben";
+  return OutputName(o.output) + ": " + GermanCount(r.samples) + " Abtastwerte geschrieben (" + GermanSeconds(r.length) +
+         "), bis zum letzten guten Lesen; der Kommentar am Ende nennt den Fehler";
+}
+
 // What the command says when the file is written: where, how many, how fast, where the trigger is.
 std::string Summary(const CaptureOptions& o, const StreamCaptureResult& r) {
   std::string text = OutputName(o.output) + " geschrieben: " + GermanCount(r.samples) + " Abtastwerte in " +
@@ -101,9 +109,13 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
                   "kein Trigger (" + o.triggerText + ") innerhalb von " + GermanSeconds(*o.timeout) +
                       "; keine Datei geschrieben",
                   kExitNoTrigger);
-    case Ending::PortFailed:
+    case Ending::PortFailed: {
+      // A file is replaced only by a whole capture; a stream keeps what went out, which ends at
+      // the last good read with a comment that names the fault.
+      const bool stream = target->TargetKind() != OutputTarget::Kind::ReplacedFile;
       target->Abandon();
-      return Fail(err, FailureText(*r.portFault) + "; keine Datei geschrieben", kExitFileError);
+      return Fail(err, FailureText(*r.portFault) + "; " + PortFailureOutcome(o, r, stream && !recording), kExitFileError);
+    }
     case Ending::WriteFailed:
       target->Abandon();
       return TellFailure(err, *r.writeFailure);

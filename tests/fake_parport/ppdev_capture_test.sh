@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# A capture without a window on the fake /dev/parport0 whose reads fail after 50,000: no read that
+# failed is ever written as a sample. To the standard output or a FIFO the dump ends at the last
+# good read, with a closing comment that names the fault, and the message says what was written
+# and where it stops; a file is not written at all (a capture that stopped short replaces
+# nothing); a capture that fails while it waits for its trigger writes nothing. Status 1 each time.
+#
+#   bash ppdev_capture_test.sh LPTANALYZER_BINARY LIBFAKE_PARPORT
+set -u
+. "$(dirname "$0")/../e2e/capture_lib.sh"
+capture_setup "$1"
+library=$(realpath "${2:?usage: $0 LPTANALYZER_BINARY LIBFAKE_PARPORT}")
+fault="Lesefehler Druckerport /dev/parport0: Input/output error"
+comment="   ended early after 50000 samples: the port stopped reading ($fault); the dump ends at the last good read"
+
+capture() {  # ARG...: the program on the failing fake port; stdout and stderr as the caller sends them
+  # A sanitizer build's runtime must come first in the process unless told not to check.
+  env LD_PRELOAD="$library" LPTANALYZER_PORT=/dev/parport0 FAKE_PARPORT_FAIL_AFTER=50000 \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" timeout 60 "$BINARY" --capture "$@"
+}
+# the_dump_stops_short FILE: a whole dump (header to the closing comment) of exactly the 50,000
+# good reads.
+the_dump_stops_short() {
+  head -n 1 "$1" | grep -qx '\$date' || capture_fail "$1 has no header"
+  grep -q '^\$enddefinitions \$end$' "$1" || capture_fail "$1 has no definitions"
+  grep -qxF "$comment" "$1" || capture_fail "$1 does not end with the fault's comment: $(tail -n 3 "$1")"
+  [ "$(tail -n 1 "$1")" = '$end' ] || capture_fail "$1 is cut off: $(tail -n 1 "$1")"
+}
+said() {  # FILE TEXT...: FILE holds exactly the line "lptanalyzer: TEXT"
+  local file=$1
+  shift
+  [ "$(cat "$file")" = "lptanalyzer: $*" ] || capture_fail "said '$(cat "$file")', not 'lptanalyzer: $*'"
+}
+written='Abtastwerte geschrieben \([0-9]+ ms\), bis zum letzten guten Lesen; der Kommentar am Ende nennt den Fehler$'
+
+capture - --quiet >stdout.vcd 2>stdout.err
+status=$?
+[ "$status" -eq 1 ] || capture_fail "to the standard output: status $status, not 1"
+grep -Eqx "lptanalyzer: $fault; die Standardausgabe: 50\.000 $written" stdout.err ||
+  capture_fail "to the standard output it said: $(cat stdout.err)"
+the_dump_stops_short stdout.vcd
+
+mkfifo pipe
+cat pipe >fifo.vcd &
+reader=$!
+capture pipe --quiet 2>fifo.err
+status=$?
+wait "$reader"
+[ "$status" -eq 1 ] || capture_fail "into a FIFO: status $status, not 1"
+grep -Eqx "lptanalyzer: $fault; pipe: 50\.000 $written" fifo.err || capture_fail "into a FIFO it said: $(cat fifo.err)"
+the_dump_stops_short fifo.vcd
+
+capture file.vcd --quiet 2>file.err
+status=$?
+[ "$status" -eq 1 ] || capture_fail "to a file: status $status, not 1"
+said file.err "$fault; keine Datei geschrieben"
+[ ! -e file.vcd ] || capture_fail "a file was written from a capture that stopped short"
+
+# Waiting for a trigger that never comes (ack and busy_raw are never low together).
+capture - --trigger ack=0,busy_raw=0 >waiting.vcd 2>waiting.err
+status=$?
+[ "$status" -eq 1 ] || capture_fail "while waiting for the trigger: status $status, not 1"
+said waiting.err "$fault; nichts geschrieben"
+[ ! -s waiting.vcd ] || capture_fail "something was written before the trigger: $(head -c 200 waiting.vcd)"
+
+leftover=$(find . -name '.*' -type f | head -1)
+[ -z "$leftover" ] || capture_fail "a temporary file was left: $leftover"
+echo "PASS: a failing port ends each capture at its last good read and says so"
