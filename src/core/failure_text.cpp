@@ -9,6 +9,8 @@ namespace {
 // have: the port's reasons are looked up in the system's documentation more often than read.
 std::string SystemText(int error) { return std::strerror(error); }
 
+std::string NothingToExport() { return "noch keine Aufnahme in diesem Lauf (START, TRIGG oder LOAD)"; }
+
 std::string InputText(const Failure& f) {
   if (f.error == refusal::kNotARegularFile) return "ist keine gewöhnliche Datei (eine FIFO, ein Gerät oder ein Socket)";
   if (f.error == ENOENT) return FileErrorReason(f.error, false);
@@ -28,6 +30,8 @@ std::string OutputText(const Failure& f) {
       return "ist ein Blockgerät; geschrieben wird in Dateien, FIFOs und zeichenorientierte Geräte";
     case refusal::kSocket:
       return "ist ein Socket; geschrieben wird in Dateien, FIFOs und zeichenorientierte Geräte";
+    case refusal::kNothingToExport:
+      return NothingToExport();
     default:
       break;
   }
@@ -88,7 +92,7 @@ std::string FailureReason(const Failure& f) {
     case Operation::OpenOutput:
     case Operation::WriteOutput:
     case Operation::SyncDirectory:
-      return FileErrorReason(f.error, true);
+      return f.error == refusal::kNothingToExport ? NothingToExport() : FileErrorReason(f.error, true);
   }
   return SystemText(f.error);
 }
