@@ -56,9 +56,12 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
 
   SteadyClock clock;
   const char* setting = o.port ? o.port->c_str() : std::getenv("LPTANALYZER_PORT");
-  Result<std::unique_ptr<PortSource>> opened = OpenPortSource(setting, clock);
+  Result<OpenedSource> opened = OpenPortSource(setting, clock);
   if (!opened) return TellFailure(err, opened.Why());
-  PortSource& source = **opened;
+  PortSource& source = *opened->source;
+  // Also with --quiet: what the capture holds came from a source nobody named.
+  if (opened->portPassedOver)
+    err << "lptanalyzer: " << PassedOverText(*opened->portPassedOver, source.Name()) << "\n";
   const RegisterSet registers = o.lines.Registers();
   if ((source.Readable() & registers) != registers)
     return Fail(err, source.Name() + " liest nur die Statusleitungen; mit --lines geht das nicht", kExitFileError);

@@ -75,6 +75,10 @@ std::string FileErrorReason(int error, bool writing) {
   }
 }
 
+std::string PassedOverText(const Failure& whyNotThePort, const std::string& sourceName) {
+  return FailureText(whyNotThePort) + "; Eingang ist der " + sourceName;
+}
+
 std::string OutputName(const std::string& name) { return name == "-" ? "die Standardausgabe" : name; }
 
 std::string PortSettingForms() { return "sim, sim:TAKT wie sim:1.37us, /dev/parportN, io:0xADRESSE"; }

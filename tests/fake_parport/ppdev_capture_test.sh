@@ -4,6 +4,9 @@
 # good read, with a closing comment that names the fault, and the message says what was written
 # and where it stops; a file is not written at all (a capture that stopped short replaces
 # nothing); a capture that fails while it waits for its trigger writes nothing. Status 1 each time.
+# And the source a capture samples when LPTANALYZER_PORT is unset: the port when it can be had,
+# else the generator with one line on stderr that says why (also with --quiet); a port named with
+# --port never falls back.
 #
 #   bash ppdev_capture_test.sh LPTANALYZER_BINARY LIBFAKE_PARPORT
 set -u
@@ -63,6 +66,39 @@ status=$?
 said waiting.err "$fault; nichts geschrieben"
 [ ! -s waiting.vcd ] || capture_fail "something was written before the trigger: $(head -c 200 waiting.vcd)"
 
+# --- the source nobody named ---------------------------------------------------------------------
+unset_port() {  # FAKE_SETTING... -- ARG...: the program with LPTANALYZER_PORT unset, on the fake
+  local fake=()
+  while [ "$1" != -- ]; do fake+=("$1"); shift; done
+  shift
+  env -u LPTANALYZER_PORT LD_PRELOAD="$library" "${fake[@]}" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" timeout 60 "$BINARY" --capture "$@"
+}
+# what | the fake's settings | the line on stderr ("" for none) | the source the dump names
+unnamed_rows=(
+  "port there|FAKE_PARPORT_READ_NS=1500||Druckerport /dev/parport0"
+  "port absent|FAKE_PARPORT_ABSENT=1|Druckerport /dev/parport0 lässt sich nicht öffnen: No such file or directory; Eingang ist der Signalgenerator|Signalgenerator"
+  "port busy|FAKE_PARPORT_CLAIM_ERRNO=EBUSY|Druckerport /dev/parport0 lässt sich nicht belegen: Device or resource busy; Eingang ist der Signalgenerator|Signalgenerator"
+)
+for row in "${unnamed_rows[@]}"; do
+  IFS='|' read -r what fake line source <<<"$row"
+  unset_port "$fake" -- unnamed.vcd --samples 1000 --quiet 2>unnamed.err
+  status=$?
+  [ "$status" -eq 0 ] || capture_fail "$what: status $status, not 0: $(cat unnamed.err)"
+  if [ -z "$line" ]; then
+    [ ! -s unnamed.err ] || capture_fail "$what: said '$(cat unnamed.err)'"
+  else
+    said unnamed.err "$line"
+  fi
+  grep -q "one sample every .*, $source)" unnamed.vcd || capture_fail "$what: the dump does not name $source: $(sed -n 8p unnamed.vcd)"
+done
+# Named, the port is that port or none.
+unset_port FAKE_PARPORT_CLAIM_ERRNO=EBUSY -- named.vcd --port /dev/parport0 --quiet 2>named.err
+status=$?
+[ "$status" -eq 1 ] || capture_fail "--port with the port busy: status $status, not 1"
+said named.err "Druckerport /dev/parport0 lässt sich nicht belegen: Device or resource busy"
+[ ! -e named.vcd ] || capture_fail "--port with the port busy wrote a dump"
+
 leftover=$(find . -name '.*' -type f | head -1)
 [ -z "$leftover" ] || capture_fail "a temporary file was left: $leftover"
-echo "PASS: a failing port ends each capture at its last good read and says so"
+echo "PASS: a failing port ends each capture at its last good read and says so; an unnamed source is named"

@@ -40,14 +40,15 @@ for row in "${refused_rows[@]}"; do
 done
 
 # --- LPTANALYZER_PORT unset: the port when it can be had, else the generator --------------------
-# what | the fake's settings | the source the title names | what the port saw
+# The terminal gets one line that names the generator and why the port was passed over.
+# what | the fake's settings | the source the title names | what the port saw | the line on stderr
 fallback_rows=(
-  "port there||Druckerport /dev/parport0|open claim release close"
-  "port absent|FAKE_PARPORT_ABSENT=1|Signalgenerator|open-refused"
-  "claim refused|FAKE_PARPORT_CLAIM_ERRNO=EBUSY|Signalgenerator|open claim-refused close"
+  "port there||Druckerport /dev/parport0|open claim release close|"
+  "port absent|FAKE_PARPORT_ABSENT=1|Signalgenerator|open-refused|lptanalyzer: Druckerport /dev/parport0 lässt sich nicht öffnen: No such file or directory; Eingang ist der Signalgenerator"
+  "claim refused|FAKE_PARPORT_CLAIM_ERRNO=EBUSY|Signalgenerator|open claim-refused close|lptanalyzer: Druckerport /dev/parport0 lässt sich nicht belegen: Device or resource busy; Eingang ist der Signalgenerator"
 )
 for row in "${fallback_rows[@]}"; do
-  IFS='|' read -r what fake source expected_events <<<"$row"
+  IFS='|' read -r what fake source expected_events line <<<"$row"
   rm -f "$PPDEV_LOG"
   # e2e_start puts LPTANALYZER_PORT=sim before the settings it is given; a nested env takes it away.
   # shellcheck disable=SC2086
@@ -59,6 +60,7 @@ for row in "${fallback_rows[@]}"; do
   [ "$E2E_STATUS" -eq 0 ] || e2e_fail "$what: exit status $E2E_STATUS after QUIT"
   events=$(ppdev_port_events)
   [ "$events" = "$expected_events" ] || e2e_fail "$what: the port saw '$events', expected '$expected_events'"
+  [ "$(cat "$E2E_DIR/stderr")" = "$line" ] || e2e_fail "$what: stderr '$(cat "$E2E_DIR/stderr")', expected '$line'"
   ppdev_stop_display
 done
 # --- a port that fails while the program runs: the capture stops, the image stays ------------
