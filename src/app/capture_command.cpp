@@ -90,6 +90,8 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
   settings.limits.pretrigger = o.pretrigger;
   settings.limits.timeout = o.timeout;
   settings.lines = o.lines;
+  // A reader that leaves is noticed at once, even while nothing is written (the trigger awaited).
+  settings.checkOutput = [&target] { return target->ReaderGone(); };
   const bool showProgress = progressOnTerminal && !o.quiet;
   bool lineShown = false;
   const auto report = [&](const StreamProgress& p) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -143,6 +144,15 @@ Outcome OutputTarget::Commit() {
   temporary_.reset();  // removed, unless it has its name
   if (failure) return failure;
   return SyncDirectoryOf(finalPath_, name_);
+}
+
+Outcome OutputTarget::ReaderGone() const {
+  if (kind_ == Kind::ReplacedFile || done_) return std::nullopt;
+  pollfd watched{fd_, POLLOUT, 0};
+  // A pipe's writer sees POLLERR once the last reader closed it, a socket's POLLHUP.
+  if (poll(&watched, 1, 0) == 1 && (watched.revents & (POLLERR | POLLHUP)) != 0)
+    return Failure{Operation::WriteOutput, EPIPE, name_};
+  return std::nullopt;
 }
 
 void OutputTarget::Abandon() {

@@ -49,6 +49,9 @@ class OutputTarget {
   Outcome Commit();
   // Drops the output: the temporary file is removed; a stream keeps what was written to it.
   void Abandon();
+  // A pipe (or socket) whose reader has gone, found without writing to it: EPIPE, as the next
+  // write would fail. Nothing for a file, a device, or a reader that is still there.
+  Outcome ReaderGone() const;
 
  private:
   static Result<OutputTarget> Replacement(const std::string& name, const struct stat* existing);
