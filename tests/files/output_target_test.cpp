@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "files/output_target.h"
+#include "files/process_signals.h"
 #include "files/regular_input.h"
 #include "support/errno_of.h"
 #include "support/file_size_limit.h"
@@ -204,6 +205,28 @@ TEST(OutputTarget, AFailedWriteLeavesTheOldFileAndNoTemporaryOne) {
   }
   EXPECT_EQ(ReadWholeFile("old.vcd"), kOld);
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"old.vcd"});
+}
+
+// A reader that has gone is found without a write; a reader still there, a device or a file is not.
+TEST(OutputTarget, AReaderThatHasGoneIsFoundWithoutAWrite) {
+  InstallProcessSignals();  // as the program: the write below fails with EPIPE, no SIGPIPE ends the test
+  TempDirectory dir;
+  ASSERT_EQ(mkfifo("pipe", 0644), 0);
+  const int reader = open("pipe", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  Result<OutputTarget> fifo = OutputTarget::Open("pipe", std::nullopt);
+  ASSERT_TRUE(fifo);
+  EXPECT_EQ(fifo->ReaderGone(), std::nullopt) << "the reader is there";
+  close(reader);
+  EXPECT_EQ(fifo->ReaderGone(), (Failure{Operation::WriteOutput, EPIPE, "pipe"}));
+  EXPECT_EQ(fifo->Write(kNew), (Failure{Operation::WriteOutput, EPIPE, "pipe"})) << "as the next write finds";
+
+  Result<OutputTarget> device = OutputTarget::Open("/dev/null", std::nullopt);
+  ASSERT_TRUE(device);
+  EXPECT_EQ(device->ReaderGone(), std::nullopt);
+  Result<OutputTarget> file = OutputTarget::Open("out.vcd", std::nullopt);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->ReaderGone(), std::nullopt);
 }
 
 }  // namespace
