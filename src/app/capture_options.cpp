@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "acquisition/trigger_parser.h"
+#include "core/failure_text.h"
+#include "ports/source_selection.h"
 
 namespace {
 std::string Quoted(std::string_view text) { return "„" + std::string(text) + "“"; }
@@ -109,6 +111,9 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
     if (name == "--port") {
       if (value.empty()) return "--port: die Quelle fehlt";
       o.port = std::string(value);
+      // Named on the command line, it is judged as the rest of it: before anything is opened.
+      if (const Result<PortChoice> choice = ParsePortSetting(o.port->c_str()); !choice)
+        return "--port: " + FailureReason(choice.Why());
     } else if (name == "--samples" || name == "--pretrigger") {
       const auto count = ParseSampleCount(value, name == "--pretrigger");
       if (!count)

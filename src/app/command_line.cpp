@@ -14,6 +14,7 @@
 
 #include "app/capture_command.h"
 #include "app/command_output.h"
+#include "app/progress_line.h"
 #include "core/capture_layout.h"
 #include "core/duration.h"
 #include "core/failure_text.h"
@@ -117,12 +118,16 @@ std::string PeriodText(Duration period) {
 int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
   std::vector<std::string> names;
   Duration period = kDefaultPeriod;
+  std::string_view periodGiven;  // the option that gave it, as --capture refuses a second one
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     // --period TIME (a decimal with a unit: 1.37us, 1370ns) and the older --period-us N.
     const bool micro = arg == "--period-us" || arg.starts_with("--period-us=");
     if (micro || arg == "--period" || arg.starts_with("--period=")) {
       const std::string_view option = micro ? "--period-us" : "--period";
+      if (periodGiven == option) return UsageError(err, std::string(option) + " ist zweimal angegeben");
+      if (!periodGiven.empty()) return UsageError(err, "--period und --period-us schließen einander aus");
+      periodGiven = option;
       std::string_view value;
       if (arg == option) {
         if (i + 1 == args.size())
@@ -170,6 +175,10 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
   std::vector<uint8_t> image(kCaptureImageBytes, 0);
   if (DecodeRecording(file, image.data()) != 0)
     return FileError(err, recording, "ist keine Aufzeichnung (Kennbyte 0xFD, Kopf und Länge passen nicht)");
+  // Converted as LOAD reads it, but not without a word: what it lacks are no samples taken.
+  if (const size_t missing = MissingRecordingBytes(file))
+    err << "lptanalyzer: " << recording << ": kürzer als sein Kopf angibt, " << GermanCount(file.size()) << " von "
+        << GermanCount(file.size() + missing) << " Bytes; die fehlenden Abtastwerte sind 0\n";
 
   Capture capture;
   capture.samples = StatusSamples(image.data() + kFirstSampleOffset, kSampleCount);

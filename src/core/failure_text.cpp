@@ -9,6 +9,8 @@ namespace {
 // have: the port's reasons are looked up in the system's documentation more often than read.
 std::string SystemText(int error) { return std::strerror(error); }
 
+std::string Quoted(const std::string& text) { return "„" + text + "“"; }
+
 std::string NothingToExport() { return "noch keine Aufnahme in diesem Lauf (START, TRIGG oder LOAD)"; }
 
 std::string InputText(const Failure& f) {
@@ -86,7 +88,7 @@ std::string PortSettingForms() { return "sim, sim:TAKT wie sim:1.37us, /dev/parp
 std::string FailureReason(const Failure& f) {
   switch (f.operation) {
     case Operation::ChoosePort:
-      return "unbekannte Eingabequelle";
+      return Quoted(f.subject) + " ist keine Eingabequelle (möglich: " + PortSettingForms() + ")";
     case Operation::OpenPort:
     case Operation::ClaimPort:
     case Operation::ReadPort:

@@ -81,6 +81,8 @@ TEST(CaptureOptions, AWrongCommandLineIsNamedInGerman) {
       {{"a.vcd", "--time"}, "--time: die Zeit fehlt"},
       {{"a.vcd", "--trigger"}, "--trigger: die Bedingung fehlt"},
       {{"a.vcd", "--port"}, "--port: die Quelle fehlt"},
+      {{"a.vcd", "--port", "foo"},
+       "--port: „foo“ ist keine Eingabequelle (möglich: sim, sim:TAKT wie sim:1.37us, /dev/parportN, io:0xADRESSE)"},
       {{"a.vcd", "--format"}, "--format: das Format fehlt"},
       {{"a.vcd", "--samples", "0"}, "--samples: „0“ ist keine Anzahl (ab 1, " + kCount},
       {{"a.vcd", "--samples", "-5"}, "--samples: „-5“ ist keine Anzahl (ab 1, " + kCount},

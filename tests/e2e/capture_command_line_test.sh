@@ -21,4 +21,21 @@ check() {
 check 2 "--capture: der Name der Ausgabe ist leer (Dateiname oder - für die Standardausgabe)" --capture "" --time 3s
 check 1 "nodir/x.vcd: kann nicht geschrieben werden: Verzeichnis nicht gefunden" --capture nodir/x.vcd --time 3s
 [ -z "$(ls -A)" ] || [ "$(ls -A)" = "$(printf 'err\nout')" ] || capture_fail "files were left: $(ls -A)"
+
+# --port as the rest of the command line: judged before anything is opened (LPTANALYZER_PORT, set
+# in the environment, is not the command line: its wrong value is a start that fails, status 1).
+check 2 "--port: „foo“ ist keine Eingabequelle (möglich: sim, sim:TAKT wie sim:1.37us, /dev/parportN, io:0xADRESSE)" \
+  --capture x.vcd --port foo
+LPTANALYZER_PORT=foo "$BINARY" --capture x.vcd 2>env.err
+status=$?
+[ "$status" -eq 1 ] || capture_fail "LPTANALYZER_PORT=foo: status $status, not 1"
+grep -qxF 'lptanalyzer: Unbekannte Eingabequelle LPTANALYZER_PORT="foo" (möglich: sim, sim:TAKT wie sim:1.37us, /dev/parportN, io:0xADRESSE)' env.err ||
+  capture_fail "LPTANALYZER_PORT=foo said: $(cat env.err)"
+
+# --vcd's period once, in one form; a recording shorter than its length field is converted with a word.
+printf '\xfd\x00\x10\x00\x00\xe8\xfd' >header.log
+check 2 "--period und --period-us schließen einander aus" --vcd header.log --period 1us --period-us 3
+check 2 "--period ist zweimal angegeben" --vcd header.log --period 1us --period 2us
+check 0 "header.log: kürzer als sein Kopf angibt, 7 von 65.007 Bytes; die fehlenden Abtastwerte sind 0" --vcd header.log
+grep -q '^\$dumpvars$' header.vcd || capture_fail "the short recording was not converted"
 echo "PASS: every wrong command line named at once"
