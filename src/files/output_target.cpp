@@ -94,7 +94,9 @@ Result<OutputTarget> OutputTarget::Replacement(const std::string& name, const st
   const std::string finalPath = existing ? ReplacedPath(name) : name;
   Result<TemporaryFile> temporary = TemporaryFile::CreateBeside(finalPath, name);
   if (!temporary) return temporary.Why();
-  const unsigned mode = existing ? existing->st_mode & 07777 : TemporaryFile::OrdinaryMode();
+  // The old file's permission bits, never its set-user-ID, set-group-ID or sticky bit: a file the
+  // program writes is data, and no data of a capture may become a program that runs as its owner.
+  const unsigned mode = existing ? existing->st_mode & 0777 : TemporaryFile::OrdinaryMode();
   OutputTarget target(name, finalPath, std::move(*temporary), mode);
   if (existing) {
     target.owner_ = existing->st_uid;

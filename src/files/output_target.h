@@ -6,9 +6,9 @@
 //                                comes or a stop signal is received (EINTR)
 //   an existing regular file or a new name: a temporary file in the same directory
 //                                (files/temporary_file.h), renamed over the name by Commit() only,
-//                                keeping the old file's permission bits (and its owner where the
-//                                system allows); an existing file stays as it was until the new
-//                                one is complete
+//                                keeping the old file's permission bits (never set-user-ID,
+//                                set-group-ID or sticky) and its owner where the system allows; an
+//                                existing file stays as it was until the new one is complete
 // Refused before anything is written: the same file as the command's input (same device and
 // inode), a directory (EISDIR), a block device, a socket (core/failure.h's refusals).
 #include <cstdint>

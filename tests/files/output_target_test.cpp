@@ -66,6 +66,8 @@ TEST(OutputTarget, EveryKindOfNameIsWrittenInPlaceReplacedOrRefused) {
   ASSERT_GE(socketFd, 0);
   WriteWholeFile("private.vcd", kOld);
   chmod("private.vcd", 0640);
+  WriteWholeFile("special.vcd", kOld);
+  chmod("special.vcd", 07755);
   WriteWholeFile("linked-file.vcd", kOld);
   fs::create_symlink("linked-file.vcd", "link.vcd");
   const std::string longName(250, 'n');
@@ -86,6 +88,7 @@ TEST(OutputTarget, EveryKindOfNameIsWrittenInPlaceReplacedOrRefused) {
   const std::vector<Case> cases = {
       {"a new name", "new.vcd", Expect::Replaced, 0, static_cast<mode_t>(0666 & ~mask), nullptr},
       {"an existing file keeps its mode", "private.vcd", Expect::Replaced, 0, 0640, nullptr},
+      {"never set-user-ID, set-group-ID or sticky", "special.vcd", Expect::Replaced, 0, 0755, nullptr},
       {"the input itself", "recording.log", Expect::Refused, refusal::kSameAsInput, 0,
        [] { EXPECT_EQ(ReadWholeFile("recording.log"), kOld); }},
       {"another name of the input", "hardlink.log", Expect::Refused, refusal::kSameAsInput, 0,
