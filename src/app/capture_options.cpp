@@ -32,6 +32,11 @@ std::string AllLineNames() {
 constexpr std::string_view kFlagOptions[] = {"--continuous", "--quiet"};
 }  // namespace
 
+bool IsCaptureOption(std::string_view name) {
+  return std::find(std::begin(kValueOptions), std::end(kValueOptions), name) != std::end(kValueOptions) ||
+         std::find(std::begin(kFlagOptions), std::end(kFlagOptions), name) != std::end(kFlagOptions);
+}
+
 std::variant<LineSelection, std::string> ParseLines(std::string_view text) {
   if (text == "all") return LineSelection::All();
   std::vector<const PortLine*> lines;
@@ -123,6 +128,8 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
       else o.pretrigger = *count;
     } else if (name == "--time" || name == "--timeout") {
       const auto time = ParseDuration(value);
+      if ((time && *time > kLongestCaptureTime) || IsTooLongDuration(value))
+        return std::string(name) + ": " + Quoted(value) + " ist zu lang (höchstens 100 Tage: 144000min)";
       if (!time || *time <= Duration())
         return std::string(name) + ": " + Quoted(value) + " ist keine Zeit (" + kTimeForm + ")";
       (name == "--time" ? o.time : o.timeout) = time;

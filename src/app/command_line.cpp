@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "app/capture_command.h"
+#include "app/capture_options.h"
 #include "app/command_output.h"
 #include "app/progress_line.h"
 #include "core/capture_layout.h"
@@ -39,11 +40,11 @@ constexpr const char* kHelpText =
     "      etwa für einen Protokolldekoder. Eine Datei entsteht unter einem\n"
     "      vorläufigen Namen und ersetzt eine alte erst, wenn sie vollständig ist;\n"
     "      FIFOs und Geräte (/dev/null) werden an Ort und Stelle beschrieben.\n"
-    "    --port QUELLE       statt LPTANALYZER_PORT: sim, sim:1.37us, sim:0 (ohne\n"
-    "                        Takt), /dev/parportN, io:0xADRESSE\n"
+    "    --port QUELLE       statt LPTANALYZER_PORT: sim, sim:1.37us (Takt bis 1s),\n"
+    "                        sim:0 (ohne Takt), /dev/parportN, io:0xADRESSE\n"
     "    --samples N         N Abtastwerte (k = 1.000, M = 1.000.000, z. B. 100M);\n"
     "                        Vorgabe 64.896\n"
-    "    --time ZEIT         so lange aufnehmen: 500ms, 2s, 1.5min\n"
+    "    --time ZEIT         so lange aufnehmen: 500ms, 2s, 1.5min (bis 100 Tage)\n"
     "    --continuous        bis Strg-C, SIGTERM oder SIGHUP\n"
     "    --trigger BED[,BED…] warten, bis alle Bedingungen an einem Abtastwert\n"
     "                        gelten. BED: LEITUNG=WERT; LEITUNG select, paper_end,\n"
@@ -192,7 +193,7 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
     target->Abandon();
     return TellFailure(err, *failure);
   }
-  (output == "-" ? err : out) << OutputName(output) << " geschrieben: " << kSampleCount << " Abtastwerte, "
+  (output == "-" ? err : out) << OutputName(output) << " geschrieben: " << GermanCount(kSampleCount) << " Abtastwerte, "
                               << PeriodText(period) << " je Abtastwert\n";
   // A stop signal came while it was written: the dump is complete (it takes a moment), and the
   // status says that the job was asked to end, as a capture's does.
@@ -218,6 +219,12 @@ std::optional<int> RunCommandLineOn(int argc, const char* const* argv, std::ostr
   }
   if (command == "--vcd") return ConvertCommand(rest, out, err);
   if (command == "--capture") return RunCaptureCommand(rest, out, err, progressOnTerminal);
+  // An option of a job given before the job: say whose it is.
+  const std::string name(command.substr(0, command.find('=')));
+  if (IsCaptureOption(name))
+    return UsageError(err, name + " gehört zu --capture (lptanalyzer --capture AUSGABE " + name + " …)");
+  if (name == "--period" || name == "--period-us")
+    return UsageError(err, name + " gehört zu --vcd (lptanalyzer --vcd AUFZEICHNUNG " + name + " …)");
   if (command.size() > 1 && command[0] == '-') return UsageError(err, "unbekannte Option " + Quoted(command));
   return UsageError(err, "unerwartetes Argument " + Quoted(command));
 }

@@ -11,6 +11,8 @@ std::string SystemText(int error) { return std::strerror(error); }
 
 std::string Quoted(const std::string& text) { return "„" + text + "“"; }
 
+std::string PaceRange() { return "der Takt des Signalgenerators reicht von 0 bis 1s (z. B. sim:1.37us, sim:20us)"; }
+
 std::string NothingToExport() { return "noch keine Aufnahme in diesem Lauf (START, TRIGG oder LOAD)"; }
 
 std::string InputText(const Failure& f) {
@@ -83,11 +85,14 @@ std::string PassedOverText(const Failure& whyNotThePort, const std::string& sour
 
 std::string OutputName(const std::string& name) { return name == "-" ? "die Standardausgabe" : name; }
 
-std::string PortSettingForms() { return "sim, sim:TAKT wie sim:1.37us, /dev/parportN, io:0xADRESSE"; }
+std::string PortSettingForms() { return "sim, sim:TAKT von 0 bis 1s wie sim:1.37us, /dev/parportN, io:0xADRESSE"; }
+
+std::string DisplayLostText(const std::string& display) { return "Bildschirm " + display + " antwortet nicht mehr"; }
 
 std::string FailureReason(const Failure& f) {
   switch (f.operation) {
     case Operation::ChoosePort:
+      if (f.error == ERANGE) return Quoted(f.subject) + ": " + PaceRange();
       return Quoted(f.subject) + " ist keine Eingabequelle (möglich: " + PortSettingForms() + ")";
     case Operation::OpenPort:
     case Operation::ClaimPort:
@@ -106,6 +111,7 @@ std::string FailureReason(const Failure& f) {
 std::string FailureText(const Failure& f) {
   switch (f.operation) {
     case Operation::ChoosePort:
+      if (f.error == ERANGE) return "LPTANALYZER_PORT=\"" + f.subject + "\": " + PaceRange();
       return "Unbekannte Eingabequelle LPTANALYZER_PORT=\"" + f.subject + "\" (möglich: " + PortSettingForms() + ")";
     case Operation::OpenPort:
       return f.subject + " lässt sich nicht öffnen: " + SystemText(f.error);

@@ -29,3 +29,5 @@ std::string PassedOverText(const Failure& whyNotThePort, const std::string& sour
 std::string OutputName(const std::string& name);
 // What a port setting may be, for the messages about one that names no source.
 std::string PortSettingForms();
+// The window's display server went away while the program ran: "Bildschirm :0 antwortet nicht mehr".
+std::string DisplayLostText(const std::string& display);

@@ -100,7 +100,8 @@ TEST_F(VcdCommandLine, ConvertsToTheRecordingsNameWithVcdAndTheStartPeriod) {
   WriteFile("capture.log", RecordingBytes(image));
   EXPECT_EQ(Run({"--vcd", Path("capture.log")}), 0) << err_.str();
   EXPECT_EQ(err_.str(), "");
-  EXPECT_NE(out_.str().find(Path("capture.vcd")), std::string::npos) << out_.str();
+  // The count as --capture gives it, with a dot between the thousands.
+  EXPECT_EQ(out_.str(), Path("capture.vcd") + " geschrieben: 64.896 Abtastwerte, 2 µs je Abtastwert\n");
   EXPECT_EQ(WithoutDate(Contents("capture.vcd")), WithoutDate(VcdOf(image, Duration::Microseconds(2))));
 }
 
@@ -222,6 +223,13 @@ TEST_F(VcdCommandLine, BadInputIsNamedWithItsReasonAndAFailingStatus) {
       {{"--vcd", Path("good.log"), Path("a.vcd"), Path("b.vcd")}, 2,
        "--vcd: zu viele Dateinamen („" + Path("b.vcd") + "“)", "a.vcd"},
       {{"--frobnicate"}, 2, "unbekannte Option „--frobnicate“", nullptr},
+      {{"--timeout", "5s", "--capture", "x.vcd"}, 2, "--timeout gehört zu --capture (lptanalyzer --capture AUSGABE --timeout …)",
+       nullptr},
+      {{"--quiet"}, 2, "--quiet gehört zu --capture (lptanalyzer --capture AUSGABE --quiet …)", nullptr},
+      {{"--port=sim", "--capture", "x.vcd"}, 2, "--port gehört zu --capture (lptanalyzer --capture AUSGABE --port …)",
+       nullptr},
+      {{"--period-us", "3", "--vcd", Path("good.log")}, 2,
+       "--period-us gehört zu --vcd (lptanalyzer --vcd AUFZEICHNUNG --period-us …)", "good.vcd"},
       {{Path("good.log")}, 2, "unerwartetes Argument „" + Path("good.log") + "“", "good.vcd"},
       {{"--help", "now"}, 2, "„--help“ erwartet keine weiteren Argumente", nullptr},
   };

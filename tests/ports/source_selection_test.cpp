@@ -101,11 +101,21 @@ TEST(OpenPortSource, DirectPortAccessOpensOrSaysWhyNot) {
 TEST(OpenPortSource, UnknownSettingsAreRefusedWithTheirText) {
   HeadlessHost clock;
   for (const char* setting : {"simulator", "io:", "io:0x", "io:0x10000", "io:0", "io:37g", "/dev/parport", "lpt1",
-                              "sim:", "sim:2", "sim:fast", "sim:-1us", "sim:2s", "sim:1.37 us"}) {
+                              "sim:", "sim:2", "sim:fast", "sim:-1us", "sim:1.37 us"}) {
     const auto source = OpenPortSource(setting, clock);
     ASSERT_FALSE(source) << setting;
     EXPECT_EQ(FailureText(source.Why()), std::string("Unbekannte Eingabequelle LPTANALYZER_PORT=\"") + setting +
-                                             "\" (möglich: sim, sim:TAKT wie sim:1.37us, /dev/parportN, io:0xADRESSE)");
+                                             "\" (möglich: sim, sim:TAKT von 0 bis 1s wie sim:1.37us, /dev/parportN, io:0xADRESSE)");
+  }
+}
+
+TEST(OpenPortSource, AGeneratorSlowerThanItGoesIsRefusedWithItsRange) {
+  HeadlessHost clock;
+  for (const char* setting : {"sim:2s", "sim:1.5s", "sim:1001ms"}) {
+    const auto source = OpenPortSource(setting, clock);
+    ASSERT_FALSE(source) << setting;
+    EXPECT_EQ(FailureText(source.Why()), std::string("LPTANALYZER_PORT=\"") + setting +
+                                             "\": der Takt des Signalgenerators reicht von 0 bis 1s (z. B. sim:1.37us, sim:20us)");
   }
 }
 
