@@ -2,6 +2,7 @@
 # The command line of the real binary where it is wrong or cannot be obeyed: each row's status and
 # the first line on stderr, at once (no capture runs first, so each row ends within moments).
 set -u
+# shellcheck source=capture_lib.sh
 . "$(dirname "$0")/capture_lib.sh"
 capture_setup "$1"
 
@@ -24,7 +25,7 @@ check 1 "nodir/x.vcd: kann nicht geschrieben werden: Verzeichnis nicht gefunden"
 
 # --port as the rest of the command line: judged before anything is opened (LPTANALYZER_PORT, set
 # in the environment, is not the command line: its wrong value is a start that fails, status 1).
-check 2 "--port: „foo“ ist keine Eingabequelle (möglich: sim, sim:TAKT von 0 bis 1s wie sim:1.37us, /dev/parportN, io:0xADRESSE)" \
+check 2 '--port: „foo“ ist keine Eingabequelle (möglich: sim, sim:TAKT von 0 bis 1s wie sim:1.37us, /dev/parportN, io:0xADRESSE)' \
   --capture x.vcd --port foo
 LPTANALYZER_PORT=foo "$BINARY" --capture x.vcd 2>env.err
 status=$?
@@ -33,12 +34,12 @@ grep -qxF 'lptanalyzer: Unbekannte Eingabequelle LPTANALYZER_PORT="foo" (möglic
   capture_fail "LPTANALYZER_PORT=foo said: $(cat env.err)"
 
 # Messages that say the limit.
-check 2 "--port: „sim:2s“: der Takt des Signalgenerators reicht von 0 bis 1s (z. B. sim:1.37us, sim:20us)" \
+check 2 '--port: „sim:2s“: der Takt des Signalgenerators reicht von 0 bis 1s (z. B. sim:1.37us, sim:20us)' \
   --capture x.vcd --port sim:2s
 LPTANALYZER_PORT=sim:2s "$BINARY" --capture x.vcd 2>env.err
 [ "$(cat env.err)" = 'lptanalyzer: LPTANALYZER_PORT="sim:2s": der Takt des Signalgenerators reicht von 0 bis 1s (z. B. sim:1.37us, sim:20us)' ] ||
   capture_fail "LPTANALYZER_PORT=sim:2s said: $(cat env.err)"
-check 2 "--time: „527040min“ ist zu lang (höchstens 100 Tage: 144000min)" --capture x.vcd --time 527040min
+check 2 '--time: „527040min“ ist zu lang (höchstens 100 Tage: 144000min)' --capture x.vcd --time 527040min
 check 2 "--timeout gehört zu --capture (lptanalyzer --capture AUSGABE --timeout …)" --timeout 5s --capture x.vcd
 check 2 "--period gehört zu --vcd (lptanalyzer --vcd AUFZEICHNUNG --period …)" --period 1us --vcd x.log
 [ ! -e x.vcd ] || capture_fail "x.vcd was written"
@@ -48,6 +49,7 @@ printf '\xfd\x00\x10\x00\x00\xe8\xfd' >header.log
 check 2 "--period und --period-us schließen einander aus" --vcd header.log --period 1us --period-us 3
 check 2 "--period ist zweimal angegeben" --vcd header.log --period 1us --period 2us
 check 0 "header.log: kürzer als sein Kopf angibt, 7 von 65.007 Bytes; die fehlenden Abtastwerte sind 0" --vcd header.log
+# shellcheck disable=SC2016  # $dumpvars is the dump's keyword
 grep -q '^\$dumpvars$' header.vcd || capture_fail "the short recording was not converted"
 [ "$(cat out)" = "header.vcd geschrieben: 64.896 Abtastwerte, 2 µs je Abtastwert" ] || capture_fail "--vcd said: $(cat out)"
 echo "PASS: every wrong command line named at once"

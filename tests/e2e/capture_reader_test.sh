@@ -3,6 +3,7 @@
 # awaited (nothing is written then, yet the capture must not wait for ever), in the middle of a
 # capture, into a pipe and into a FIFO. Each time: the message, status 1, within moments.
 set -u
+# shellcheck source=capture_lib.sh
 . "$(dirname "$0")/capture_lib.sh"
 capture_setup "$1"
 
@@ -12,11 +13,15 @@ gone_to() {  # WHAT NAME STATUS ERRFILE: the capture's status and its message fo
 }
 # The trigger never comes: ack and busy_raw are never low together. The timeout of 20 s is the
 # test's way out where the reader's leaving goes unnoticed.
+# shellcheck disable=SC2054  # the comma joins two conditions of one trigger
 never=(--trigger ack=0,busy_raw=0 --quiet)
 
+# The reader is `sleep`: it leaves without reading a byte.
+# shellcheck disable=SC2216
 LPTANALYZER_PORT=sim timeout 20 "$BINARY" --capture - "${never[@]}" 2>waiting.err | sleep 0.3
 gone_to "the reader leaves while the trigger is awaited" "die Standardausgabe" "${PIPESTATUS[0]}" waiting.err
 
+# shellcheck disable=SC2216
 LPTANALYZER_PORT=sim timeout 20 "$BINARY" --capture - --continuous --quiet 2>running.err | sleep 0.5
 gone_to "the reader leaves mid-capture" "die Standardausgabe" "${PIPESTATUS[0]}" running.err
 

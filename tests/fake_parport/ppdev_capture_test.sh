@@ -10,6 +10,7 @@
 #
 #   bash ppdev_capture_test.sh LPTANALYZER_BINARY LIBFAKE_PARPORT
 set -u
+# shellcheck source=../e2e/capture_lib.sh
 . "$(dirname "$0")/../e2e/capture_lib.sh"
 capture_setup "$1"
 library=$(realpath "${2:?usage: $0 LPTANALYZER_BINARY LIBFAKE_PARPORT}")
@@ -23,6 +24,7 @@ capture() {  # ARG...: the program on the failing fake port; stdout and stderr a
 }
 # the_dump_stops_short FILE: a whole dump (header to the closing comment) of exactly the 50,000
 # good reads.
+# shellcheck disable=SC2016  # $date, $end and $enddefinitions are the dump's keywords
 the_dump_stops_short() {
   head -n 1 "$1" | grep -qx '\$date' || capture_fail "$1 has no header"
   grep -q '^\$enddefinitions \$end$' "$1" || capture_fail "$1 has no definitions"
