@@ -8,9 +8,9 @@
 #include "acquisition/stream_capture.h"
 #include "app/capture_options.h"
 #include "app/command_output.h"
-#include "core/stop_request.h"
 #include "app/progress_line.h"
 #include "core/failure_text.h"
+#include "core/stop_request.h"
 #include "files/output_target.h"
 #include "ports/source_selection.h"
 #include "ports/steady_clock.h"
@@ -25,10 +25,12 @@ int Fail(std::ostream& err, const std::string& text, int status) {
   return status;
 }
 
-// What became of the output when the port failed.
-std::string PortFailureOutcome(const CaptureOptions& o, const StreamCaptureResult& r, bool stream) {
-  if (!stream) return "keine Datei geschrieben";
-  if (!r.began) return "nichts geschrieben";
+// What became of the output when the port failed: a file is replaced only by a whole capture; a
+// stream keeps what went out, a dump that ends at the last good read with a comment that names the
+// fault (a recording goes out only whole).
+std::string PortFailureOutcome(const CaptureOptions& o, const StreamCaptureResult& r, OutputTarget::Kind kind) {
+  if (kind == OutputTarget::Kind::ReplacedFile) return "keine Datei geschrieben";
+  if (!r.began || o.format == CaptureFormat::Recording) return "nichts geschrieben";
   return OutputName(o.output) + ": " + GermanCount(r.samples) + " Abtastwerte geschrieben (" + GermanSeconds(r.length) +
          "), bis zum letzten guten Lesen; der Kommentar am Ende nennt den Fehler";
 }
@@ -114,13 +116,10 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
                   "kein Trigger (" + o.triggerText + ") innerhalb von " + GermanSeconds(*o.timeout) +
                       "; keine Datei geschrieben",
                   kExitNoTrigger);
-    case Ending::PortFailed: {
-      // A file is replaced only by a whole capture; a stream keeps what went out, which ends at
-      // the last good read with a comment that names the fault.
-      const bool stream = target->TargetKind() != OutputTarget::Kind::ReplacedFile;
+    case Ending::PortFailed:
       target->Abandon();
-      return Fail(err, FailureText(*r.portFault) + "; " + PortFailureOutcome(o, r, stream && !recording), kExitFileError);
-    }
+      return Fail(err, FailureText(*r.portFault) + "; " + PortFailureOutcome(o, r, target->TargetKind()),
+                  kExitFileError);
     case Ending::WriteFailed:
       target->Abandon();
       return TellFailure(err, *r.writeFailure);
