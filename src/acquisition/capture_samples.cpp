@@ -112,6 +112,7 @@ ChangeCapture Capture(Analyzer& a, uint16_t delayCount, PortSample* change) {
   if (run.outcome == ChangeCapture::NoChangeYet) return run.outcome;
   a.portFault.reset();
   a.captureTimeLine = std::move(run.timeLine);
+  a.imageHoldsCapture = true;
   a.captureTriggered = false;
   return run.outcome;
 }

@@ -60,8 +60,13 @@ StreamCaptureResult RunStreamCapture(PortSource& source, Clock& clock, SampleSin
 
   const auto every = std::chrono::nanoseconds(settings.reportEvery.RoundedNanoseconds());
   auto nextReport = std::chrono::steady_clock::now() + every;
+  Outcome outputGone;
   while (!writerDone.load(std::memory_order_acquire)) {
     std::this_thread::sleep_for(kReporterTick);
+    if (!outputGone && settings.checkOutput) {
+      outputGone = settings.checkOutput();
+      if (outputGone) control.stop.store(true, std::memory_order_relaxed);
+    }
     if (report && std::chrono::steady_clock::now() >= nextReport) {
       nextReport += every;
       report({waiting.load(std::memory_order_relaxed), control.taken.load(std::memory_order_relaxed),
@@ -75,7 +80,8 @@ StreamCaptureResult RunStreamCapture(PortSource& source, Clock& clock, SampleSin
   StreamCaptureResult result;
   const bool interrupted = interrupt.load() != 0 && selection.Current() != CaptureSelection::State::Complete &&
                            !control.fault;
-  const Outcome endFailure = selection.Finish(interrupted, control.fault);
+  Outcome endFailure = selection.Finish(interrupted, control.fault);
+  if (!endFailure) endFailure = outputGone;
   result.began = selection.Began();
   result.samples = selection.Written();
   result.length = selection.Length();

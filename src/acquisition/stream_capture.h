@@ -50,6 +50,9 @@ struct StreamCaptureSettings {
   size_t ringChunks = 0;
   Duration reportEvery = Duration::Milliseconds(250);
   StepRunner* runner = nullptr;             // the threads that read the port; none: a thread of its own
+  // Looked at between reports (every few tens of milliseconds), also while the trigger is awaited
+  // and nothing is written: a failure (a reader that has gone) ends the capture as a failed write.
+  std::function<Outcome()> checkOutput;
 };
 
 StreamCaptureResult RunStreamCapture(PortSource& source, Clock& clock, SampleSink& sink,

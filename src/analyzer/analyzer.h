@@ -21,6 +21,9 @@ struct Analyzer {
   // When the samples in the image were taken: set by every capture of this run, none for a
   // loaded recording (a recording holds no time).
   std::optional<TimeLine> captureTimeLine;
+  // The image holds samples of this run: taken by a capture or loaded from a recording. Until then
+  // it is the zero fill of start-up, and F12 has nothing to export.
+  bool imageHoldsCapture = false;
   // The capture began at the trigger's edge (TRIGG): its first sample is the trigger sample.
   bool captureTriggered = false;
   // Why the last capture did not happen: shown in place of the title until a capture succeeds

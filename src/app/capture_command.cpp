@@ -8,9 +8,9 @@
 #include "acquisition/stream_capture.h"
 #include "app/capture_options.h"
 #include "app/command_output.h"
-#include "core/stop_request.h"
 #include "app/progress_line.h"
 #include "core/failure_text.h"
+#include "core/stop_request.h"
 #include "files/output_target.h"
 #include "ports/sampling_threads.h"
 #include "ports/source_selection.h"
@@ -24,6 +24,16 @@ constexpr const char* kHelpHint = "Hilfe: lptanalyzer --help\n";
 int Fail(std::ostream& err, const std::string& text, int status) {
   err << "lptanalyzer: " << text << "\n";
   return status;
+}
+
+// What became of the output when the port failed: a file is replaced only by a whole capture; a
+// stream keeps what went out, a dump that ends at the last good read with a comment that names the
+// fault (a recording goes out only whole).
+std::string PortFailureOutcome(const CaptureOptions& o, const StreamCaptureResult& r, OutputTarget::Kind kind) {
+  if (kind == OutputTarget::Kind::ReplacedFile) return "keine Datei geschrieben";
+  if (!r.began || o.format == CaptureFormat::Recording) return "nichts geschrieben";
+  return OutputName(o.output) + ": " + GermanCount(r.samples) + " Abtastwerte geschrieben (" + GermanSeconds(r.length) +
+         "), bis zum letzten guten Lesen; der Kommentar am Ende nennt den Fehler";
 }
 
 // What the command says when the file is written: where, how many, how fast, where the trigger is.
@@ -49,9 +59,12 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
 
   SteadyClock clock;
   const char* setting = o.port ? o.port->c_str() : std::getenv("LPTANALYZER_PORT");
-  Result<std::unique_ptr<PortSource>> opened = OpenPortSource(setting, clock);
+  Result<OpenedSource> opened = OpenPortSource(setting, clock);
   if (!opened) return TellFailure(err, opened.Why());
-  PortSource& source = **opened;
+  PortSource& source = *opened->source;
+  // Also with --quiet: what the capture holds came from a source nobody named.
+  if (opened->portPassedOver)
+    err << "lptanalyzer: " << PassedOverText(*opened->portPassedOver, source.Name()) << "\n";
   const RegisterSet registers = o.lines.Registers();
   if ((source.Readable() & registers) != registers)
     return Fail(err, source.Name() + " liest nur die Statusleitungen; mit --lines geht das nicht", kExitFileError);
@@ -84,6 +97,8 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
   SamplingThreads sampling(clock);
   settings.runner = &sampling;
   if (!sampling.NotGrantedText().empty()) err << "lptanalyzer: " << sampling.NotGrantedText() << "\n";
+  // A reader that leaves is noticed at once, even while nothing is written (the trigger awaited).
+  settings.checkOutput = [&target] { return target->ReaderGone(); };
   const bool showProgress = progressOnTerminal && !o.quiet;
   bool lineShown = false;
   const auto report = [&](const StreamProgress& p) {
@@ -108,7 +123,8 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
                   kExitNoTrigger);
     case Ending::PortFailed:
       target->Abandon();
-      return Fail(err, FailureText(*r.portFault) + "; keine Datei geschrieben", kExitFileError);
+      return Fail(err, FailureText(*r.portFault) + "; " + PortFailureOutcome(o, r, target->TargetKind()),
+                  kExitFileError);
     case Ending::WriteFailed:
       target->Abandon();
       return TellFailure(err, *r.writeFailure);

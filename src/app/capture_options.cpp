@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "acquisition/trigger_parser.h"
+#include "core/failure_text.h"
+#include "ports/source_selection.h"
 
 namespace {
 std::string Quoted(std::string_view text) { return "„" + std::string(text) + "“"; }
@@ -29,6 +31,11 @@ std::string AllLineNames() {
 }
 constexpr std::string_view kFlagOptions[] = {"--continuous", "--quiet"};
 }  // namespace
+
+bool IsCaptureOption(std::string_view name) {
+  return std::find(std::begin(kValueOptions), std::end(kValueOptions), name) != std::end(kValueOptions) ||
+         std::find(std::begin(kFlagOptions), std::end(kFlagOptions), name) != std::end(kFlagOptions);
+}
 
 std::variant<LineSelection, std::string> ParseLines(std::string_view text) {
   if (text == "all") return LineSelection::All();
@@ -72,7 +79,9 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
   std::optional<std::string> triggerText;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    if (arg == "-" || arg.empty() || arg[0] != '-') {
+    // An empty name is none: it would be found only when the capture, perhaps hours long, is done.
+    if (arg.empty()) return "--capture: der Name der Ausgabe ist leer (Dateiname oder - für die Standardausgabe)";
+    if (arg == "-" || arg[0] != '-') {
       outputs.emplace_back(arg);
       continue;
     }
@@ -107,6 +116,9 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
     if (name == "--port") {
       if (value.empty()) return "--port: die Quelle fehlt";
       o.port = std::string(value);
+      // Named on the command line, it is judged as the rest of it: before anything is opened.
+      if (const Result<PortChoice> choice = ParsePortSetting(o.port->c_str()); !choice)
+        return "--port: " + FailureReason(choice.Why());
     } else if (name == "--samples" || name == "--pretrigger") {
       const auto count = ParseSampleCount(value, name == "--pretrigger");
       if (!count)
@@ -116,6 +128,8 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
       else o.pretrigger = *count;
     } else if (name == "--time" || name == "--timeout") {
       const auto time = ParseDuration(value);
+      if ((time && *time > kLongestCaptureTime) || IsTooLongDuration(value))
+        return std::string(name) + ": " + Quoted(value) + " ist zu lang (höchstens 100 Tage: 144000min)";
       if (!time || *time <= Duration())
         return std::string(name) + ": " + Quoted(value) + " ist keine Zeit (" + kTimeForm + ")";
       (name == "--time" ? o.time : o.timeout) = time;

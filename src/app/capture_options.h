@@ -23,6 +23,8 @@ enum class CaptureFormat { Vcd, Recording };
 constexpr uint64_t kDefaultCaptureSamples = 64896;
 // The most samples kept from before the trigger (they are held in memory while it waits).
 constexpr uint64_t kLongestPretrigger = 16000000;
+// The longest --time and --timeout.
+constexpr Duration kLongestCaptureTime = Duration::Seconds(100LL * 24 * 3600);
 
 struct CaptureOptions {
   std::string output;
@@ -44,6 +46,9 @@ std::variant<LineSelection, std::string> ParseLines(std::string_view text);
 
 // "100", "64896", "10k", "100M": a whole number of 1 or more (0 allowed when `zeroAllowed`).
 std::optional<uint64_t> ParseSampleCount(std::string_view text, bool zeroAllowed = false);
+
+// Whether `name` (without "=VALUE") is one of the options after "--capture".
+bool IsCaptureOption(std::string_view name);
 
 // The options after "--capture", or the German message (UTF-8) for a wrong command line.
 std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<std::string_view>& args);

@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include "app/capture_command.h"
+#include "app/capture_options.h"
 #include "app/command_output.h"
+#include "app/progress_line.h"
 #include "core/capture_layout.h"
 #include "core/port_lines.h"
 #include "core/duration.h"
@@ -40,8 +42,8 @@ constexpr const char* kHelpText =
     "      etwa für einen Protokolldekoder. Eine Datei entsteht unter einem\n"
     "      vorläufigen Namen und ersetzt eine alte erst, wenn sie vollständig ist;\n"
     "      FIFOs und Geräte (/dev/null) werden an Ort und Stelle beschrieben.\n"
-    "    --port QUELLE       statt LPTANALYZER_PORT: sim, sim:1.37us, sim:0 (ohne\n"
-    "                        Takt), /dev/parportN, io:0xADRESSE\n"
+    "    --port QUELLE       statt LPTANALYZER_PORT: sim, sim:1.37us (Takt bis 1s),\n"
+    "                        sim:0 (ohne Takt), /dev/parportN, io:0xADRESSE\n"
     "    --lines LEITUNGEN   welche Leitungen des Ports: Vorgabe die vier des\n"
     "                        Bildschirms (select, paper_end, ack, busy_raw: die\n"
     "                        Statusbits 4 bis 7, wie gelesen); all für alle 17 oder\n"
@@ -50,7 +52,7 @@ constexpr const char* kHelpText =
     "@LINES@"
     "    --samples N         N Abtastwerte (k = 1.000, M = 1.000.000, z. B. 100M);\n"
     "                        Vorgabe 64.896\n"
-    "    --time ZEIT         so lange aufnehmen: 500ms, 2s, 1.5min\n"
+    "    --time ZEIT         so lange aufnehmen: 500ms, 2s, 1.5min (bis 100 Tage)\n"
     "    --continuous        bis Strg-C, SIGTERM oder SIGHUP\n"
     "    --trigger BED[,BED…] warten, bis alle Bedingungen an einem Abtastwert\n"
     "                        gelten. BED: LEITUNG=WERT; LEITUNG select, paper_end,\n"
@@ -156,12 +158,16 @@ std::string PeriodText(Duration period) {
 int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
   std::vector<std::string> names;
   Duration period = kDefaultPeriod;
+  std::string_view periodGiven;  // the option that gave it, as --capture refuses a second one
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     // --period TIME (a decimal with a unit: 1.37us, 1370ns) and the older --period-us N.
     const bool micro = arg == "--period-us" || arg.starts_with("--period-us=");
     if (micro || arg == "--period" || arg.starts_with("--period=")) {
       const std::string_view option = micro ? "--period-us" : "--period";
+      if (periodGiven == option) return UsageError(err, std::string(option) + " ist zweimal angegeben");
+      if (!periodGiven.empty()) return UsageError(err, "--period und --period-us schließen einander aus");
+      periodGiven = option;
       std::string_view value;
       if (arg == option) {
         if (i + 1 == args.size())
@@ -185,6 +191,9 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
       }
     } else if (arg.size() > 1 && arg[0] == '-') {
       return UsageError(err, "unbekannte Option " + Quoted(arg));
+    } else if (arg.empty()) {
+      return UsageError(err, names.empty() ? "--vcd: der Name der Aufzeichnung ist leer"
+                                           : "--vcd: der Name der Ausgabe ist leer (Dateiname oder - für die Standardausgabe)");
     } else if (names.size() == 2) {
       return UsageError(err, "--vcd: zu viele Dateinamen (" + Quoted(arg) + ")");
     } else {
@@ -206,6 +215,10 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
   std::vector<uint8_t> image(kCaptureImageBytes, 0);
   if (DecodeRecording(file, image.data()) != 0)
     return FileError(err, recording, "ist keine Aufzeichnung (Kennbyte 0xFD, Kopf und Länge passen nicht)");
+  // Converted as LOAD reads it, but not without a word: what it lacks are no samples taken.
+  if (const size_t missing = MissingRecordingBytes(file))
+    err << "lptanalyzer: " << recording << ": kürzer als sein Kopf angibt, " << GermanCount(file.size()) << " von "
+        << GermanCount(file.size() + missing) << " Bytes; die fehlenden Abtastwerte sind 0\n";
 
   Capture capture;
   capture.samples = StatusSamples(image.data() + kFirstSampleOffset, kSampleCount);
@@ -219,7 +232,7 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
     target->Abandon();
     return TellFailure(err, *failure);
   }
-  (output == "-" ? err : out) << OutputName(output) << " geschrieben: " << kSampleCount << " Abtastwerte, "
+  (output == "-" ? err : out) << OutputName(output) << " geschrieben: " << GermanCount(kSampleCount) << " Abtastwerte, "
                               << PeriodText(period) << " je Abtastwert\n";
   // A stop signal came while it was written: the dump is complete (it takes a moment), and the
   // status says that the job was asked to end, as a capture's does.
@@ -248,6 +261,12 @@ std::optional<int> RunCommandLineOn(int argc, const char* const* argv, std::ostr
   }
   if (command == "--vcd") return ConvertCommand(rest, out, err);
   if (command == "--capture") return RunCaptureCommand(rest, out, err, progressOnTerminal);
+  // An option of a job given before the job: say whose it is.
+  const std::string name(command.substr(0, command.find('=')));
+  if (IsCaptureOption(name))
+    return UsageError(err, name + " gehört zu --capture (lptanalyzer --capture AUSGABE " + name + " …)");
+  if (name == "--period" || name == "--period-us")
+    return UsageError(err, name + " gehört zu --vcd (lptanalyzer --vcd AUFZEICHNUNG " + name + " …)");
   if (command.size() > 1 && command[0] == '-') return UsageError(err, "unbekannte Option " + Quoted(command));
   return UsageError(err, "unerwartetes Argument " + Quoted(command));
 }

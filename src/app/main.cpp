@@ -40,13 +40,16 @@ int main(int argc, char** argv) {
   }
   auto pc = std::make_unique<Machine>(*host);
 
-  auto source = OpenPortSource(std::getenv("LPTANALYZER_PORT"), *host);
-  if (!source) {
+  auto opened = OpenPortSource(std::getenv("LPTANALYZER_PORT"), *host);
+  if (!opened) {
     host->Shutdown();
-    std::cerr << "lptanalyzer: " << FailureText(source.Why()) << "\n";
+    std::cerr << "lptanalyzer: " << FailureText(opened.Why()) << "\n";
     return 1;
   }
-  pc->ports.AttachStatusSource(PortBus::kPrinterStatusPort, std::move(*source));
+  // The port was not chosen, only hoped for: the terminal says what runs instead, and why.
+  if (opened->portPassedOver)
+    std::cerr << "lptanalyzer: " << PassedOverText(*opened->portPassedOver, opened->source->Name()) << "\n";
+  pc->ports.AttachStatusSource(PortBus::kPrinterStatusPort, std::move(opened->source));
   // The port is read on threads of its own, at real-time priority where the system grants it.
   SamplingThreads sampling(*host);
   pc->sampling = &sampling;

@@ -50,11 +50,10 @@ constexpr Unit kUnits[] = {{"ps", 1},
                            {"ms", 1000000000},
                            {"s", 1000000000000},
                            {"min", 60000000000000}};
-// A span of more than a year is no sampling time this program could mean.
-constexpr double kLongestPs = 366.0 * 24 * 3600 * 1e12;
-}  // namespace
+constexpr double kLongestPs = static_cast<double>(kLongestParsedDuration.Picoseconds());
 
-std::optional<Duration> ParseDuration(std::string_view text, std::optional<Duration> bareUnit) {
+// The picoseconds a time's text stands for, unrounded and unbounded; nothing when it is no time.
+std::optional<double> ParsedPicoseconds(std::string_view text, std::optional<Duration> bareUnit) {
   size_t digitsEnd = 0;
   bool sawDigit = false, sawPoint = false;
   while (digitsEnd < text.size()) {
@@ -79,7 +78,7 @@ std::optional<Duration> ParseDuration(std::string_view text, std::optional<Durat
       bool allZero = true;
       for (const char c : number) allZero = allZero && (c == '0' || c == '.');
       if (!allZero) return std::nullopt;
-      return Duration();
+      return 0.0;
     }
     unitPs = static_cast<double>(bareUnit->Picoseconds());
   } else {
@@ -103,9 +102,20 @@ std::optional<Duration> ParseDuration(std::string_view text, std::optional<Durat
       value = value * 10 + (c - '0');
     }
   }
-  const double ps = std::nearbyint(value * unitPs);
-  if (!(ps <= kLongestPs)) return std::nullopt;
-  return Duration::Picoseconds(static_cast<int64_t>(ps));
+  return std::nearbyint(value * unitPs);
+}
+}  // namespace
+
+std::optional<Duration> ParseDuration(std::string_view text, std::optional<Duration> bareUnit) {
+  const std::optional<double> ps = ParsedPicoseconds(text, bareUnit);
+  // Beyond the bound the product no longer fits the picoseconds' 64 bits.
+  if (!ps || !(*ps <= kLongestPs)) return std::nullopt;
+  return Duration::Picoseconds(static_cast<int64_t>(*ps));
+}
+
+bool IsTooLongDuration(std::string_view text, std::optional<Duration> bareUnit) {
+  const std::optional<double> ps = ParsedPicoseconds(text, bareUnit);
+  return ps && *ps > kLongestPs;
 }
 
 std::string DurationText(Duration d, int decimals) {

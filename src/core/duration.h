@@ -43,10 +43,15 @@ class Duration {
   int64_t ps_ = 0;
 };
 
+// The longest span a text reads as: 9.2e18 ps, a little over 106 days (picoseconds in 64 bits).
+inline constexpr Duration kLongestParsedDuration = Duration::Picoseconds(9200000000000000000);
+
 // "1.37us", "1370ns", "500ms", "2s", "1.5min", "0": a decimal number and one of the units ps, ns,
-// us (or µs), ms, s, min; nothing when the text is not such a time or is negative. A bare number
-// is taken only where `bareUnit` gives its unit.
+// us (or µs), ms, s, min; nothing when the text is not such a time, is negative, or is longer than
+// kLongestParsedDuration. A bare number is taken only where `bareUnit` gives its unit.
 std::optional<Duration> ParseDuration(std::string_view text, std::optional<Duration> bareUnit = std::nullopt);
+// Whether the text is a time in that form, only longer than kLongestParsedDuration.
+bool IsTooLongDuration(std::string_view text, std::optional<Duration> bareUnit = std::nullopt);
 // The span in the unit that reads best, with up to `decimals` decimals (6 give every picosecond of
 // a span below a millisecond): "2 us", "1.371 us", "12.5 ms"; with 6, "1.371254 us".
 std::string DurationText(Duration d, int decimals = 3);

@@ -25,6 +25,7 @@ constexpr int kNotARegularFile = -1;  // an input that is a FIFO, a device or a 
 constexpr int kSameAsInput = -2;      // the output is the command's own input
 constexpr int kBlockDevice = -3;      // an output that is a block device
 constexpr int kSocket = -4;           // an output that is a socket
+constexpr int kNothingToExport = -5;  // F12 before any capture was taken or loaded
 }  // namespace refusal
 
 struct Failure {

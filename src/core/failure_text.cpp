@@ -9,6 +9,12 @@ namespace {
 // have: the port's reasons are looked up in the system's documentation more often than read.
 std::string SystemText(int error) { return std::strerror(error); }
 
+std::string Quoted(const std::string& text) { return "„" + text + "“"; }
+
+std::string PaceRange() { return "der Takt des Signalgenerators reicht von 0 bis 1s (z. B. sim:1.37us, sim:20us)"; }
+
+std::string NothingToExport() { return "noch keine Aufnahme in diesem Lauf (START, TRIGG oder LOAD)"; }
+
 std::string InputText(const Failure& f) {
   if (f.error == refusal::kNotARegularFile) return "ist keine gewöhnliche Datei (eine FIFO, ein Gerät oder ein Socket)";
   if (f.error == ENOENT) return FileErrorReason(f.error, false);
@@ -28,6 +34,8 @@ std::string OutputText(const Failure& f) {
       return "ist ein Blockgerät; geschrieben wird in Dateien, FIFOs und zeichenorientierte Geräte";
     case refusal::kSocket:
       return "ist ein Socket; geschrieben wird in Dateien, FIFOs und zeichenorientierte Geräte";
+    case refusal::kNothingToExport:
+      return NothingToExport();
     default:
       break;
   }
@@ -71,14 +79,21 @@ std::string FileErrorReason(int error, bool writing) {
   }
 }
 
+std::string PassedOverText(const Failure& whyNotThePort, const std::string& sourceName) {
+  return FailureText(whyNotThePort) + "; Eingang ist der " + sourceName;
+}
+
 std::string OutputName(const std::string& name) { return name == "-" ? "die Standardausgabe" : name; }
 
-std::string PortSettingForms() { return "sim, sim:TAKT wie sim:1.37us, /dev/parportN, io:0xADRESSE"; }
+std::string PortSettingForms() { return "sim, sim:TAKT von 0 bis 1s wie sim:1.37us, /dev/parportN, io:0xADRESSE"; }
+
+std::string DisplayLostText(const std::string& display) { return "Bildschirm " + display + " antwortet nicht mehr"; }
 
 std::string FailureReason(const Failure& f) {
   switch (f.operation) {
     case Operation::ChoosePort:
-      return "unbekannte Eingabequelle";
+      if (f.error == ERANGE) return Quoted(f.subject) + ": " + PaceRange();
+      return Quoted(f.subject) + " ist keine Eingabequelle (möglich: " + PortSettingForms() + ")";
     case Operation::OpenPort:
     case Operation::ClaimPort:
     case Operation::ReadPort:
@@ -88,7 +103,7 @@ std::string FailureReason(const Failure& f) {
     case Operation::OpenOutput:
     case Operation::WriteOutput:
     case Operation::SyncDirectory:
-      return FileErrorReason(f.error, true);
+      return f.error == refusal::kNothingToExport ? NothingToExport() : FileErrorReason(f.error, true);
   }
   return SystemText(f.error);
 }
@@ -96,6 +111,7 @@ std::string FailureReason(const Failure& f) {
 std::string FailureText(const Failure& f) {
   switch (f.operation) {
     case Operation::ChoosePort:
+      if (f.error == ERANGE) return "LPTANALYZER_PORT=\"" + f.subject + "\": " + PaceRange();
       return "Unbekannte Eingabequelle LPTANALYZER_PORT=\"" + f.subject + "\" (möglich: " + PortSettingForms() + ")";
     case Operation::OpenPort:
       return f.subject + " lässt sich nicht öffnen: " + SystemText(f.error);

@@ -21,7 +21,13 @@ std::string FailureText(const Failure& failure);
 // ("lpt-….vcd nicht geschrieben: Datenträger voll").
 std::string FailureReason(const Failure& failure);
 
+// Why a source the user did not choose runs: "Druckerport /dev/parport0 lässt sich nicht öffnen:
+// No such file or directory; Eingang ist der Signalgenerator".
+std::string PassedOverText(const Failure& whyNotThePort, const std::string& sourceName);
+
 // An output as messages name it: "die Standardausgabe" for "-".
 std::string OutputName(const std::string& name);
 // What a port setting may be, for the messages about one that names no source.
 std::string PortSettingForms();
+// The window's display server went away while the program ran: "Bildschirm :0 antwortet nicht mehr".
+std::string DisplayLostText(const std::string& display);

@@ -8,7 +8,8 @@
 
 #include "core/failure.h"
 
-// An existing file keeps its permission bits. The failure has the errno of the failing step
-// (EFBIG/ENOSPC for a short write, EISDIR or EEXIST for a name that is no regular file); after a
-// failure the temporary file is removed and an existing target is untouched.
+// An existing file keeps its permission bits (never set-user-ID, set-group-ID or sticky). The
+// failure has the errno of the failing step (EFBIG/ENOSPC for a short write, EISDIR or EEXIST for
+// a name that is no regular file); after a failure the temporary file is removed and an existing
+// target is untouched.
 Outcome WriteFileAtomically(const std::string& path, std::span<const uint8_t> data);

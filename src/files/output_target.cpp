@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,7 +94,9 @@ Result<OutputTarget> OutputTarget::Replacement(const std::string& name, const st
   const std::string finalPath = existing ? ReplacedPath(name) : name;
   Result<TemporaryFile> temporary = TemporaryFile::CreateBeside(finalPath, name);
   if (!temporary) return temporary.Why();
-  const unsigned mode = existing ? existing->st_mode & 07777 : TemporaryFile::OrdinaryMode();
+  // The old file's permission bits, never its set-user-ID, set-group-ID or sticky bit: a file the
+  // program writes is data, and no data of a capture may become a program that runs as its owner.
+  const unsigned mode = existing ? existing->st_mode & 0777 : TemporaryFile::OrdinaryMode();
   OutputTarget target(name, finalPath, std::move(*temporary), mode);
   if (existing) {
     target.owner_ = existing->st_uid;
@@ -143,6 +146,15 @@ Outcome OutputTarget::Commit() {
   temporary_.reset();  // removed, unless it has its name
   if (failure) return failure;
   return SyncDirectoryOf(finalPath_, name_);
+}
+
+Outcome OutputTarget::ReaderGone() const {
+  if (kind_ == Kind::ReplacedFile || done_) return std::nullopt;
+  pollfd watched{fd_, POLLOUT, 0};
+  // A pipe's writer sees POLLERR once the last reader closed it, a socket's POLLHUP.
+  if (poll(&watched, 1, 0) == 1 && (watched.revents & (POLLERR | POLLHUP)) != 0)
+    return Failure{Operation::WriteOutput, EPIPE, name_};
+  return std::nullopt;
 }
 
 void OutputTarget::Abandon() {

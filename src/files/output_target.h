@@ -6,9 +6,9 @@
 //                                comes or a stop signal is received (EINTR)
 //   an existing regular file or a new name: a temporary file in the same directory
 //                                (files/temporary_file.h), renamed over the name by Commit() only,
-//                                keeping the old file's permission bits (and its owner where the
-//                                system allows); an existing file stays as it was until the new
-//                                one is complete
+//                                keeping the old file's permission bits (never set-user-ID,
+//                                set-group-ID or sticky) and its owner where the system allows; an
+//                                existing file stays as it was until the new one is complete
 // Refused before anything is written: the same file as the command's input (same device and
 // inode), a directory (EISDIR), a block device, a socket (core/failure.h's refusals).
 #include <cstdint>
@@ -49,6 +49,9 @@ class OutputTarget {
   Outcome Commit();
   // Drops the output: the temporary file is removed; a stream keeps what was written to it.
   void Abandon();
+  // A pipe (or socket) whose reader has gone, found without writing to it: EPIPE, as the next
+  // write would fail. Nothing for a file, a device, or a reader that is still there.
+  Outcome ReaderGone() const;
 
  private:
   static Result<OutputTarget> Replacement(const std::string& name, const struct stat* existing);

@@ -113,6 +113,7 @@ SdlHost::SdlHost(int scale) : impl_(std::make_unique<Impl>()) {
   }
   if (started != 0) throw std::runtime_error(kCannotOpen + NoDisplayReason(SDL_GetError()));
   impl_->videoUp = true;
+  EndWithOwnWordsWhenTheDisplayGoes();
   // Without a display SDL falls back to a driver without a window; unless asked for by name (the
   // tests and benchmarks do), the program would run unseen and never end.
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";

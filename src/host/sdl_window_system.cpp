@@ -2,7 +2,20 @@
 
 #include <SDL_syswm.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/failure_text.h"
+
 namespace {
+// Xlib's handler may not return: the process ends here.
+int OnDisplayLost(Display* display) {
+  const std::string line = "lptanalyzer: " + DisplayLostText(DisplayString(display)) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
 bool X11Of(SDL_Window* window, SDL_SysWMinfo& info) {
   SDL_VERSION(&info.version);
   return window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
@@ -43,3 +56,5 @@ void SetWindowTitle(SDL_Window* window, const std::string& utf8Title) {
   }
   XFlush(display);
 }
+
+void EndWithOwnWordsWhenTheDisplayGoes() { XSetIOErrorHandler(OnDisplayLost); }

@@ -17,3 +17,8 @@ bool WindowSizeOnScreen(SDL_Window* window, int& width, int& height);
 // Sets the window's title (UTF-8): on X11 as UTF-8 in both name properties (SDL_GetWindowTitle
 // then keeps the title of the window's creation), elsewhere through SDL.
 void SetWindowTitle(SDL_Window* window, const std::string& utf8Title);
+// When the X server goes away while the program runs, Xlib ends the process with a line of its
+// own in English. From this call on the program says it in German instead ("lptanalyzer: Bildschirm
+// :0 antwortet nicht mehr") and ends with status 1, as a start without a display does. Nothing is
+// left to save then: the loss is found in the host's service, never inside a file's write.
+void EndWithOwnWordsWhenTheDisplayGoes();

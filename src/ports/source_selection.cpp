@@ -1,7 +1,6 @@
 #include "ports/source_selection.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <string_view>
 
 #include "ports/direct_io_source.h"
@@ -13,7 +12,6 @@ constexpr std::string_view kDefaultDevice = "/dev/parport0";
 constexpr std::string_view kDevicePrefix = "/dev/parport";
 constexpr std::string_view kPortPrefix = "io:";
 constexpr std::string_view kSimPrefix = "sim:";
-constexpr Duration kSlowestPace = Duration::Seconds(1);
 
 // "0x379" or "379" (hexadecimal), 1..0xFFFF; false for anything else.
 bool ParsePortAddress(std::string_view text, uint16_t& address) {
@@ -35,34 +33,68 @@ bool ParsePortAddress(std::string_view text, uint16_t& address) {
 
 // The source as the general type.
 template <class Source>
-Result<std::unique_ptr<PortSource>> Opened(Result<std::unique_ptr<Source>> opened) {
+Result<OpenedSource> Opened(Result<std::unique_ptr<Source>> opened) {
   if (!opened) return opened.Why();
-  return std::unique_ptr<PortSource>(std::move(*opened));
+  return OpenedSource{std::move(*opened), std::nullopt};
+}
+
+std::unique_ptr<PortSource> Generator(Clock& clock, const std::optional<Duration>& pace) {
+  if (pace) return std::make_unique<SignalGenerator>(clock, *pace);
+  return std::make_unique<SignalGenerator>(clock);
 }
 }  // namespace
 
-Result<std::unique_ptr<PortSource>> OpenPortSource(const char* setting, Clock& clock) {
-  const std::string_view choice = setting ? std::string_view(setting) : std::string_view();
-
-  if (choice.empty()) {
-    // The first printer port when there is one that can be had; else the built-in circuit.
-    if (auto port = PpdevSource::Open(std::string(kDefaultDevice))) return std::unique_ptr<PortSource>(std::move(*port));
-    return std::unique_ptr<PortSource>(std::make_unique<SignalGenerator>(clock));
+Result<PortChoice> ParsePortSetting(const char* setting) {
+  const std::string_view text = setting ? std::string_view(setting) : std::string_view();
+  PortChoice choice;
+  if (text.empty()) return choice;
+  if (text == "sim") {
+    choice.kind = PortChoice::Kind::Generator;
+    return choice;
   }
-  if (choice == "sim") return std::unique_ptr<PortSource>(std::make_unique<SignalGenerator>(clock));
-  if (choice.starts_with(kSimPrefix)) {
+  if (text.starts_with(kSimPrefix)) {
     // The generator at a pace of its own: one read every PACE (ns, us, ms), or 0 for unpaced.
-    const auto pace = ParseDuration(choice.substr(kSimPrefix.size()));
-    if (pace && *pace <= kSlowestPace) return std::unique_ptr<PortSource>(std::make_unique<SignalGenerator>(clock, *pace));
-  }
-  if (choice.size() > kDevicePrefix.size() && choice.starts_with(kDevicePrefix)) {
-    return Opened(PpdevSource::Open(std::string(choice)));
-  }
-  if (choice.starts_with(kPortPrefix)) {
-    uint16_t address = 0;
-    if (ParsePortAddress(choice.substr(kPortPrefix.size()), address)) {
-      return Opened(DirectIoSource::Open(address));
+    const auto pace = ParseDuration(text.substr(kSimPrefix.size()));
+    if (pace && *pace > kSlowestGeneratorPace) return Failure{Operation::ChoosePort, ERANGE, std::string(text)};
+    if (pace) {
+      choice.kind = PortChoice::Kind::Generator;
+      choice.pace = pace;
+      return choice;
     }
   }
-  return Failure{Operation::ChoosePort, EINVAL, std::string(choice)};
+  if (text.size() > kDevicePrefix.size() && text.starts_with(kDevicePrefix)) {
+    choice.kind = PortChoice::Kind::Ppdev;
+    choice.device = std::string(text);
+    return choice;
+  }
+  if (text.starts_with(kPortPrefix) && ParsePortAddress(text.substr(kPortPrefix.size()), choice.address)) {
+    choice.kind = PortChoice::Kind::DirectIo;
+    return choice;
+  }
+  return Failure{Operation::ChoosePort, EINVAL, std::string(text)};
+}
+
+Result<OpenedSource> OpenPortSource(const PortChoice& choice, Clock& clock) {
+  switch (choice.kind) {
+    case PortChoice::Kind::FirstPortOrGenerator: {
+      // The first printer port when there is one that can be had; else the built-in circuit, and
+      // the caller says why.
+      auto port = PpdevSource::Open(std::string(kDefaultDevice));
+      if (port) return OpenedSource{std::move(*port), std::nullopt};
+      return OpenedSource{Generator(clock, std::nullopt), port.Why()};
+    }
+    case PortChoice::Kind::Generator:
+      return OpenedSource{Generator(clock, choice.pace), std::nullopt};
+    case PortChoice::Kind::Ppdev:
+      return Opened(PpdevSource::Open(choice.device));
+    case PortChoice::Kind::DirectIo:
+      return Opened(DirectIoSource::Open(choice.address));
+  }
+  return Failure{Operation::ChoosePort, EINVAL, {}};
+}
+
+Result<OpenedSource> OpenPortSource(const char* setting, Clock& clock) {
+  const Result<PortChoice> choice = ParsePortSetting(setting);
+  if (!choice) return choice.Why();
+  return OpenPortSource(*choice, clock);
 }

@@ -27,6 +27,13 @@ Capture CurrentCapture(Analyzer& a) {
 
 NewFile ExportCapture(Analyzer& a) {
   const WallTime now = a.pc.host.LocalTime();
+  // The zero fill of start-up was never read from anywhere: no dump says it was.
+  if (!a.imageHoldsCapture) {
+    const std::string wanted = CaptureExportName(now);
+    const NewFile nothing{Failure{Operation::WriteOutput, refusal::kNothingToExport, wanted}, {}};
+    a.pc.host.ShowNotice(ExportNotice(wanted, nothing));
+    return nothing;
+  }
   const std::string vcd = WriteVcd(CurrentCapture(a), now);
   // The screen belongs to the analyser: the outcome is told in the window's title and on the
   // terminal (pc/export_file.h).

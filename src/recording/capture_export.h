@@ -18,7 +18,8 @@ Capture CurrentCapture(Analyzer& a);
 std::string CaptureExportName(const WallTime& t);
 // Writes the capture image now as a new file named after pc.host.LocalTime() (numbered -2, -3, …
 // when the name of that second is taken; no file is ever replaced) and shows the outcome as the
-// host's notice. Returns the name written, or the failure of the failing step.
+// host's notice. Returns the name written, or the failure of the failing step. Without a capture
+// taken or loaded in this run nothing is written (refusal::kNothingToExport).
 NewFile ExportCapture(Analyzer& a);
 // Makes F12 run ExportCapture(a).
 void InstallCaptureExport(Analyzer& a);

@@ -32,6 +32,13 @@ int DecodeRecording(std::span<const uint8_t> file, uint8_t* image) {
   return 0;
 }
 
+size_t MissingRecordingBytes(std::span<const uint8_t> file) {
+  if (file.size() < kRecordingHeaderBytes) return 0;
+  const size_t length = static_cast<size_t>(file[5] | (file[6] << 8));
+  const size_t held = file.size() - kRecordingHeaderBytes;
+  return held < length ? length - held : 0;
+}
+
 int WriteRecording(Analyzer& a, const std::string& name) {
   ConventionalMemory& memory = a.pc.memory;
   std::vector<uint8_t> image(kRecordingImageBytes);

@@ -23,6 +23,8 @@ std::vector<uint8_t> EncodeRecording(const uint8_t* image, uint16_t segment);
 // not a recording (wrong marker, shorter than the header, length field above 65,000); then the
 // image is unchanged. A file shorter than its length field loads what it holds.
 int DecodeRecording(std::span<const uint8_t> file, uint8_t* image);
+// The bytes a recording's length field promises that the file does not hold (0 for a whole one).
+size_t MissingRecordingBytes(std::span<const uint8_t> file);
 
 // The file operations of SAVE and LOAD, through the byte-access segment at offset 0. They return 0
 // or the program's error number (the caller reports it). The name is a CP437 DOS name; an existing

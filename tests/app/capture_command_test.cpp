@@ -68,8 +68,8 @@ TEST(CaptureCommand, WritesWhatWasAskedForOrSaysWhyNot) {
        "lptanalyzer: nodir/e.vcd: kann nicht geschrieben werden: Verzeichnis nicht gefunden", nullptr},
       {{"--capture", "taken.vcd", "--port", "sim:0"}, 1, "",
        "lptanalyzer: taken.vcd: kann nicht geschrieben werden: ist ein Verzeichnis", nullptr},
-      {{"--capture", "f.vcd", "--port", "parport"}, 1, "",
-       "lptanalyzer: Unbekannte Eingabequelle LPTANALYZER_PORT=\"parport\" (möglich: sim, sim:TAKT wie sim:1.37us, "
+      {{"--capture", "f.vcd", "--port", "parport"}, 2, "",
+       "lptanalyzer: --port: „parport“ ist keine Eingabequelle (möglich: sim, sim:TAKT von 0 bis 1s wie sim:1.37us, "
        "/dev/parportN, io:0xADRESSE)",
        nullptr},
       {{"--capture", "g.vcd", "--samples", "0"}, 2, "",

@@ -83,6 +83,8 @@ TEST(CaptureOptions, AWrongCommandLineIsNamedInGerman) {
     std::string message;
   } cases[] = {
       {{}, "--capture: die Ausgabe fehlt (Dateiname oder - für die Standardausgabe)"},
+      {{"", "--time", "3s"}, "--capture: der Name der Ausgabe ist leer (Dateiname oder - für die Standardausgabe)"},
+      {{"a.vcd", ""}, "--capture: der Name der Ausgabe ist leer (Dateiname oder - für die Standardausgabe)"},
       {{"a.vcd", "b.vcd"}, "--capture: zu viele Ausgaben („b.vcd“)"},
       {{"a.vcd", "--colour"}, "unbekannte Option „--colour“"},
       {{"a.vcd", "-s", "5"}, "unbekannte Option „-s“"},
@@ -98,6 +100,8 @@ TEST(CaptureOptions, AWrongCommandLineIsNamedInGerman) {
       {{"a.log", "--lines", "all"},
        "eine Aufzeichnung (.log) hält die vier Statusleitungen des Bildschirms: mit --lines nur als VCD"},
       {{"a.vcd", "--port"}, "--port: die Quelle fehlt"},
+      {{"a.vcd", "--port", "foo"},
+       "--port: „foo“ ist keine Eingabequelle (möglich: sim, sim:TAKT von 0 bis 1s wie sim:1.37us, /dev/parportN, io:0xADRESSE)"},
       {{"a.vcd", "--format"}, "--format: das Format fehlt"},
       {{"a.vcd", "--samples", "0"}, "--samples: „0“ ist keine Anzahl (ab 1, " + kCount},
       {{"a.vcd", "--samples", "-5"}, "--samples: „-5“ ist keine Anzahl (ab 1, " + kCount},
@@ -108,6 +112,10 @@ TEST(CaptureOptions, AWrongCommandLineIsNamedInGerman) {
       {{"a.vcd", "--time", "2"}, "--time: „2“" + kTime},
       {{"a.vcd", "--time", "0s"}, "--time: „0s“" + kTime},
       {{"a.vcd", "--time", "2h"}, "--time: „2h“" + kTime},
+      {{"a.vcd", "--time", "527040min"}, "--time: „527040min“ ist zu lang (höchstens 100 Tage: 144000min)"},
+      {{"a.vcd", "--time", "144001min"}, "--time: „144001min“ ist zu lang (höchstens 100 Tage: 144000min)"},
+      {{"a.vcd", "--trigger", "ack=f", "--timeout=9999999min"},
+       "--timeout: „9999999min“ ist zu lang (höchstens 100 Tage: 144000min)"},
       {{"a.vcd", "--samples", "5", "--time", "1s"}, "--samples und --time schließen einander aus"},
       {{"a.vcd", "--continuous", "--samples", "5"}, "--continuous schließt --samples und --time aus"},
       {{"a.vcd", "--continuous", "--time", "1s"}, "--continuous schließt --samples und --time aus"},

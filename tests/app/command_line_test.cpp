@@ -101,7 +101,8 @@ TEST_F(VcdCommandLine, ConvertsToTheRecordingsNameWithVcdAndTheStartPeriod) {
   WriteFile("capture.log", RecordingBytes(image));
   EXPECT_EQ(Run({"--vcd", Path("capture.log")}), 0) << err_.str();
   EXPECT_EQ(err_.str(), "");
-  EXPECT_NE(out_.str().find(Path("capture.vcd")), std::string::npos) << out_.str();
+  // The count as --capture gives it, with a dot between the thousands.
+  EXPECT_EQ(out_.str(), Path("capture.vcd") + " geschrieben: 64.896 Abtastwerte, 2 µs je Abtastwert\n");
   EXPECT_EQ(WithoutDate(Contents("capture.vcd")), WithoutDate(VcdOf(image, Duration::Microseconds(2))));
 }
 
@@ -137,6 +138,30 @@ TEST_F(VcdCommandLine, ExistingOutputIsReplacedAndAShortRecordingConvertsWhatItH
   EXPECT_EQ(Run({"--vcd", Path("short.log")}), 0) << err_.str();
   std::fill(image.begin() + 100, image.end(), 0);
   EXPECT_EQ(WithoutDate(Contents("short.vcd")), WithoutDate(VcdOf(image, Duration::Microseconds(2))));
+  EXPECT_EQ(err_.str().find("kürzer"), std::string::npos) << "it holds what its length field says";
+}
+
+// A recording shorter than its length field is converted as LOAD reads it (the rest of the image
+// as after start-up), with one line that says how many bytes it held.
+TEST_F(VcdCommandLine, ARecordingShorterThanItsLengthFieldIsConvertedWithAWord) {
+  const std::vector<uint8_t> whole = RecordingBytes(TestImage());
+  WriteFile("header.log", std::vector<uint8_t>(whole.begin(), whole.begin() + 7));
+  WriteFile("half.log", std::vector<uint8_t>(whole.begin(), whole.begin() + 32503));
+  const struct {
+    const char* name;
+    const char* line;
+    size_t heldImageBytes;
+  } cases[] = {{"header.log", ": kürzer als sein Kopf angibt, 7 von 65.007 Bytes; die fehlenden Abtastwerte sind 0", 0},
+               {"half.log", ": kürzer als sein Kopf angibt, 32.503 von 65.007 Bytes; die fehlenden Abtastwerte sind 0",
+                32496}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run({"--vcd", Path(c.name)}), 0) << c.name;
+    EXPECT_EQ(err_.str().substr(0, err_.str().find('\n')), "lptanalyzer: " + Path(c.name) + c.line);
+    std::vector<uint8_t> image = TestImage();
+    std::fill(image.begin() + static_cast<long>(c.heldImageBytes), image.end(), 0);
+    const std::string output = std::string(c.name).replace(std::string(c.name).size() - 4, 4, ".vcd");
+    EXPECT_EQ(WithoutDate(Contents(output)), WithoutDate(VcdOf(image, Duration::Microseconds(2)))) << c.name;
+  }
 }
 
 TEST_F(VcdCommandLine, BadInputIsNamedWithItsReasonAndAFailingStatus) {
@@ -185,10 +210,27 @@ TEST_F(VcdCommandLine, BadInputIsNamedWithItsReasonAndAFailingStatus) {
       {{"--vcd", Path("good.log"), "--period", "-1us"}, 2, std::string("--period: „-1us“") + kNoPeriod, "good.vcd"},
       {{"--vcd", Path("good.log"), "--period", "1.3.7us"}, 2, std::string("--period: „1.3.7us“") + kNoPeriod, "good.vcd"},
       {{"--vcd", Path("good.log"), "--colour"}, 2, "unbekannte Option „--colour“", "good.vcd"},
+      {{"--vcd", Path("good.log"), "--period", "1us", "--period-us", "3"}, 2,
+       "--period und --period-us schließen einander aus", "good.vcd"},
+      {{"--vcd", "--period-us=3", Path("good.log"), "--period=1us"}, 2, "--period und --period-us schließen einander aus",
+       "good.vcd"},
+      {{"--vcd", Path("good.log"), "--period", "1us", "--period", "2us"}, 2, "--period ist zweimal angegeben", "good.vcd"},
+      {{"--vcd", Path("good.log"), "--period-us", "1", "--period-us=2"}, 2, "--period-us ist zweimal angegeben",
+       "good.vcd"},
       {{"--vcd"}, 2, "--vcd: der Name der Aufzeichnung fehlt", nullptr},
+      {{"--vcd", ""}, 2, "--vcd: der Name der Aufzeichnung ist leer", nullptr},
+      {{"--vcd", Path("good.log"), ""}, 2, "--vcd: der Name der Ausgabe ist leer (Dateiname oder - für die Standardausgabe)",
+       "good.vcd"},
       {{"--vcd", Path("good.log"), Path("a.vcd"), Path("b.vcd")}, 2,
        "--vcd: zu viele Dateinamen („" + Path("b.vcd") + "“)", "a.vcd"},
       {{"--frobnicate"}, 2, "unbekannte Option „--frobnicate“", nullptr},
+      {{"--timeout", "5s", "--capture", "x.vcd"}, 2, "--timeout gehört zu --capture (lptanalyzer --capture AUSGABE --timeout …)",
+       nullptr},
+      {{"--quiet"}, 2, "--quiet gehört zu --capture (lptanalyzer --capture AUSGABE --quiet …)", nullptr},
+      {{"--port=sim", "--capture", "x.vcd"}, 2, "--port gehört zu --capture (lptanalyzer --capture AUSGABE --port …)",
+       nullptr},
+      {{"--period-us", "3", "--vcd", Path("good.log")}, 2,
+       "--period-us gehört zu --vcd (lptanalyzer --vcd AUFZEICHNUNG --period-us …)", "good.vcd"},
       {{Path("good.log")}, 2, "unerwartetes Argument „" + Path("good.log") + "“", "good.vcd"},
       {{"--help", "now"}, 2, "„--help“ erwartet keine weiteren Argumente", nullptr},
   };

@@ -34,6 +34,18 @@ TEST(ParseDuration, RefusesWhatIsNoTime) {
   EXPECT_EQ(ParseDuration("7", Duration::Microseconds(1)), Duration::Microseconds(7));
 }
 
+// The longest time that fits: up to it a time is read exactly; beyond it (a year in minutes, as
+// long as the picoseconds' 64 bits cannot hold) it is no span, and known as too long, not as garbage.
+TEST(ParseDuration, ReadsUpToTheLongestSpanAndKnowsALongerTimeAsTooLong) {
+  EXPECT_EQ(ParseDuration("153333min"), Duration::Seconds(153333 * 60));
+  EXPECT_FALSE(IsTooLongDuration("153333min"));
+  for (const char* text : {"153334min", "527040min", "9999999min", "9300000s"}) {
+    EXPECT_FALSE(ParseDuration(text).has_value()) << text;
+    EXPECT_TRUE(IsTooLongDuration(text)) << text;
+  }
+  for (const char* text : {"", "2h", "-1us", "1e3ns", "soon"}) EXPECT_FALSE(IsTooLongDuration(text)) << text;
+}
+
 TEST(Duration, RoundsToWholeUnitsTiesToEvenAndSaturatesProducts) {
   struct Case {
     int64_t ps, us;

@@ -47,8 +47,10 @@ TEST(FailureText, EachKindOfFailureIsToldWithItsSubject) {
     const char* text;
   } cases[] = {
       {{Operation::ChoosePort, EINVAL, "parport"},
-       "Unbekannte Eingabequelle LPTANALYZER_PORT=\"parport\" (möglich: sim, sim:TAKT wie sim:1.37us, "
+       "Unbekannte Eingabequelle LPTANALYZER_PORT=\"parport\" (möglich: sim, sim:TAKT von 0 bis 1s wie sim:1.37us, "
        "/dev/parportN, io:0xADRESSE)"},
+      {{Operation::ChoosePort, ERANGE, "sim:2s"},
+       "LPTANALYZER_PORT=\"sim:2s\": der Takt des Signalgenerators reicht von 0 bis 1s (z. B. sim:1.37us, sim:20us)"},
       {{Operation::OpenPort, EACCES, "Druckerport /dev/parport0"},
        "Druckerport /dev/parport0 lässt sich nicht öffnen: Permission denied"},
       {{Operation::ClaimPort, EBUSY, "Druckerport /dev/parport0"},
@@ -78,6 +80,10 @@ TEST(FailureText, TheReasonAloneLeavesTheSubjectToTheMessage) {
   EXPECT_EQ(FailureReason({Operation::WriteOutput, ENOSPC, "lpt-1.vcd"}), "Datenträger voll");
   EXPECT_EQ(FailureReason({Operation::SyncDirectory, EIO, "lpt-1.vcd"}), "Ein-/Ausgabefehler");
   EXPECT_EQ(FailureReason({Operation::ReadPort, EIO, "Druckerport /dev/parport0"}), "Input/output error");
+  EXPECT_EQ(FailureReason({Operation::ChoosePort, EINVAL, "foo"}),
+            "„foo“ ist keine Eingabequelle (möglich: sim, sim:TAKT von 0 bis 1s wie sim:1.37us, /dev/parportN, io:0xADRESSE)");
+  EXPECT_EQ(FailureReason({Operation::ChoosePort, ERANGE, "sim:2s"}),
+            "„sim:2s“: der Takt des Signalgenerators reicht von 0 bis 1s (z. B. sim:1.37us, sim:20us)");
   EXPECT_EQ(OutputName("-"), "die Standardausgabe");
   EXPECT_EQ(OutputName("x.vcd"), "x.vcd");
 }

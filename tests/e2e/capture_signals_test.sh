@@ -8,6 +8,7 @@
 # - a reader that goes away is a write error for --vcd as for --capture: its message and status 1,
 #   not the death by SIGPIPE (141).
 set -u
+# shellcheck source=capture_lib.sh
 . "$(dirname "$0")/capture_lib.sh"
 capture_setup "$1"
 
@@ -15,6 +16,7 @@ capture_setup "$1"
 temporary_file() { find . -maxdepth 1 -name ".$1.*" -type f | head -1; }
 # complete_dump FILE: a header, at least one change after #0, and the closing comment of an
 # interrupted capture at its end.
+# shellcheck disable=SC2016  # $date and $end are the dump's keywords, not the shell's
 complete_dump() {
   head -n 1 "$1" | grep -qx "\\\$date" && grep -q '^   interrupted: the capture was ended early after ' "$1" &&
     [ "$(tail -n 1 "$1")" = "\$end" ] && [ "$(grep -c '^#' "$1")" -gt 2 ]

@@ -12,6 +12,9 @@ work=$(e2e_workdir)
 
 files_of() { (cd "$work" && LC_ALL=C && shopt -s nullglob && printf '%s\n' lpt-*."$1"); }
 count_of() { files_of "$1" | grep -c . ; }
+# Counted anew at each look of the wait: "[ "$(count_of vcd)" -eq 3 ]" as the wait's command would
+# be counted once, before the wait, and a third file written a moment later never seen.
+count_is() { [ "$(count_of "$1")" -eq "$2" ]; }
 
 e2e_start "$binary"
 e2e_wait_until 10 e2e_panel_drawn || test_fail "the first redraw did not come"
@@ -23,8 +26,8 @@ before=$(e2e_region_sum "$E2E_SHOT" 0 19 640 391)
 e2e_press START  # a new capture
 e2e_wait_region_change 0 19 640 391 "$before" 5
 e2e_key F12 Print
-e2e_wait_until 5 [ "$(count_of vcd)" -eq 3 ] || test_fail "$(count_of vcd) dumps written, expected 3: $(ls -A "$work")"
-e2e_wait_until 5 [ "$(count_of png)" -eq 3 ] || test_fail "$(count_of png) pictures written, expected 3: $(ls -A "$work")"
+e2e_wait_until 5 count_is vcd 3 || test_fail "$(count_of vcd) dumps written, expected 3: $(ls -A "$work")"
+e2e_wait_until 5 count_is png 3 || test_fail "$(count_of png) pictures written, expected 3: $(ls -A "$work")"
 
 # Within one stamp the numbers run 1 (no suffix), 2, 3, … without a gap.
 for ext in vcd png; do

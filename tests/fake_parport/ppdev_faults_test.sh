@@ -4,7 +4,8 @@
 # and the system's reason, status 1, before any window is needed; with LPTANALYZER_PORT unset the
 # program takes /dev/parport0 when it can be claimed and else the signal generator, and the title
 # says which; a port that fails while the program runs stops the capture, keeps the image and
-# says so in the title. Each row also checks what the port saw (the fake's log).
+# says so in the title; a port that never delivered a capture leaves F12 nothing to export. Each
+# row also checks what the port saw (the fake's log).
 #
 #   bash ppdev_faults_test.sh LPTANALYZER_BINARY LIBFAKE_PARPORT
 set -u
@@ -39,14 +40,15 @@ for row in "${refused_rows[@]}"; do
 done
 
 # --- LPTANALYZER_PORT unset: the port when it can be had, else the generator --------------------
-# what | the fake's settings | the source the title names | what the port saw
+# The terminal gets one line that names the generator and why the port was passed over.
+# what | the fake's settings | the source the title names | what the port saw | the line on stderr
 fallback_rows=(
-  "port there||Druckerport /dev/parport0|open claim release close"
-  "port absent|FAKE_PARPORT_ABSENT=1|Signalgenerator|open-refused"
-  "claim refused|FAKE_PARPORT_CLAIM_ERRNO=EBUSY|Signalgenerator|open claim-refused close"
+  "port there||Druckerport /dev/parport0|open claim release close|"
+  "port absent|FAKE_PARPORT_ABSENT=1|Signalgenerator|open-refused|lptanalyzer: Druckerport /dev/parport0 lässt sich nicht öffnen: No such file or directory; Eingang ist der Signalgenerator"
+  "claim refused|FAKE_PARPORT_CLAIM_ERRNO=EBUSY|Signalgenerator|open claim-refused close|lptanalyzer: Druckerport /dev/parport0 lässt sich nicht belegen: Device or resource busy; Eingang ist der Signalgenerator"
 )
 for row in "${fallback_rows[@]}"; do
-  IFS='|' read -r what fake source expected_events <<<"$row"
+  IFS='|' read -r what fake source expected_events line <<<"$row"
   rm -f "$PPDEV_LOG"
   # e2e_start puts LPTANALYZER_PORT=sim before the settings it is given; a nested env takes it away.
   # shellcheck disable=SC2086
@@ -58,6 +60,7 @@ for row in "${fallback_rows[@]}"; do
   [ "$E2E_STATUS" -eq 0 ] || test_fail "$what: exit status $E2E_STATUS after QUIT"
   events=$(ppdev_port_events)
   [ "$events" = "$expected_events" ] || test_fail "$what: the port saw '$events', expected '$expected_events'"
+  [ "$(cat "$E2E_DIR/stderr")" = "$line" ] || test_fail "$what: stderr '$(cat "$E2E_DIR/stderr")', expected '$line'"
   ppdev_stop_display
 done
 # --- a port that fails while the program runs: the capture stops, the image stays ------------
@@ -92,4 +95,20 @@ for row in "${failing_rows[@]}"; do
   [[ $events =~ $expected_events ]] || test_fail "$what: the port saw '$events', expected '$expected_events'"
   ppdev_stop_display
 done
+
+# --- a port that never delivered a capture: F12 exports nothing ---------------------------------
+# Every read fails, the start-up capture too: the image is the zero fill of start-up, which no dump
+# may call "as read". The window's title says why nothing was written.
+rm -f "$PPDEV_LOG"
+e2e_start "$PPDEV_BINARY" "${PPDEV_SETTINGS[@]}" FAKE_PARPORT_FAIL_AFTER=0
+e2e_wait_until 10 e2e_panel_drawn || test_fail "never read: the first redraw did not come"
+ppdev_title_is "Lesefehler Druckerport /dev/parport0: Input/output error"
+e2e_key F12
+nothing_written() { [[ $(e2e_title) == "lptanalyzer – lpt-"*".vcd nicht geschrieben: noch keine Aufnahme in diesem Lauf (START, TRIGG oder LOAD)" ]]; }
+e2e_wait_until 5 nothing_written || test_fail "never read: after F12 the title reads '$(e2e_title)'"
+[ -z "$(cd "$E2E_DIR/work" && ls lpt-*.vcd 2>/dev/null)" ] || test_fail "never read: F12 wrote $(cd "$E2E_DIR/work" && ls lpt-*.vcd)"
+e2e_press QUIT
+e2e_wait_exit 10
+[ "$E2E_STATUS" -eq 0 ] || test_fail "never read: exit status $E2E_STATUS after QUIT"
+ppdev_stop_display
 echo "ok"

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "files/output_target.h"
+#include "files/process_signals.h"
 #include "files/regular_input.h"
 #include "support/errno_of.h"
 #include "support/file_size_limit.h"
@@ -65,6 +66,8 @@ TEST(OutputTarget, EveryKindOfNameIsWrittenInPlaceReplacedOrRefused) {
   ASSERT_GE(socketFd, 0);
   WriteWholeFile("private.vcd", kOld);
   chmod("private.vcd", 0640);
+  WriteWholeFile("special.vcd", kOld);
+  chmod("special.vcd", 07755);
   WriteWholeFile("linked-file.vcd", kOld);
   fs::create_symlink("linked-file.vcd", "link.vcd");
   const std::string longName(250, 'n');
@@ -85,6 +88,7 @@ TEST(OutputTarget, EveryKindOfNameIsWrittenInPlaceReplacedOrRefused) {
   const std::vector<Case> cases = {
       {"a new name", "new.vcd", Expect::Replaced, 0, static_cast<mode_t>(0666 & ~mask), nullptr},
       {"an existing file keeps its mode", "private.vcd", Expect::Replaced, 0, 0640, nullptr},
+      {"never set-user-ID, set-group-ID or sticky", "special.vcd", Expect::Replaced, 0, 0755, nullptr},
       {"the input itself", "recording.log", Expect::Refused, refusal::kSameAsInput, 0,
        [] { EXPECT_EQ(ReadWholeFile("recording.log"), kOld); }},
       {"another name of the input", "hardlink.log", Expect::Refused, refusal::kSameAsInput, 0,
@@ -204,6 +208,28 @@ TEST(OutputTarget, AFailedWriteLeavesTheOldFileAndNoTemporaryOne) {
   }
   EXPECT_EQ(ReadWholeFile("old.vcd"), kOld);
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"old.vcd"});
+}
+
+// A reader that has gone is found without a write; a reader still there, a device or a file is not.
+TEST(OutputTarget, AReaderThatHasGoneIsFoundWithoutAWrite) {
+  InstallProcessSignals();  // as the program: the write below fails with EPIPE, no SIGPIPE ends the test
+  TempDirectory dir;
+  ASSERT_EQ(mkfifo("pipe", 0644), 0);
+  const int reader = open("pipe", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  Result<OutputTarget> fifo = OutputTarget::Open("pipe", std::nullopt);
+  ASSERT_TRUE(fifo);
+  EXPECT_EQ(fifo->ReaderGone(), std::nullopt) << "the reader is there";
+  close(reader);
+  EXPECT_EQ(fifo->ReaderGone(), (Failure{Operation::WriteOutput, EPIPE, "pipe"}));
+  EXPECT_EQ(fifo->Write(kNew), (Failure{Operation::WriteOutput, EPIPE, "pipe"})) << "as the next write finds";
+
+  Result<OutputTarget> device = OutputTarget::Open("/dev/null", std::nullopt);
+  ASSERT_TRUE(device);
+  EXPECT_EQ(device->ReaderGone(), std::nullopt);
+  Result<OutputTarget> file = OutputTarget::Open("out.vcd", std::nullopt);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->ReaderGone(), std::nullopt);
 }
 
 }  // namespace

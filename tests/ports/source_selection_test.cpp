@@ -16,8 +16,8 @@ TEST(OpenPortSource, SimIsTheSignalGenerator) {
   ManualClock clock;
   auto source = OpenPortSource("sim", clock);
   ASSERT_TRUE(source);
-  EXPECT_EQ((*source)->Name(), "Signalgenerator");
-  EXPECT_NE(dynamic_cast<SignalGenerator*>(source->get()), nullptr);
+  EXPECT_EQ(source->source->Name(), "Signalgenerator");
+  EXPECT_NE(dynamic_cast<SignalGenerator*>(source->source.get()), nullptr);
 }
 
 TEST(OpenPortSource, SimWithAPaceIsTheGeneratorAtThatPace) {
@@ -30,21 +30,52 @@ TEST(OpenPortSource, SimWithAPaceIsTheGeneratorAtThatPace) {
                        Case{"sim:0.002ms", 2000000}, Case{"sim:20us", 20000000}, Case{"sim:0", 0}}) {
     auto source = OpenPortSource(c.setting, clock);
     ASSERT_TRUE(source) << c.setting << ": " << FailureText(source.Why());
-    auto* generator = dynamic_cast<SignalGenerator*>(source->get());
+    auto* generator = dynamic_cast<SignalGenerator*>(source->source.get());
     ASSERT_NE(generator, nullptr) << c.setting;
     EXPECT_EQ(generator->ReadInterval().Picoseconds(), c.ps) << c.setting;
   }
 }
 
-TEST(OpenPortSource, UnsetTakesTheFirstPortOrElseTheGenerator) {
+TEST(OpenPortSource, UnsetTakesTheFirstPortOrElseTheGeneratorAndSaysWhy) {
   ManualClock clock;
   for (const char* setting : {static_cast<const char*>(nullptr), ""}) {
     auto source = OpenPortSource(setting, clock);
     ASSERT_TRUE(source);
     if (access("/dev/parport0", F_OK) != 0) {
-      EXPECT_EQ((*source)->Name(), "Signalgenerator");
+      EXPECT_EQ(source->source->Name(), "Signalgenerator");
+      ASSERT_TRUE(source->portPassedOver.has_value());
+      EXPECT_EQ(*source->portPassedOver, (Failure{Operation::OpenPort, ENOENT, "Druckerport /dev/parport0"}));
+      EXPECT_EQ(PassedOverText(*source->portPassedOver, source->source->Name()),
+                "Druckerport /dev/parport0 lässt sich nicht öffnen: No such file or directory; Eingang ist der "
+                "Signalgenerator");
     }
   }
+  // A source that is named was chosen: nothing was passed over.
+  auto named = OpenPortSource("sim", clock);
+  ASSERT_TRUE(named);
+  EXPECT_FALSE(named->portPassedOver.has_value());
+}
+
+TEST(ParsePortSetting, NamesTheSourceWithoutOpeningIt) {
+  const struct {
+    const char* setting;
+    PortChoice::Kind kind;
+  } cases[] = {{nullptr, PortChoice::Kind::FirstPortOrGenerator},
+               {"", PortChoice::Kind::FirstPortOrGenerator},
+               {"sim", PortChoice::Kind::Generator},
+               {"sim:1s", PortChoice::Kind::Generator},
+               {"/dev/parport97", PortChoice::Kind::Ppdev},
+               {"io:0x379", PortChoice::Kind::DirectIo}};
+  for (const auto& c : cases) {
+    const Result<PortChoice> choice = ParsePortSetting(c.setting);
+    ASSERT_TRUE(choice) << (c.setting ? c.setting : "unset");
+    EXPECT_EQ(choice->kind, c.kind) << (c.setting ? c.setting : "unset");
+  }
+  EXPECT_EQ(ParsePortSetting("/dev/parport97")->device, "/dev/parport97");
+  EXPECT_EQ(ParsePortSetting("io:0x3BD")->address, 0x3BD);
+  EXPECT_EQ(ParsePortSetting("sim:1.37us")->pace, Duration::Nanoseconds(1370));
+  EXPECT_EQ(ParsePortSetting("foo").Why(), (Failure{Operation::ChoosePort, EINVAL, "foo"}));
+  EXPECT_EQ(ParsePortSetting("sim:2s").Why(), (Failure{Operation::ChoosePort, ERANGE, "sim:2s"}));
 }
 
 TEST(OpenPortSource, AMissingDeviceIsNamedWithTheSystemsReason) {
@@ -59,7 +90,7 @@ TEST(OpenPortSource, DirectPortAccessOpensOrSaysWhyNot) {
   ManualClock clock;
   auto source = OpenPortSource("io:0x379", clock);
   if (source) {
-    EXPECT_EQ((*source)->Name(), "Druckerport 379h");
+    EXPECT_EQ(source->source->Name(), "Druckerport 379h");
   } else {
     const std::string text = FailureText(source.Why());
     EXPECT_EQ(text.rfind("Druckerport 379h lässt sich nicht öffnen: ", 0), 0u) << text;
@@ -70,11 +101,21 @@ TEST(OpenPortSource, DirectPortAccessOpensOrSaysWhyNot) {
 TEST(OpenPortSource, UnknownSettingsAreRefusedWithTheirText) {
   ManualClock clock;
   for (const char* setting : {"simulator", "io:", "io:0x", "io:0x10000", "io:0", "io:37g", "/dev/parport", "lpt1",
-                              "sim:", "sim:2", "sim:fast", "sim:-1us", "sim:2s", "sim:1.37 us"}) {
+                              "sim:", "sim:2", "sim:fast", "sim:-1us", "sim:1.37 us"}) {
     const auto source = OpenPortSource(setting, clock);
     ASSERT_FALSE(source) << setting;
     EXPECT_EQ(FailureText(source.Why()), std::string("Unbekannte Eingabequelle LPTANALYZER_PORT=\"") + setting +
-                                             "\" (möglich: sim, sim:TAKT wie sim:1.37us, /dev/parportN, io:0xADRESSE)");
+                                             "\" (möglich: sim, sim:TAKT von 0 bis 1s wie sim:1.37us, /dev/parportN, io:0xADRESSE)");
+  }
+}
+
+TEST(OpenPortSource, AGeneratorSlowerThanItGoesIsRefusedWithItsRange) {
+  ManualClock clock;
+  for (const char* setting : {"sim:2s", "sim:1.5s", "sim:1001ms"}) {
+    const auto source = OpenPortSource(setting, clock);
+    ASSERT_FALSE(source) << setting;
+    EXPECT_EQ(FailureText(source.Why()), std::string("LPTANALYZER_PORT=\"") + setting +
+                                             "\": der Takt des Signalgenerators reicht von 0 bis 1s (z. B. sim:1.37us, sim:20us)");
   }
 }
 

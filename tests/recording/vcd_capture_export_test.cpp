@@ -26,6 +26,7 @@ class CaptureExport : public ::testing::Test {
     a.captureBufferSegment = s_.pc.memory.AllocateParagraphs((kCaptureBufferBytes + 15) / 16);
     uint8_t* image = a.CaptureImage();
     for (uint32_t i = 0; i < kCaptureImageBytes; ++i) image[i] = static_cast<uint8_t>((i / 61) * 16 + i % 7);
+    a.imageHoldsCapture = true;  // as a loaded recording
     a.state.timePerSample = Duration::Microseconds(2);
     // Something on the screen that F12 must leave alone.
     for (int y = 0; y < kScreenHeight; ++y)
@@ -123,6 +124,17 @@ TEST_F(CaptureExport, ANameTakenByAnythingIsLeftAloneAndTheNextNumberUsed) {
   EXPECT_TRUE(fs::is_symlink(dir_ / "lpt-20261222-120000-3.vcd"));
   EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
   EXPECT_EQ(FilesHere().size(), 4u) << "no temporary file left behind";
+}
+
+// Before any capture was taken or loaded the image is the zero fill of start-up, which nothing
+// ever read: F12 writes nothing and the title says why.
+TEST_F(CaptureExport, WithoutACaptureTakenOrLoadedNothingIsWritten) {
+  s_.analyzer.imageHoldsCapture = false;
+  PressF12();
+  EXPECT_TRUE(FilesHere().empty());
+  ASSERT_EQ(s_.host.notices.size(), 1u);
+  EXPECT_EQ(s_.host.notices[0].text,
+            "lpt-20261222-120000.vcd nicht geschrieben: noch keine Aufnahme in diesem Lauf (START, TRIGG oder LOAD)");
 }
 
 TEST_F(CaptureExport, AFullDiskIsToldInTheTitleAndLeavesNoFile) {
