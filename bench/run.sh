@@ -47,6 +47,9 @@ fi
 if [ -x bench/measure_placement.sh ]; then
   bench/measure_placement.sh "$build_dir"
 fi
+if [ -x bench/measure_port_rate.sh ]; then
+  bench/measure_port_rate.sh "$build_dir"
+fi
 if [ -x bench/measure_decode_under_load.sh ]; then
   bench/measure_decode_under_load.sh "$build_dir"
 fi
