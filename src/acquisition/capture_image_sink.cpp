@@ -5,6 +5,9 @@
 Outcome CaptureImageSink::Begin(const SampleStreamStart&) {
   previous_.assign(samples_, samples_ + count_);
   timeLine_ = TimeLine({}, true);
+  // A mark a sample at most, and the end: taken here, on the caller's thread, so that the threads
+  // that read the port never allocate (nor leave a heap of their own behind).
+  timeLine_.Reserve(size_t{count_} + 1);
   filled_ = 0;
   complete_ = false;
   return std::nullopt;

@@ -70,6 +70,7 @@ Run RunSamplingLoop(Machine& pc, PortSample* change) {
   sink.Begin({source->Name(), LineSelection::Screen()});
   const TriggerCondition anyChange = TriggerCondition::AnyChangeOf(kScreenLines);
   auto chunk = std::make_unique<SampleChunk>();
+  chunk->marks.reserve(kChunkSamples + 1);  // here, not on the threads that read the port
   bool waiting = change != nullptr;
   bool sampled = false;
   if (!waiting) pc.interruptsEnabled = false;

@@ -4,36 +4,8 @@
 #include <cstring>
 #include <span>
 
-namespace {
-// The marks of a held chunk that the output needs: its first and its end, one at every block
-// boundary (so that no stretch between two kept marks is longer than a fast source's block), one
-// at every sample that changes a shown line (its own time), and both ends of every stretch that
-// took more than twice the chunk's usual time per sample (a held-up read the output will tell as
-// a gap). A slow source stamps every read; 4,096 marks a chunk, held for seconds, are not needed.
-void KeepNeededMarks(const SampleChunk& from, PortSample lines, PortSample previous, std::vector<TimeMark>& out) {
-  const std::vector<TimeMark>& marks = from.marks;
-  out.clear();
-  if (marks.size() <= from.count / kBlockSamples + 2) {
-    out.assign(marks.begin(), marks.end());
-    return;
-  }
-  std::vector<int64_t> steps;
-  steps.reserve(marks.size());
-  for (size_t k = 1; k < marks.size(); ++k) steps.push_back((marks[k].time - marks[k - 1].time).Picoseconds());
-  std::nth_element(steps.begin(), steps.begin() + static_cast<long>(steps.size() / 2), steps.end());
-  const int64_t longStep = 2 * steps[steps.size() / 2];
+#include "core/needed_marks.h"
 
-  for (size_t k = 0; k < marks.size(); ++k) {
-    const TimeMark& m = marks[k];
-    const uint64_t i = m.sample - from.first;
-    const bool edge = k == 0 || k + 1 == marks.size() || i % kBlockSamples == 0;
-    const bool change = i < from.count && ((from.samples[i] ^ (i == 0 ? previous : from.samples[i - 1])) & lines);
-    const bool longBefore = k > 0 && (m.time - marks[k - 1].time).Picoseconds() > longStep;
-    const bool longAfter = k + 1 < marks.size() && (marks[k + 1].time - m.time).Picoseconds() > longStep;
-    if (edge || change || longBefore || longAfter) out.push_back(m);
-  }
-}
-}  // namespace
 
 CaptureSelection::CaptureSelection(const CaptureLimits& limits, SampleSink& sink, SampleStreamStart start)
     : limits_(limits), sink_(sink), streamStart_(std::move(start)), lines_(streamStart_.lines.Mask()),
@@ -64,7 +36,16 @@ void CaptureSelection::Hold(const SampleChunk& chunk) {
   copy.count = chunk.count;
   copy.lostBefore = chunk.lostBefore;
   std::memcpy(copy.samples.data(), chunk.samples.data(), chunk.count * sizeof(PortSample));
-  KeepNeededMarks(chunk, lines_, previous_, copy.marks);
+  // A slow source stamps every read: 4,096 marks a chunk, held for seconds, are not needed.
+  copy.marks.clear();
+  const PortSample before = previous_;
+  AppendNeededMarks(
+      chunk.Block().timeLine,
+      [&](uint64_t n) {
+        const size_t i = n - chunk.first;
+        return ((chunk.samples[i] ^ (i == 0 ? before : chunk.samples[i - 1])) & lines_) != 0;
+      },
+      copy.marks);
   held_.push_back(std::move(copy));
   heldSamples_ += chunk.count;
   while (held_.size() > 1 && heldSamples_ - held_.front().count - chunk.count >= limits_.pretrigger) {

@@ -5,6 +5,7 @@ uint32_t Sampler::Step(SampleChunk& chunk, uint32_t want) {
   chunk.first = taken_;
   chunk.count = 0;
   if (want == 0 || failed_) return 0;
+  // Only where the caller did not make room already (a stream's ring slot, once).
   if (source_.StampsEveryRead()) chunk.marks.reserve(static_cast<size_t>(want) + 1);
   SampleRequest request;
   request.dst = chunk.samples.data();

@@ -98,6 +98,8 @@ class TimeLine {
   // The next run of the same capture: it begins at this line's end, and its first mark takes the
   // place of that end.
   void AppendRun(TimeLineView run);
+  // Room for this many marks, taken now (a thread that must not allocate appends later).
+  void Reserve(size_t marks) { marks_.reserve(marks); }
 
   TimeLineView View() const { return TimeLineView(marks_); }
   const std::vector<TimeMark>& Marks() const { return marks_; }

@@ -1,6 +1,8 @@
 #include "pc/conventional_memory.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/program_exit.h"
 
@@ -8,7 +10,11 @@ namespace {
 constexpr uint32_t kTopParagraph = 0xA000;  // 640 KiB: above it the video memory and the ROMs
 }
 
-ConventionalMemory::ConventionalMemory() : bytes_(kSize, 0) {}
+ConventionalMemory::ConventionalMemory() : bytes_(static_cast<uint8_t*>(std::calloc(kSize, 1))) {
+  if (!bytes_) throw std::bad_alloc();
+}
+
+void ConventionalMemory::Free::operator()(uint8_t* p) const { std::free(p); }
 
 uint16_t ConventionalMemory::AllocateParagraphs(uint32_t paragraphs) {
   if (paragraphs > kTopParagraph - nextFreeParagraph_) ErrorReport(7);

@@ -4,7 +4,7 @@
 // blocks are read and written by 32-bit offset.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 class ConventionalMemory {
  public:
@@ -35,7 +35,12 @@ class ConventionalMemory {
 
  private:
   uint32_t Linear(uint32_t offset, size_t count) const;
-  std::vector<uint8_t> bytes_;
+  // Zero pages from the system, touched only where the program writes: most of the arena (above the
+  // capture buffer) is never used and costs no resident memory.
+  struct Free {
+    void operator()(uint8_t* p) const;
+  };
+  std::unique_ptr<uint8_t[], Free> bytes_;
   uint16_t accessSegment_ = 0;
   uint32_t nextFreeParagraph_ = 0x1000;  // 64 KiB: below it the vectors, the BIOS data and DOS
 };
