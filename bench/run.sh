@@ -35,30 +35,10 @@ for b in data["benchmarks"]:
     print(f"| {name} | {t:.3g} {unit}{extra} | {label} |")
 PY
 done
-if [ -x bench/measure_capture.sh ]; then
-  bench/measure_capture.sh "$build_dir"
-fi
-if [ -x bench/measure_ppdev.sh ]; then
-  bench/measure_ppdev.sh "$build_dir"
-fi
-if [ -x bench/measure_generator_calibration.sh ]; then
-  bench/measure_generator_calibration.sh "$build_dir"
-fi
-if [ -x bench/measure_placement.sh ]; then
-  bench/measure_placement.sh "$build_dir"
-fi
-if [ -x bench/measure_port_rate.sh ]; then
-  bench/measure_port_rate.sh "$build_dir"
-fi
-if [ -x bench/measure_decode_under_load.sh ]; then
-  bench/measure_decode_under_load.sh "$build_dir"
-fi
-if [ -x bench/measure_continuous_capture.sh ]; then
-  bench/measure_continuous_capture.sh "$build_dir"
-fi
-if [ -x bench/measure_sampling_threads.sh ]; then
-  bench/measure_sampling_threads.sh "$build_dir"
-fi
-if [ -x bench/measure_program.sh ]; then
-  bench/measure_program.sh "$build_dir"
-fi
+# The whole-program measurements, one after the other so that none disturbs another.
+for measurement in capture ppdev generator_calibration placement port_rate decode_under_load continuous_capture \
+  sampling_threads program; do
+  if [ -x "bench/measure_$measurement.sh" ]; then
+    "bench/measure_$measurement.sh" "$build_dir"
+  fi
+done

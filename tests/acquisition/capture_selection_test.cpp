@@ -8,62 +8,9 @@
 
 #include "acquisition/capture_selection.h"
 #include "acquisition/trigger_parser.h"
+#include "support/kept_sink.h"
 
 namespace {
-
-// Keeps everything the selection hands over, and checks that the runs join up.
-class KeptSink : public SampleSink {
- public:
-  Outcome Begin(const SampleStreamStart& s) override {
-    ++begins;
-    start = s;
-    return std::nullopt;
-  }
-  Outcome Append(const SampleBlock& b) override {
-    const auto m = b.timeLine.Marks();
-    EXPECT_GE(m.size(), 2u);
-    EXPECT_EQ(m.front().sample, samples.size()) << "runs follow each other";
-    EXPECT_EQ(m.back().sample, samples.size() + b.samples.size());
-    if (trigger) {
-      EXPECT_LT(*trigger, m.back().sample) << "the trigger comes before the block that holds it";
-    }
-    samples.insert(samples.end(), b.samples.begin(), b.samples.end());
-    marks.insert(marks.end(), m.begin(), m.end());
-    line.AppendRun(b.timeLine);
-    return failWith;
-  }
-  Outcome Trigger(uint64_t sample) override {
-    EXPECT_FALSE(trigger.has_value());
-    EXPECT_GE(sample, samples.size());
-    trigger = sample;
-    return std::nullopt;
-  }
-  Outcome Gap(const ::Gap& gap) override {
-    gaps.push_back(gap);
-    return std::nullopt;
-  }
-  Outcome Lost(uint64_t first, uint64_t count) override {
-    EXPECT_EQ(first, samples.size());
-    lost.push_back({first, count});
-    samples.insert(samples.end(), count, StatusSample(0xEE));
-    return std::nullopt;
-  }
-  Outcome End(const SampleStreamEnd& e) override {
-    ++ends;
-    end = e;
-    return std::nullopt;
-  }
-  int begins = 0, ends = 0;
-  Outcome failWith;
-  SampleStreamStart start;
-  std::optional<uint64_t> trigger;
-  std::vector<::Gap> gaps;
-  std::vector<PortSample> samples;
-  std::vector<TimeMark> marks;
-  TimeLine line{{}, true};  // the output's
-  std::vector<std::pair<uint64_t, uint64_t>> lost;
-  SampleStreamEnd end;
-};
 
 constexpr PortSample kLow = StatusSample(0x0F), kHigh = StatusSample(0x8F);  // busy_raw low / high
 constexpr Duration kPeriod = Duration::Microseconds(1);

@@ -14,6 +14,7 @@
 #include "acquisition/trigger_parser.h"
 #include "host/headless_host.h"
 #include "ports/steady_clock.h"
+#include "support/kept_sink.h"
 
 namespace {
 
@@ -25,56 +26,6 @@ class PatternSource : public PortSourceBase<PatternSource> {
   uint8_t ReadStatus() { return Level(reads++); }
   std::string Name() const override { return "Muster"; }
   uint64_t reads = 0;
-};
-
-// Keeps what it gets; each Append may take its time, as a slow disk would.
-class SlowSink : public SampleSink {
- public:
-  explicit SlowSink(std::chrono::microseconds perAppend = {}) : perAppend_(perAppend) {}
-  Outcome Begin(const SampleStreamStart& s) override {
-    start = s;
-    return std::nullopt;
-  }
-  Outcome Append(const SampleBlock& b) override {
-    std::this_thread::sleep_for(perAppend_);
-    const auto m = b.timeLine.Marks();
-    for (size_t i = 0; i < b.samples.size(); ++i) kept.push_back({m.front().sample + i, StatusByte(b.samples[i])});
-    for (size_t k = 1; k < m.size(); ++k) timesRise = timesRise && m[k].time >= m[k - 1].time;
-    timesRise = timesRise && (marks.empty() || m.front().time >= marks.back().time);
-    marks.insert(marks.end(), m.begin(), m.end());
-    line.AppendRun(b.timeLine);
-    return std::nullopt;
-  }
-  Outcome Trigger(uint64_t sample) override {
-    trigger = sample;
-    return std::nullopt;
-  }
-  Outcome Gap(const ::Gap& gap) override {
-    gaps.push_back(gap);
-    return std::nullopt;
-  }
-  Outcome Lost(uint64_t first, uint64_t count) override {
-    lost.push_back({first, count});
-    return std::nullopt;
-  }
-  Outcome End(const SampleStreamEnd& e) override {
-    end = e;
-    ++ends;
-    return std::nullopt;
-  }
-  SampleStreamStart start;
-  std::optional<uint64_t> trigger;
-  std::vector<::Gap> gaps;
-  std::vector<std::pair<uint64_t, uint8_t>> kept;  // output number, status byte
-  std::vector<TimeMark> marks;
-  TimeLine line{{}, true};
-  std::vector<std::pair<uint64_t, uint64_t>> lost;
-  SampleStreamEnd end;
-  bool timesRise = true;
-  int ends = 0;
-
- private:
-  std::chrono::microseconds perAppend_;
 };
 
 TEST(SpscRing, EverySlotArrivesOnceAndInOrder) {
@@ -163,7 +114,7 @@ TEST(ChunkSampler, AFullRingDropsWholeChunksAndTheNextOneSaysHowMany) {
 TEST(StreamCapture, TheTriggeredOutputHoldsTheSamplesAroundTheTriggerInOrder) {
   PatternSource source;
   SteadyClock clock;
-  SlowSink sink;
+  KeptSink sink;
   StreamCaptureSettings settings;
   settings.limits.trigger = std::get<TriggerCondition>(ParseTrigger("busy_raw=r", LineSelection::Screen()));
   settings.limits.pretrigger = 5000;
@@ -174,11 +125,10 @@ TEST(StreamCapture, TheTriggeredOutputHoldsTheSamplesAroundTheTriggerInOrder) {
   EXPECT_EQ(r.triggerSample, 5000u);
   EXPECT_EQ(sink.trigger, 5000u);
   EXPECT_EQ(sink.start.sourceName, "Muster");
-  ASSERT_EQ(sink.kept.size(), 100000u);
+  ASSERT_EQ(sink.samples.size(), 100000u);
   // The first rise the search may take is the one at 300,000 (the one at read 0 is no rise).
-  for (size_t i = 0; i < sink.kept.size(); ++i) {
-    ASSERT_EQ(sink.kept[i].first, i);
-    ASSERT_EQ(sink.kept[i].second, Level(300000 - 5000 + i)) << i;
+  for (size_t i = 0; i < sink.samples.size(); ++i) {
+    ASSERT_EQ(sink.samples[i], StatusSample(Level(300000 - 5000 + i))) << i;
   }
   EXPECT_TRUE(sink.timesRise);
   EXPECT_EQ(sink.ends, 1);
@@ -208,7 +158,7 @@ class SlowPort : public PortSourceBase<SlowPort> {
 TEST(StreamCapture, EverySampleIsPlacedAtTheTimeOfItsReadAcrossChunksAndHoldUps) {
   HeadlessHost host;
   SlowPort port(host);
-  SlowSink sink;
+  KeptSink sink;
   StreamCaptureSettings settings;
   settings.limits.samples = 5 * kChunkSamples + 77;
   std::atomic<int> interrupt{0};
@@ -234,7 +184,7 @@ TEST(StreamCapture, EverySampleIsPlacedAtTheTimeOfItsReadAcrossChunksAndHoldUps)
 TEST(StreamCapture, AWriterThatCannotKeepUpLosesWholeChunksAndTheRestStaysInPlace) {
   PatternSource source;
   SteadyClock clock;
-  SlowSink sink(std::chrono::milliseconds(2));
+  KeptSink sink(std::chrono::milliseconds(2));
   StreamCaptureSettings settings;
   settings.limits.samples = 2000000;
   settings.ringChunks = 4;
@@ -249,10 +199,15 @@ TEST(StreamCapture, AWriterThatCannotKeepUpLosesWholeChunksAndTheRestStaysInPlac
   }
   EXPECT_EQ(lostInSink, r.lostInOutput);
   EXPECT_EQ(sink.end.lostSamples, r.lostInOutput);
-  EXPECT_EQ(sink.kept.size() + r.lostInOutput, sink.end.samples);
+  EXPECT_EQ(sink.samples.size(), sink.end.samples) << "lost samples count in the length";
   // Every sample written is the one read at its number: a loss shifts nothing.
   bool inPlace = true;
-  for (const auto& [number, value] : sink.kept) inPlace = inPlace && value == Level(number);
+  size_t span = 0;
+  for (uint64_t n = 0; n < sink.samples.size(); ++n) {
+    while (span < sink.lost.size() && n >= sink.lost[span].first + sink.lost[span].second) ++span;
+    const bool lost = span < sink.lost.size() && n >= sink.lost[span].first;
+    inPlace = inPlace && (lost || sink.samples[n] == StatusSample(Level(n)));
+  }
   EXPECT_TRUE(inPlace);
   EXPECT_TRUE(sink.timesRise);
 }
@@ -260,7 +215,7 @@ TEST(StreamCapture, AWriterThatCannotKeepUpLosesWholeChunksAndTheRestStaysInPlac
 TEST(StreamCapture, AnInterruptEndsTheOutputWhereTheSamplerStopped) {
   PatternSource source;
   SteadyClock clock;
-  SlowSink sink;
+  KeptSink sink;
   StreamCaptureSettings settings;  // no count: until interrupted
   std::atomic<int> interrupt{0};
   std::vector<StreamProgress> reports;
