@@ -10,6 +10,7 @@
 # own sampling thread is one core of that). Prints Markdown table rows
 # "| measurement | figure | goal |".
 # Usage: bench/measure_placement.sh [build dir, default build]
+# PLACEMENT_BUSY=N runs N busy processes beside the measurements (a user's machine is busy).
 # PLACEMENT_KEEP=DIR keeps the dumps, traces and per-change errors (CSV) there.
 set -u
 cd "$(dirname "$0")/.." || exit 1
@@ -67,6 +68,13 @@ for register in s d c; do
     FAKE_PARPORT_TRACE_LIMIT=2000000 "$probe" /dev/parport0 open claim "timed:1000000:$register" | sed -n 's/^timed ok //p')
   echo "| fake port, 1,000,000 reads of register $register back to back: ns a read without / with the trace | ${plain:-?} / ${traced:-?} ns | $read_ns ns both |"
 done
+
+busy_pids=()
+for _ in $(seq "${PLACEMENT_BUSY:-0}"); do
+  sh -c 'while :; do :; done' &
+  busy_pids+=($!)
+done
+trap '[ ${#busy_pids[@]} -eq 0 ] || kill "${busy_pids[@]}" 2>/dev/null; if [ -n "${PLACEMENT_KEEP:-}" ]; then mkdir -p "$PLACEMENT_KEEP" && cp -r "$scratch"/. "$PLACEMENT_KEEP"; fi; rm -rf "$scratch"' EXIT
 
 # --capture for 2 s.
 load_before=$(load)
