@@ -117,7 +117,11 @@ TEST(CaptureCommand, AFullDiskLeavesTheOldFileAndNoTemporaryOne) {
     r = Command({"--capture", "big.vcd", "--port", "sim:0", "--samples", "10M", "--quiet"});
   }
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(FirstLine(r.err), "lptanalyzer: big.vcd: kann nicht geschrieben werden: Datenträger voll");
+  // The last word; a machine too busy for the writer to keep up with the unpaced generator has a
+  // line about the samples it lost before it.
+  const std::string said = r.err.substr(0, r.err.size() - 1);
+  EXPECT_EQ(said.substr(said.rfind('\n') + 1), "lptanalyzer: big.vcd: kann nicht geschrieben werden: Datenträger voll")
+      << r.err;
   EXPECT_EQ(Text("big.vcd"), "old");
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"big.vcd"});
 }

@@ -494,6 +494,13 @@ TEST(SamplingThreads, DestroyedWhileIdleBothThreadsEnd) {
 }
 
 TEST(SamplingThreads, TheThreadsStacksAndTheSamplingBuffersAreLocked) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer makes mlock and mlockall do nothing";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer makes mlock and mlockall do nothing";
+#endif
+#endif
   rlimit limit{};
   getrlimit(RLIMIT_MEMLOCK, &limit);
   if (geteuid() != 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < (2u << 20)) {

@@ -4,8 +4,8 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "shell/main_loop.h"
@@ -16,14 +16,18 @@ struct Point {
   int x, y;
 };
 
-// The table's entries, `[LABEL]="X Y"` a line.
+// The table's entries, `[LABEL]="X Y"` a line (indented); other lines are no entries.
 std::map<std::string, Point> ButtonTable() {
   std::ifstream in(LPT_PANEL_BUTTONS);
-  const std::regex entry(R"re(^\s*\[([^\]]+)\]="(\d+) (\d+)"\s*$)re");
   std::map<std::string, Point> table;
-  std::smatch m;
-  for (std::string line; std::getline(in, line);)
-    if (std::regex_match(line, m, entry)) table[m[1]] = {std::stoi(m[2]), std::stoi(m[3])};
+  for (std::string line; std::getline(in, line);) {
+    const size_t open = line.find_first_not_of(" \t");
+    const size_t close = line.find("]=\"");
+    if (open == std::string::npos || line[open] != '[' || close == std::string::npos || line.back() != '"') continue;
+    std::istringstream numbers(line.substr(close + 3, line.size() - close - 4));
+    Point at{};
+    if (numbers >> at.x >> at.y && numbers.eof()) table[line.substr(open + 1, close - open - 1)] = at;
+  }
   return table;
 }
 
