@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -44,6 +45,20 @@ std::string Text(const std::string& path) {
 }
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// The error output less the warning about lost samples: a machine too busy for the writer to keep
+// up with the generator says so first, truly, and the rest must still be what it was.
+std::string WithoutLossWarning(const std::string& err) {
+  std::string kept;
+  size_t from = 0;
+  while (from < err.size()) {
+    const size_t end = std::min(err.find('\n', from), err.size() - 1) + 1;
+    const std::string line = err.substr(from, end - from);
+    if (line.find(" Abtastwerte gingen verloren, die Ausgabe kam nicht nach") == std::string::npos) kept += line;
+    from = end;
+  }
+  return kept;
+}
 
 TEST(CaptureCommand, WritesWhatWasAskedForOrSaysWhyNot) {
   TempDirectory dir;
@@ -161,7 +176,7 @@ TEST(CaptureCommand, AStopSignalEndsTheCaptureWithACompleteFileOrNone) {
     const CommandRun r = Command(c.args);
     interrupt.join();
     EXPECT_EQ(r.status, c.status) << r.err;
-    EXPECT_EQ(FirstLine(r.err), c.err);
+    EXPECT_EQ(FirstLine(WithoutLossWarning(r.err)), c.err) << r.err;
     for (const std::string& n : DirectoryNames()) EXPECT_NE(n[0], '.') << "a temporary file was left: " << n;
     if (!c.file) {
       EXPECT_EQ(fs::exists(c.args[1]), c.args[1] == "lonely.vcd");

@@ -9,7 +9,9 @@ capture_setup "$1"
 
 gone_to() {  # WHAT NAME STATUS ERRFILE: the capture's status and its message for the output NAME
   [ "$3" -eq 1 ] || test_fail "$1: status $3, not 1 ($(cat "$4"))"
-  [ "$(cat "$4")" = "lptanalyzer: $2: der Leser hat die Ausgabe geschlossen" ] || test_fail "$1: said '$(cat "$4")'"
+  # A reader that stops reading may first cost samples, and the capture says so before it ends.
+  [ "$(grep -v ' Abtastwerte gingen verloren, die Ausgabe kam nicht nach' "$4")" = \
+    "lptanalyzer: $2: der Leser hat die Ausgabe geschlossen" ] || test_fail "$1: said '$(cat "$4")'"
 }
 # The trigger never comes: ack and busy_raw are never low together. The timeout of 20 s is the
 # test's way out where the reader's leaving goes unnoticed.
