@@ -17,9 +17,10 @@ library=$(realpath "$build_dir/tests/fake_parport/libfake_parport.so")
 scratch=$(mktemp -d /tmp/lpt-continuous.XXXXXX)
 # shellcheck source=rt_throttling.sh
 . bench/rt_throttling.sh
-busy_pids=()
+# shellcheck source=busy_processes.sh
+. bench/busy_processes.sh
 cleanup() {
-  [ ${#busy_pids[@]} -eq 0 ] || kill "${busy_pids[@]}" 2>/dev/null
+  busy_stop
   throttling_restore
   rm -rf "$scratch"
 }
@@ -31,10 +32,7 @@ holes() {
        END { printf "%.1f %d %d\n", m / 1000, a, b }' "$1"
 }
 
-for _ in $(seq "$busy"); do
-  sh -c 'while :; do :; done' &
-  busy_pids+=($!)
-done
+busy_start "$busy"
 reads=$((seconds * 800000))
 for runtime in keep 950000; do
   throttling_set "$runtime"

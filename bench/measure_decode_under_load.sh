@@ -15,12 +15,9 @@ library=$(realpath "$build_dir/tests/fake_parport/libfake_parport.so")
 reader=$(realpath tests/support/vcd_reader.py)
 scratch=$(mktemp -d /tmp/lpt-decode-load.XXXXXX)
 chmod 777 "$scratch"
-busy_pids=()
-stop_busy() {
-  [ ${#busy_pids[@]} -eq 0 ] || kill "${busy_pids[@]}" 2>/dev/null
-  busy_pids=()
-}
-trap 'stop_busy; rm -rf "$scratch"' EXIT
+# shellcheck source=busy_processes.sh
+. bench/busy_processes.sh
+trap 'busy_stop; rm -rf "$scratch"' EXIT
 
 # bursts DUMP: how many bursts lie wholly in the dump (busy_raw high from a rise to a fall).
 bursts() {
@@ -28,10 +25,7 @@ bursts() {
 }
 
 for busy in $loads; do
-  for _ in $(seq "$busy"); do
-    sh -c 'while :; do :; done' &
-    busy_pids+=($!)
-  done
+  busy_start "$busy"
   for mode in realtime ordinary; do
     as=()
     [ "$mode" = ordinary ] && as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
@@ -51,5 +45,5 @@ for busy in $loads; do
     done
     echo "| decoding, fake port at 1.37 us, $busy busy processes, $mode priority | $decoded of $sent texts sent wholly within 5 captures of 2 s decoded whole (gaps: ${gaps%; }) | every text where real-time priority is granted |"
   done
-  stop_busy
+  busy_stop
 done

@@ -69,12 +69,10 @@ for register in s d c; do
   echo "| fake port, 1,000,000 reads of register $register back to back: ns a read without / with the trace | ${plain:-?} / ${traced:-?} ns | $read_ns ns both |"
 done
 
-busy_pids=()
-for _ in $(seq "${PLACEMENT_BUSY:-0}"); do
-  sh -c 'while :; do :; done' &
-  busy_pids+=($!)
-done
-trap '[ ${#busy_pids[@]} -eq 0 ] || kill "${busy_pids[@]}" 2>/dev/null; if [ -n "${PLACEMENT_KEEP:-}" ]; then mkdir -p "$PLACEMENT_KEEP" && cp -r "$scratch"/. "$PLACEMENT_KEEP"; fi; rm -rf "$scratch"' EXIT
+# shellcheck source=busy_processes.sh
+. bench/busy_processes.sh
+busy_start "${PLACEMENT_BUSY:-0}"
+trap 'busy_stop; if [ -n "${PLACEMENT_KEEP:-}" ]; then mkdir -p "$PLACEMENT_KEEP" && cp -r "$scratch"/. "$PLACEMENT_KEEP"; fi; rm -rf "$scratch"' EXIT
 
 # --capture for 2 s.
 load_before=$(load)

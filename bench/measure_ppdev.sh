@@ -19,12 +19,10 @@ if [ ! -x "$build_dir/lptanalyzer" ] || [ ! -f "$library" ]; then
 fi
 
 busy=${LPT_BENCH_BUSY:-0}
-busy_pids=()
-for _ in $(seq "$busy"); do
-  sh -c 'while :; do :; done' &
-  busy_pids+=($!)
-done
-trap '[ ${#busy_pids[@]} -eq 0 ] || kill "${busy_pids[@]}" 2>/dev/null' EXIT
+# shellcheck source=busy_processes.sh
+. bench/busy_processes.sh
+busy_start "$busy"
+trap busy_stop EXIT
 beside=""
 [ "$busy" -eq 0 ] || beside=", $busy busy processes beside it"
 

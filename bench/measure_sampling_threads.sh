@@ -23,18 +23,16 @@ fi
 
 # shellcheck source=rt_throttling.sh
 . bench/rt_throttling.sh
-busy_pids=()
+# shellcheck source=busy_processes.sh
+. bench/busy_processes.sh
 cleanup() {
-  for pid in "${busy_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  busy_stop
   throttling_restore
 }
 trap cleanup EXIT INT TERM
 throttling_set "$runtime"
 throttling=$THROTTLING
-for _ in $(seq "$busy"); do
-  sh -c 'while :; do :; done' &
-  busy_pids+=($!)
-done
+busy_start "$busy"
 
 row() {  # LABEL GOAL LINE
   local label=$1 goal=$2 line=$3

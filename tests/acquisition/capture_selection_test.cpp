@@ -15,16 +15,22 @@ namespace {
 constexpr PortSample kLow = StatusSample(0x0F), kHigh = StatusSample(0x8F);  // busy_raw low / high
 constexpr Duration kPeriod = Duration::Microseconds(1);
 
+// The chunk of `signal` that starts at `first`, without marks.
+SampleChunk ChunkOf(const std::vector<PortSample>& signal, uint64_t first) {
+  SampleChunk c;
+  c.first = first;
+  c.count = static_cast<uint32_t>(std::min<uint64_t>(kChunkSamples, signal.size() - first));
+  std::copy_n(signal.begin() + static_cast<long>(first), c.count, c.samples.begin());
+  return c;
+}
+
 // The sampler's chunks over `signal`, one read every microsecond, a mark every 256 reads, each
 // chunk placed 3 us after the previous one ended (the handing over takes a moment).
 std::vector<SampleChunk> Chunks(const std::vector<PortSample>& signal, const std::vector<uint64_t>& lostAt = {}) {
   std::vector<SampleChunk> chunks;
   Duration t;
   for (uint64_t first = 0; first < signal.size(); first += kChunkSamples) {
-    SampleChunk c;
-    c.first = first;
-    c.count = static_cast<uint32_t>(std::min<uint64_t>(kChunkSamples, signal.size() - first));
-    std::copy_n(signal.begin() + static_cast<long>(first), c.count, c.samples.begin());
+    SampleChunk c = ChunkOf(signal, first);
     c.marks.push_back({first, t});
     for (uint64_t s = first + kBlockSamples; s <= c.End(); s += kBlockSamples) {
       t += kPeriod.Times(kBlockSamples);
@@ -179,10 +185,7 @@ std::vector<SampleChunk> StampedChunks(const std::vector<PortSample>& signal, ui
   std::vector<SampleChunk> chunks;
   Duration t;
   for (uint64_t first = 0; first < signal.size(); first += kChunkSamples) {
-    SampleChunk c;
-    c.first = first;
-    c.count = static_cast<uint32_t>(std::min<uint64_t>(kChunkSamples, signal.size() - first));
-    std::copy_n(signal.begin() + static_cast<long>(first), c.count, c.samples.begin());
+    SampleChunk c = ChunkOf(signal, first);
     for (uint64_t s = first; s <= c.End(); ++s) {
       c.marks.push_back({s, t});
       t += s == held ? Duration::Microseconds(40) : kPeriod;
