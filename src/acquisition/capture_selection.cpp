@@ -6,7 +6,6 @@
 
 #include "core/needed_marks.h"
 
-
 CaptureSelection::CaptureSelection(const CaptureLimits& limits, SampleSink& sink, SampleStreamStart start)
     : limits_(limits), sink_(sink), streamStart_(std::move(start)), lines_(streamStart_.lines.Mask()),
       state_(limits.trigger ? State::Waiting : State::Writing) {}

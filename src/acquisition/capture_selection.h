@@ -52,7 +52,6 @@ class CaptureSelection {
   // The held-up stretches of the output, told to the sink as they are found.
   uint64_t GapCount() const { return gapCount_; }
   Duration LongestGap() const { return longestGap_; }
-  const Outcome& WriteFailure() const { return failure_; }
 
  private:
   void Hold(const SampleChunk& chunk);

@@ -35,7 +35,6 @@ class Sampler {
   Duration Elapsed() const { return elapsed_; }
   bool Failed() const { return failed_; }
   std::optional<Failure> Fault() const;
-  RegisterSet Registers() const { return registers_; }
 
  private:
   PortSource& source_;

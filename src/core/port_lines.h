@@ -109,12 +109,6 @@ constexpr const PortLine* LineNamed(std::string_view name) {
     if (line.name == name) return &line;
   return nullptr;
 }
-// The screen's line of that old name ("busy_raw"), or nullptr.
-constexpr const PortLine* ScreenLineNamed(std::string_view name) {
-  for (const PortLine& line : kPortLines)
-    if (line.OnScreen() && line.screenName == name) return &line;
-  return nullptr;
-}
 // The line at that bit of that register, or nullptr.
 constexpr const PortLine* LineAt(PortRegister reg, int bit) {
   for (const PortLine& line : kPortLines)

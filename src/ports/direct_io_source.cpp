@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 
-
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
 #define LPT_HAVE_PORT_IO 1

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 
-
 const unsigned long PpdevSource::kReadStatus = PPRSTATUS;
 const unsigned long PpdevSource::kReadData = PPRDATA;
 const unsigned long PpdevSource::kReadControl = PPRCONTROL;

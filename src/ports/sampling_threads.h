@@ -24,8 +24,8 @@
 
 #include "core/clock.h"
 #include "core/duration.h"
-#include "ports/sampling_memory.h"
-#include "ports/step_runner.h"  // LockSamplingMemory, for the buffers the steps write into
+#include "ports/sampling_memory.h"  // LockSamplingMemory, for the buffers the steps write into
+#include "ports/step_runner.h"
 
 class SamplingThreads : public StepRunner {
  public:
