@@ -1,9 +1,12 @@
 #include "files/process_signals.h"
 
 #include <signal.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 
 #include "core/stop_request.h"
 #include "files/temporary_file_list.h"
@@ -11,6 +14,32 @@
 namespace {
 std::atomic<int> holders{0};
 std::atomic<int> heldSignal{0};  // a second stop signal that came while held
+
+// Who sent the first stop signal, and when: another process, by kill().
+std::atomic<pid_t> firstSender{0};
+std::atomic<int64_t> firstSentNs{0};
+// GNU timeout signals the process it runs and then its whole process group, so the process gets
+// the one request twice, microseconds apart. A repeat of the first signal from the same process
+// within this time is that echo, not a second request.
+constexpr int64_t kEchoNs = 1000000000;
+
+int64_t MonotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);  // async-signal-safe
+  return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+// kill() from another process, not the terminal's Ctrl-C (SI_KERNEL) and not raise().
+pid_t OtherSender(const siginfo_t* info) {
+  if (info == nullptr || info->si_code != SI_USER || info->si_pid == getpid()) return 0;
+  return info->si_pid;
+}
+
+bool IsEcho(int signal, const siginfo_t* info) {
+  const pid_t sender = OtherSender(info);
+  return sender != 0 && signal == StopSignalReceived() && sender == firstSender.load() &&
+         MonotonicNs() - firstSentNs.load() < kEchoNs;
+}
 
 // Async-signal-safe: unlink, sigaction and raise only.
 void EndNowBy(int signal) {
@@ -23,9 +52,14 @@ void EndNowBy(int signal) {
   raise(signal);
 }
 
-extern "C" void OnStopSignal(int signal) {
+extern "C" void OnStopSignal(int signal, siginfo_t* info, void*) {
   const int savedErrno = errno;
-  if (!NoteStopSignal(signal)) {
+  // Stored before the signal is noted: an echo handled on another thread meanwhile finds them.
+  if (StopSignalReceived() == 0) {
+    firstSender.store(OtherSender(info));
+    firstSentNs.store(MonotonicNs());
+  }
+  if (!NoteStopSignal(signal) && !IsEcho(signal, info)) {
     if (holders.load() == 0) {
       EndNowBy(signal);
     } else {
@@ -37,19 +71,22 @@ extern "C" void OnStopSignal(int signal) {
   errno = savedErrno;
 }
 
-void Set(int signal, void (*handler)(int)) {
+void Ignore(int signal) {
   struct sigaction action {};
-  action.sa_handler = handler;
+  action.sa_handler = SIG_IGN;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
   sigaction(signal, &action, nullptr);
 }
 }  // namespace
 
 void InstallProcessSignals() {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) Set(signal, OnStopSignal);
-  Set(SIGPIPE, SIG_IGN);
-  Set(SIGXFSZ, SIG_IGN);
+  struct sigaction action {};
+  action.sa_sigaction = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART | SA_SIGINFO;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  Ignore(SIGPIPE);
+  Ignore(SIGXFSZ);
 }
 
 HeldStopSignals::HeldStopSignals() { holders.fetch_add(1); }

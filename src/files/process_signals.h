@@ -6,7 +6,9 @@
 // that the program obeys where it can stop cleanly. A second one ends the process at once by the
 // signal's ordinary action, the way out where the clean stop is far off (a capture on the
 // generator at its slowest pace takes hours); on its way out the temporary files being written are
-// removed (files/temporary_file_list.h). Only while a finished output is being put in place
+// removed (files/temporary_file_list.h). The same signal again from the same other process within a
+// second is no second request but the first one's echo (GNU timeout signals the process and then
+// its process group): it is ignored. Only while a finished output is being put in place
 // (HeldStopSignals: its flush, its rename, the directory's flush) does the second signal wait until
 // that is done, so that finished data never ends up under a hidden temporary name alone.
 // Interrupted system calls resume (SA_RESTART): no read or write is cut short by a signal.

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -85,6 +86,54 @@ TEST_F(ProcessSignals, NothingHappensBeforeTheServiceUnlessASecondSignalInsists)
   } catch (const ProgramExit& exit) {
     EXPECT_EQ(exit.status, 129);  // the first signal's
   }
+}
+
+// `signal` to this process from a helper process that ends before this returns; with `again`,
+// once it was noted here, the same signal from the same helper once more after that pause.
+void SignalFromAnotherProcess(int signal, std::optional<std::chrono::milliseconds> again = std::nullopt) {
+  int noted[2];
+  if (pipe(noted) != 0) std::exit(4);
+  const pid_t target = getpid();
+  const pid_t helper = fork();
+  if (helper == 0) {
+    kill(target, signal);
+    char byte = 0;
+    if (again && read(noted[0], &byte, 1) == 1) {
+      std::this_thread::sleep_for(*again);
+      kill(target, signal);
+    }
+    _exit(0);
+  }
+  while (StopSignalReceived() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (write(noted[1], "x", 1) != 1) std::exit(5);
+  waitpid(helper, nullptr, 0);
+  close(noted[0]);
+  close(noted[1]);
+}
+
+// GNU timeout signals the process it runs and then the process group: one request, sent twice by
+// one process. That echo ends nothing; the same signal from another process, or from the same one
+// a second later, is a second request.
+TEST_F(ProcessSignals, TheSameSignalTwiceFromOneProcessIsOneRequest) {
+  EXPECT_EXIT(
+      {
+        SignalFromAnotherProcess(SIGINT, std::chrono::milliseconds(0));
+        std::exit(StopSignalReceived() == SIGINT ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        SignalFromAnotherProcess(SIGTERM, std::chrono::milliseconds(1100));
+        std::exit(0);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
+  EXPECT_EXIT(
+      {
+        SignalFromAnotherProcess(SIGINT);
+        SignalFromAnotherProcess(SIGINT);
+        std::exit(0);
+      },
+      ::testing::KilledBySignal(SIGINT), "");
 }
 
 TEST_F(ProcessSignals, WithoutASignalTheServiceGoesOn) {
