@@ -39,8 +39,11 @@ for runtime in keep 950000; do
   LD_PRELOAD="$library" FAKE_PARPORT_READ_NS=1370 FAKE_PARPORT_TRACE="$scratch/trace" \
     FAKE_PARPORT_TRACE_LIMIT="$reads" timeout -s INT "$seconds" \
     "$program" --capture /dev/null --port /dev/parport0 --continuous >"$scratch/out" 2>&1
+  status=$?
   read -r longest over100 over1ms < <(holes "$scratch/trace")
   summary=$(sed -n 's/.*geschrieben: //p' "$scratch/out")
+  # No summary: the capture failed; its own words instead (and the trace holds nothing to judge).
+  [ -n "$summary" ] || summary="no summary, status $status: $(tail -n 3 "$scratch/out" | tr '\n' ' ')"
   echo "| --capture --continuous, $seconds s, fake port at 1.37 us, real-time priority, $busy busy, $THROTTLING: longest stretch without a read / over 100 us / over 1 ms | $longest us / $over100 / $over1ms (the program: $summary) | no gap over 100 us |"
   throttling_restore
 done

@@ -15,7 +15,9 @@ for f in /sys/fs/cgroup/cpu/cpu.rt_runtime_us /sys/fs/cgroup/cpu,cpuacct/cpu.rt_
   if [ -f "$f" ]; then THROTTLING_GROUP_FILE=$f; break; fi
 done
 THROTTLING_GROUP_ORIGINAL=$([ -z "$THROTTLING_GROUP_FILE" ] || cat "$THROTTLING_GROUP_FILE")
-THROTTLING="as the system has it ($THROTTLING_ORIGINAL of $(cat /proc/sys/kernel/sched_rt_period_us) us)"
+THROTTLING_AS_IS="as the system has it ($THROTTLING_ORIGINAL of $(cat /proc/sys/kernel/sched_rt_period_us) us)"
+# shellcheck disable=SC2034  # for the scripts that source this
+THROTTLING=$THROTTLING_AS_IS
 
 throttling_set() {  # RUNTIME_US, or "keep"
   local runtime=$1
@@ -31,6 +33,8 @@ throttling_set() {  # RUNTIME_US, or "keep"
 }
 
 throttling_restore() {
+  # shellcheck disable=SC2034
+  THROTTLING=$THROTTLING_AS_IS
   if [ "$(cat "$THROTTLING_FILE")" != "$THROTTLING_ORIGINAL" ]; then echo "$THROTTLING_ORIGINAL" >"$THROTTLING_FILE" || true; fi
   if [ -n "$THROTTLING_GROUP_FILE" ] && [ "$(cat "$THROTTLING_GROUP_FILE")" != "$THROTTLING_GROUP_ORIGINAL" ]; then
     echo "$THROTTLING_GROUP_ORIGINAL" >"$THROTTLING_GROUP_FILE" || true
