@@ -151,33 +151,46 @@ TEST_F(FakeParport, OtherPathsAndDescriptorsPassThrough) {
 // and the read took). The probe waits 60 ms before it claims, so a waveform counted from the
 // open or the start of the process would be in its rest where this one is in its first burst.
 TEST_F(FakeParport, StatusIsTheGeneratorsLevelSinceTheClaim) {
-  const ProbeRun run = Probe({{"FAKE_PARPORT_READ_NS", "1370"}}, "/dev/parport0",
-                             {"open", "pause:60000", "claim", "trace:40", "release"});
-  ASSERT_EQ(run.status, 0) << run.errors;
-  ASSERT_GE(run.lines.size(), 5u);
-  ASSERT_EQ(run.lines[2], "claim ok");
-  EXPECT_EQ(run.lines.back(), "release ok");
-  unsigned long long reads = 0, claimNs = 0;
-  ASSERT_EQ(std::sscanf(run.lines[3].c_str(), "trace ok %llu %llu", &reads, &claimNs), 2) << run.lines[3];
-  ASSERT_EQ(run.lines.size(), reads + 5);
-
+  // The levels with Busy high that one probe's reads gave, each checked against the waveform.
+  const auto burstLevelsOfOneProbe = [this] {
+    std::set<unsigned> burstLevels;
+    const ProbeRun run = Probe({{"FAKE_PARPORT_READ_NS", "1370"}}, "/dev/parport0",
+                               {"open", "pause:60000", "claim", "trace:40", "release"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_GE(run.lines.size(), 5u);
+    if (run.status != 0 || run.lines.size() < 5) return burstLevels;
+    EXPECT_EQ(run.lines[2], "claim ok");
+    EXPECT_EQ(run.lines.back(), "release ok");
+    unsigned long long reads = 0, claimNs = 0;
+    EXPECT_EQ(std::sscanf(run.lines[3].c_str(), "trace ok %llu %llu", &reads, &claimNs), 2) << run.lines[3];
+    EXPECT_EQ(run.lines.size(), reads + 5);
+    for (size_t i = 4; i < 4 + reads && i < run.lines.size(); ++i) {
+      unsigned long long before = 0, after = 0;
+      unsigned status = 0;
+      EXPECT_EQ(std::sscanf(run.lines[i].c_str(), "%llu %llu %x", &before, &after, &status), 3) << run.lines[i];
+      // Every level lasts at least half a bit time, far longer than this step: none is skipped.
+      std::set<unsigned> possible;
+      const uint64_t earliest = before > claimNs ? before - claimNs : 0;
+      for (uint64_t t = earliest; t < after; t += 1000) possible.insert(SignalGenerator::LevelAt(t));
+      possible.insert(SignalGenerator::LevelAt(after));
+      if (!possible.count(status)) {
+        ADD_FAILURE() << "read " << i - 4 << " between " << earliest << " and " << after
+                      << " ns after the claim gave " << std::hex << status;
+        return std::set<unsigned>();
+      }
+      if (status & SignalGenerator::kBurstBit) burstLevels.insert(status);
+    }
+    return burstLevels;
+  };
+  const unsigned high = SignalGenerator::kRest | SignalGenerator::kBurstBit;
+  const unsigned low = (SignalGenerator::kRest & ~SignalGenerator::kSerialBit) | SignalGenerator::kBurstBit;
+  // The trace holds the burst with its text: Select both high and low while Busy is high. A machine
+  // busy with other tests may hold the probe up for the whole burst of 23 ms: up to three probes.
   std::set<unsigned> burstLevels;
-  for (size_t i = 4; i < 4 + reads; ++i) {
-    unsigned long long before = 0, after = 0;
-    unsigned status = 0;
-    ASSERT_EQ(std::sscanf(run.lines[i].c_str(), "%llu %llu %x", &before, &after, &status), 3) << run.lines[i];
-    // Every level lasts at least half a bit time, far longer than this step: none is skipped.
-    std::set<unsigned> possible;
-    const uint64_t earliest = before > claimNs ? before - claimNs : 0;
-    for (uint64_t t = earliest; t < after; t += 1000) possible.insert(SignalGenerator::LevelAt(t));
-    possible.insert(SignalGenerator::LevelAt(after));
-    ASSERT_TRUE(possible.count(status)) << "read " << i - 4 << " between " << earliest << " and " << after
-                                        << " ns after the claim gave " << std::hex << status;
-    if (status & SignalGenerator::kBurstBit) burstLevels.insert(status);
-  }
-  // The trace holds the burst with its text: Select both high and low while Busy is high.
-  EXPECT_TRUE(burstLevels.count(SignalGenerator::kRest | SignalGenerator::kBurstBit));
-  EXPECT_TRUE(burstLevels.count((SignalGenerator::kRest & ~SignalGenerator::kSerialBit) | SignalGenerator::kBurstBit));
+  for (int probe = 0; probe < 3 && !HasFailure() && !(burstLevels.count(high) && burstLevels.count(low)); ++probe)
+    burstLevels = burstLevelsOfOneProbe();
+  EXPECT_TRUE(burstLevels.count(high));
+  EXPECT_TRUE(burstLevels.count(low));
 }
 
 // Reads back to back take at least the read cost each, and so does a read after a pause of 5 ms
