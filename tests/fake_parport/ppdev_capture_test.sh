@@ -73,7 +73,7 @@ status=$?
 [ "$status" -eq 1 ] || test_fail "--lines all to a file: status $status, not 1"
 grep -Eqx "lptanalyzer: $fault; all\.vcd: 16\.665 $written" all.err || test_fail "--lines all said: $(cat all.err)"
 the_dump_stops_short all.vcd "${comment/49999/16665}"
-grep -q '^\$scope module lpt_port \$end$' all.vcd || test_fail "all.vcd is no dump of the port's lines"
+grep -qxF "\$scope module lpt_port \$end" all.vcd || test_fail "all.vcd is no dump of the port's lines"
 
 # A trigger and a pretrigger: the output begins 1,000 samples before the first rise of busy_raw
 # (300,000 reads hold several bursts) and ends at the last good read.
@@ -83,7 +83,7 @@ status=$?
 grep -Eqx "lptanalyzer: $fault; trigger\.vcd: [0-9.]+ $written" trigger.err ||
   test_fail "with a trigger it said: $(cat trigger.err)"
 count=$(grep -Eo '[0-9.]+ Abtastwerte geschrieben' trigger.err | cut -d' ' -f1 | tr -d .)
-[ "$count" -gt 1000 ] && [ "$count" -le 299999 ] || test_fail "with a trigger: $count samples"
+{ [ "$count" -gt 1000 ] && [ "$count" -le 299999 ]; } || test_fail "with a trigger: $count samples"
 the_dump_stops_short trigger.vcd "${comment/49999/$count}"
 [ "$(vcd_read trigger trigger.vcd | cut -d' ' -f1)" = 1000 ] ||
   test_fail "trigger.vcd does not name its trigger at sample 1000: $(vcd_read comments trigger.vcd | head -n 3)"
