@@ -31,7 +31,8 @@ int Fail(std::ostream& err, const std::string& text, int status) {
 // --continuous is not lost to a pulled cable. A recording holds exactly 64,896 samples and goes out
 // only whole; an output that had not begun (the trigger still awaited) has nothing to keep.
 std::string PortFailureOutcome(const CaptureOptions& o, const StreamCaptureResult& r, OutputTarget::Kind kind) {
-  const std::string nothing = kind == OutputTarget::Kind::ReplacedFile ? "keine Datei geschrieben" : "nichts geschrieben";
+  const std::string nothing =
+      kind == OutputTarget::Kind::ReplacedFile ? "keine Datei geschrieben" : "nichts geschrieben";
   if (!r.began) return o.trigger ? "bevor der Trigger kam; " + nothing : nothing;
   if (o.format == CaptureFormat::Recording)
     return "nach " + GermanCount(r.samples) + " Abtastwerten, eine Aufzeichnung hält aber genau 64.896: " + nothing;

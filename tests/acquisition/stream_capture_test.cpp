@@ -309,7 +309,8 @@ TEST(StreamCapture, APortThatFailsEndsTheOutputAtItsLastGoodRead) {
     std::unique_ptr<KeptSink> sink =
         c.sinkWaitsForTheFault ? std::make_unique<WaitsForTheFault>(port) : std::make_unique<KeptSink>();
     StreamCaptureSettings settings;
-    if (c.trigger) settings.limits.trigger = std::get<TriggerCondition>(ParseTrigger(c.trigger, LineSelection::Screen()));
+    if (c.trigger)
+      settings.limits.trigger = std::get<TriggerCondition>(ParseTrigger(c.trigger, LineSelection::Screen()));
     settings.limits.pretrigger = c.pretrigger;
     settings.limits.samples = c.samples;
     std::atomic<int> interrupt{0};
@@ -325,7 +326,8 @@ TEST(StreamCapture, APortThatFailsEndsTheOutputAtItsLastGoodRead) {
     EXPECT_EQ(sink->end.fault, c.faultInTheEnd ? std::optional<Failure>(fault) : std::nullopt);
     EXPECT_FALSE(sink->end.interrupted);
     bool inPlace = true;
-    for (uint64_t n = 0; n < c.written; ++n) inPlace = inPlace && sink->samples[n] == StatusSample(Level(c.firstRead + n));
+    for (uint64_t n = 0; n < c.written; ++n)
+      inPlace = inPlace && sink->samples[n] == StatusSample(Level(c.firstRead + n));
     EXPECT_TRUE(inPlace) << "every sample is the read of its number, none the 0xFF of the failed one";
     if (c.sinkWaitsForTheFault) {
       EXPECT_TRUE(port.Failed()) << "the sampler did not read on to the fault";

@@ -35,7 +35,8 @@ grep -qxF 'lptanalyzer: Unbekannte Eingabequelle LPTANALYZER_PORT="foo" (möglic
 
 # io: at a port's control register is no port: the message names its base (no root needed to be
 # told; the rights to port I/O are asked for only once a setting names a port).
-control='37Ah ist das Steuerregister des Druckerports mit der Basis 378h; io: nimmt die Basis (io:0x378) oder das Statusregister (io:0x379)'
+control='37Ah ist das Steuerregister des Druckerports mit der Basis 378h; io: nimmt die Basis (io:0x378) oder'
+control+=' das Statusregister (io:0x379)'
 check 2 '--port: „io:0x37a“: '"$control" --capture x.vcd --port io:0x37a
 LPTANALYZER_PORT=io:0x37a "$BINARY" --capture x.vcd 2>env.err
 status=$?

@@ -135,4 +135,5 @@ status=${PIPESTATUS[0]}
 [ "$status" -eq 1 ] || test_fail "--vcd into a closed pipe: status $status, not 1"
 [ "$(cat vcd.err)" = "lptanalyzer: die Standardausgabe: der Leser hat die Ausgabe geschlossen" ] ||
   test_fail "--vcd into a closed pipe said: $(cat vcd.err)"
-echo "PASS: HUP, TERM and QUIT end captures completely, the other ending signals at once with no file left; a second signal waits for the flush; a closed pipe is a write error"
+echo "PASS: HUP, TERM and QUIT end captures completely, the other ending signals at once with no file left;" \
+  "a second signal waits for the flush; a closed pipe is a write error"

@@ -66,8 +66,9 @@ status=$?
 grep -Eqx "lptanalyzer: $fault; file\.vcd: 49\.999 $written" file.err || test_fail "to a file it said: $(cat file.err)"
 the_dump_stops_short file.vcd
 
-# All 17 lines: three reads a sample, the first three warm the way; the 50,000th read is the
-# status register's of sample 16,666, whose control read fails.
+# All 17 lines: three reads a sample. The first read is the control register's as the lines are
+# made inputs, the next three warm the way; sample 16,665 ends with read 49,999, and of sample
+# 16,666 the data read is the last good one.
 capture all.vcd --lines all --time 2s --quiet 2>all.err
 status=$?
 [ "$status" -eq 1 ] || test_fail "--lines all to a file: status $status, not 1"
