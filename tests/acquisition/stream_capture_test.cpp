@@ -236,7 +236,6 @@ TEST(StreamCapture, AnInterruptEndsTheOutputWhereTheSamplerStopped) {
   for (size_t k = 1; k < reports.size(); ++k) EXPECT_GE(reports[k].taken, reports[k - 1].taken);
 }
 
-
 // The pattern's reads, of which the first `goodReads` succeed and every later one fails.
 class FailingPort : public PortSourceBase<FailingPort> {
  public:
@@ -334,7 +333,6 @@ TEST(StreamCapture, APortThatFailsEndsTheOutputAtItsLastGoodRead) {
     }
   }
 }
-
 
 // A slow port whose reads take 1.37 us on the test's clock, the first `goodReads` of them good;
 // the read that fails comes 500 us late (the system held it up) and is stamped as well.

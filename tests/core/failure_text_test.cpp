@@ -88,7 +88,6 @@ TEST(FailureText, TheReasonAloneLeavesTheSubjectToTheMessage) {
   EXPECT_EQ(OutputName("x.vcd"), "x.vcd");
 }
 
-
 // io: at a port's control register or the address above it names the port's base and the two
 // settings that would read it, in the words of LPTANALYZER_PORT and of --port.
 TEST(FailureText, AnIoAddressThatIsNoPortNamesItsBase) {

@@ -250,7 +250,6 @@ TEST_F(ProcessSignals, TheWaitForAFifosReaderEndsWithAReaderOrAStopRequest) {
   EXPECT_EQ(StopSignalReceived(), SIGTERM);
 }
 
-
 // The other signals whose ordinary action ends a process end the program at once by it, as the
 // first signal: the temporary file being written goes with it, the old file stays.
 TEST_F(ProcessSignals, EverySignalThatEndsTheProgramRemovesTheTemporaryFilesFirst) {

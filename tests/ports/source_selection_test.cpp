@@ -77,11 +77,10 @@ TEST(ParsePortSetting, NamesTheSourceWithoutOpeningIt) {
   EXPECT_EQ(ParsePortSetting("sim:2s").Why(), (Failure{Operation::ChoosePort, ERANGE, "sim:2s"}));
 }
 
-
 // io: takes a port by its base (a multiple of 4), as users know it, and reads its status register
 // at base + 1; the status register's own address takes the same port, as it always has. Another
-// offset from a base (the control register, base + 3) is refused: never a register read as
-// another without a word.
+// offset from a base (base + 2, the control register, and base + 3) is refused: no register is
+// read as another without a word.
 TEST(ParsePortSetting, IoTakesAPortByItsBaseOrItsStatusRegister) {
   const struct {
     const char* setting;
