@@ -34,10 +34,11 @@ the_dump_stops_short() {
   grep -qxF "${2:-$comment}" "$1" || test_fail "$1 does not end with the fault's comment: $(tail -n 3 "$1")"
   [ "$(tail -n 1 "$1")" = '$end' ] || test_fail "$1 is cut off: $(tail -n 1 "$1")"
 }
-said() {  # FILE TEXT...: FILE holds exactly the line "lptanalyzer: TEXT"
+said() {  # FILE TEXT...: FILE holds exactly the line "lptanalyzer: TEXT" (and perhaps the one
+  # about real-time priority)
   local file=$1
   shift
-  [ "$(cat "$file")" = "lptanalyzer: $*" ] || test_fail "said '$(cat "$file")', not 'lptanalyzer: $*'"
+  [ "$(capture_said "$file")" = "lptanalyzer: $*" ] || test_fail "said '$(cat "$file")', not 'lptanalyzer: $*'"
 }
 written='Abtastwerte geschrieben \([0-9]+ ms\), bis zum letzten guten Lesen; der Kommentar am Ende nennt den Fehler$'
 
@@ -130,7 +131,7 @@ for row in "${unnamed_rows[@]}"; do
   status=$?
   [ "$status" -eq 0 ] || test_fail "$what: status $status, not 0: $(cat unnamed.err)"
   if [ -z "$line" ]; then
-    [ ! -s unnamed.err ] || test_fail "$what: said '$(cat unnamed.err)'"
+    [ -z "$(capture_said unnamed.err)" ] || test_fail "$what: said '$(cat unnamed.err)'"
   else
     said unnamed.err "$line"
   fi
