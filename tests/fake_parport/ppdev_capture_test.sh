@@ -40,7 +40,8 @@ said() {  # FILE TEXT...: FILE holds exactly the line "lptanalyzer: TEXT" (and p
   shift
   [ "$(capture_said "$file")" = "lptanalyzer: $*" ] || test_fail "said '$(cat "$file")', not 'lptanalyzer: $*'"
 }
-written='Abtastwerte geschrieben \([0-9]+ ms\), bis zum letzten guten Lesen; der Kommentar am Ende nennt den Fehler$'
+# The length as the message gives it: "68 ms", or "1,1 s" for a capture that took a second or more.
+written='Abtastwerte geschrieben \(([0-9]+ ms|[0-9]+(,[0-9]+)? s)\), bis zum letzten guten Lesen; der Kommentar am Ende nennt den Fehler$'
 
 capture - --quiet >stdout.vcd 2>stdout.err
 status=$?
