@@ -1,6 +1,6 @@
 // lptanalyzer: the process's signals, the command-line jobs, or the start-up of the window and
-// the emulated PC, the analyser's run and the process exit (also after SIGTERM, SIGINT or SIGHUP:
-// files/process_signals.h).
+// the emulated PC, the analyser's run and the process exit (also after SIGTERM, SIGINT, SIGHUP or
+// SIGQUIT: files/process_signals.h).
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -25,7 +25,8 @@
 int main(int argc, char** argv) {
   // One signal policy for every mode: a stop signal is noted and obeyed where the job can end
   // cleanly (a command-line capture after its current chunk, the window at the next service of
-  // the host); SIGPIPE and SIGXFSZ become write errors.
+  // the host); the other signals that end a process end it at once, its temporary files removed;
+  // SIGPIPE and SIGXFSZ become write errors.
   InstallProcessSignals();
   if (const auto status = RunCommandLine(argc, argv)) return *status;
   const ScaleSetting scale = ParseScaleSetting(std::getenv("LPTANALYZER_SCALE"));

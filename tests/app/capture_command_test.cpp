@@ -232,6 +232,7 @@ TEST(CaptureCommand, TheHelpListsEveryOptionAndStatus) {
   for (const char* option : {"--capture AUSGABE", "--port QUELLE", "--samples N", "--time ZEIT", "--continuous",
                              "--trigger BED", "--pretrigger N", "--timeout ZEIT", "--format vcd|log", "--quiet",
                              "k = 1.000, M = 1.000.000", "select, paper_end,", "3 kein Trigger", "130 durch Strg-C",
+                             "131 Strg-\\ (SIGQUIT)", "ADRESSE ist die Basis des Ports", "bei Basis + 1",
                              "--lines LEITUNGEN", "nstrobe    Stift  1, Steuerregister Bit 0 (invertiert)",
                              "d7         Stift  9, Datenregister Bit 7", "busy       Stift 11, Statusregister Bit 7 (invertiert)"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;

@@ -7,6 +7,8 @@
 #   test_need sigrok-cli            # skips the test (77) when a tool is missing
 #   test_fail "what went wrong"     # exit 1 with the message (tests/support/script_support.sh)
 #   vcd_read trigger burst.vcd      # the dump's parts (tests/support/vcd_reader.py)
+#   capture_said err                # what the program said on stderr, less the line about real-time
+#                                   # priority not granted (a true line for an ordinary user)
 
 # shellcheck source=../support/script_support.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../support/script_support.sh"
@@ -17,6 +19,10 @@ capture_setup() {
   WORK=$(mktemp -d "${TMPDIR:-/tmp}/lpt-capture-e2e.XXXXXX")
   trap 'rm -rf "$WORK"' EXIT
   cd "$WORK" || exit 1
+}
+
+capture_said() {
+  grep -v '^lptanalyzer: Abtasten ohne Echtzeit-Priorität' "$1"
 }
 
 # capture_decode_uart DUMP: the text sigrok-cli's UART decoder reads on the wire `select` (9600 8N1),
