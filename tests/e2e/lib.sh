@@ -7,6 +7,8 @@
 #   E2E_SCREEN=1280x1024x24         # before e2e_start: the size of Xvfb's screen
 #   E2E_LAUNCH=(strace -f ...)      # before e2e_start: a command the program is started through
 #   e2e_title; e2e_program_pid      # the window's title; the program's process
+#   e2e_stderr; e2e_realtime_line   # what the program said; its line about the sampling ("" where
+#                                   # real-time priority is granted: realtime_line)
 #   e2e_press START                 # a panel button by its label (panel_buttons.sh); e2e_press QUIT 2
 #                                   # in a window of scale 2
 #   e2e_click 100 200               # window-relative pixel, left button (e2e_click X Y 3: right): the
@@ -88,6 +90,7 @@ e2e_start() {
   shift
   [ -x "$binary" ] || test_fail "no program at '$binary'"
   binary=$(realpath "$binary")  # the program runs in its own working directory
+  if [ -z "${E2E_REALTIME_LINE+set}" ]; then E2E_REALTIME_LINE=$(realtime_line "$binary") || exit 1; fi
   e2e_start_xvfb
   mkdir -p "$E2E_DIR/work"
   (
@@ -318,3 +321,9 @@ e2e_wait_exit() {
 # The program's output once it has ended.
 e2e_stdout() { cat "$E2E_DIR/stdout"; }
 e2e_stderr() { cat "$E2E_DIR/stderr"; }
+# The program's line about its sampling on this machine (realtime_line), or nothing: what the
+# window says at its start after the lines about its settings and source.
+e2e_realtime_line() {
+  [ -n "${E2E_REALTIME_LINE+set}" ] || test_fail "e2e_realtime_line before e2e_start"
+  printf '%s' "$E2E_REALTIME_LINE"
+}

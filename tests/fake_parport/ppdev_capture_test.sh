@@ -14,7 +14,7 @@ set -u
 . "$(dirname "$0")/../e2e/capture_lib.sh"
 capture_setup "$1"
 library=$(realpath "${2:?usage: $0 LPTANALYZER_BINARY LIBFAKE_PARPORT}")
-fault="Lesefehler Druckerport /dev/parport0: Input/output error"
+fault="Lesefehler Druckerport /dev/parport0: Ein-/Ausgabefehler"
 # The first of the 50,000 good reads warms the way to the port and is no sample.
 comment="   ended early after 49999 samples: the port stopped reading ($fault); the dump ends at the last good read"
 
@@ -66,7 +66,10 @@ said file.err "$fault; keine Datei geschrieben"
 capture - --trigger ack=0,busy_raw=0 >waiting.vcd 2>waiting.err
 status=$?
 [ "$status" -eq 1 ] || test_fail "while waiting for the trigger: status $status, not 1"
-said waiting.err "$fault; nichts geschrieben"
+# Without --quiet the machine's line about the sampling comes first (realtime_line).
+realtime=$(realtime_line "$BINARY") || exit 1
+expected=$(joined_lines "$realtime" "lptanalyzer: $fault; nichts geschrieben")
+[ "$(cat waiting.err)" = "$expected" ] || test_fail "while waiting it said '$(cat waiting.err)', not '$expected'"
 [ ! -s waiting.vcd ] || test_fail "something was written before the trigger: $(head -c 200 waiting.vcd)"
 
 # --- the source nobody named ---------------------------------------------------------------------
@@ -80,8 +83,8 @@ unset_port() {  # FAKE_SETTING... -- ARG...: the program with LPTANALYZER_PORT u
 # what | the fake's settings | the line on stderr ("" for none) | the source the dump names
 unnamed_rows=(
   "port there|FAKE_PARPORT_READ_NS=1500||Druckerport /dev/parport0"
-  "port absent|FAKE_PARPORT_ABSENT=1|Druckerport /dev/parport0 lässt sich nicht öffnen: No such file or directory; Eingang ist der Signalgenerator|Signalgenerator"
-  "port busy|FAKE_PARPORT_CLAIM_ERRNO=EBUSY|Druckerport /dev/parport0 lässt sich nicht belegen: Device or resource busy; Eingang ist der Signalgenerator|Signalgenerator"
+  "port absent|FAKE_PARPORT_ABSENT=1|Druckerport /dev/parport0 lässt sich nicht öffnen: nicht vorhanden; Eingang ist der Signalgenerator|Signalgenerator"
+  "port busy|FAKE_PARPORT_CLAIM_ERRNO=EBUSY|Druckerport /dev/parport0 lässt sich nicht belegen: Gerät oder Ressource belegt; Eingang ist der Signalgenerator|Signalgenerator"
 )
 for row in "${unnamed_rows[@]}"; do
   IFS='|' read -r what fake line source <<<"$row"
@@ -99,7 +102,7 @@ done
 unset_port FAKE_PARPORT_CLAIM_ERRNO=EBUSY -- named.vcd --port /dev/parport0 --quiet 2>named.err
 status=$?
 [ "$status" -eq 1 ] || test_fail "--port with the port busy: status $status, not 1"
-said named.err "Druckerport /dev/parport0 lässt sich nicht belegen: Device or resource busy"
+said named.err "Druckerport /dev/parport0 lässt sich nicht belegen: Gerät oder Ressource belegt"
 [ ! -e named.vcd ] || test_fail "--port with the port busy wrote a dump"
 
 leftover=$(find . -name '.*' -type f | head -1)
