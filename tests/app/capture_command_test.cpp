@@ -257,7 +257,7 @@ namespace {
 TEST(CaptureCommand, TheHelpListsEveryOptionAndStatus) {
   const CommandRun r = Command({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* option : {"--capture AUSGABE", "--port QUELLE", "--samples N", "--time ZEIT", "--continuous",
+  for (const char* option : {"lptanalyzer [--port QUELLE]\n", "--capture AUSGABE", "--port QUELLE", "--samples N", "--time ZEIT", "--continuous",
                              "--trigger BED", "--pretrigger N", "--timeout ZEIT", "--format vcd|log", "--quiet",
                              "k = 1.000, M = 1.000.000", "select, paper_end,", "3 kein Trigger", "130 durch Strg-C",
                              "--lines LEITUNGEN", "nstrobe    Stift  1, Steuerregister Bit 0 (invertiert)",

@@ -6,6 +6,7 @@
 #   e2e_start "$1"                  # Xvfb, the program (scale 1, signal generator), its window
 #   E2E_SCREEN=1280x1024x24         # before e2e_start: the size of Xvfb's screen
 #   E2E_LAUNCH=(strace -f ...)      # before e2e_start: a command the program is started through
+#   E2E_ARGS=(--port sim:20us)      # before e2e_start: the program's own arguments
 #   e2e_title; e2e_program_pid      # the window's title; the program's process
 #   e2e_stderr; e2e_realtime_line   # what the program said; its line about the sampling ("" where
 #                                   # real-time priority is granted: realtime_line)
@@ -39,6 +40,7 @@ E2E_WINDOW=""
 E2E_STATUS=""
 E2E_SCREEN=${E2E_SCREEN:-1024x768x24}
 E2E_LAUNCH=()
+E2E_ARGS=()
 
 # What test_fail adds to its message: the program's stderr.
 test_fail_context() {
@@ -96,7 +98,7 @@ e2e_start() {
   (
     cd "$E2E_DIR/work" || exit 1
     unset SDL_VIDEODRIVER
-    exec env LPTANALYZER_SCALE=1 LPTANALYZER_PORT=sim SDL_AUDIODRIVER=dummy "$@" "${E2E_LAUNCH[@]}" "$binary" \
+    exec env LPTANALYZER_SCALE=1 LPTANALYZER_PORT=sim SDL_AUDIODRIVER=dummy "$@" "${E2E_LAUNCH[@]}" "$binary" "${E2E_ARGS[@]}" \
       >"$E2E_DIR/stdout" 2>"$E2E_DIR/stderr"
   ) &
   E2E_PID=$!

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Choosing the port at start, end to end, with the fake /dev/parport0 preloaded into the real
-# binary: a port that is named but cannot be had ends the start with a German message naming it
-# and the system's reason, status 1, before any window is needed; with LPTANALYZER_PORT unset the
+# binary: a port that is named (in LPTANALYZER_PORT or with --port) but cannot be had ends the
+# start with a German message naming it and the reason, status 1, before any window is needed;
+# --port chooses the window's source over LPTANALYZER_PORT; with LPTANALYZER_PORT unset the
 # program takes /dev/parport0 when it can be claimed and else the signal generator, and the title
 # says which; a port that fails while the program runs stops the capture, keeps the image and
 # says so in the title; a port that never delivered a capture leaves F12 nothing to export. Each
@@ -38,6 +39,29 @@ for row in "${refused_rows[@]}"; do
   events=$(ppdev_port_events)
   [ "$events" = "$expected_events" ] || test_fail "$what: the port saw '$events', expected '$expected_events'"
 done
+
+# --port names the window's source as it names a capture's, over LPTANALYZER_PORT: a port that
+# cannot be had ends the start, one that can is the window's input.
+rm -f "$PPDEV_LOG"
+(cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+  "${PPDEV_PRELOAD[@]}" LPTANALYZER_PORT=sim FAKE_PARPORT_ABSENT=1 timeout 20 "$PPDEV_BINARY" --port /dev/parport0 \
+  >"$work/stdout" 2>"$work/stderr")
+status=$?
+[ "$status" -eq 1 ] || test_fail "--port of an absent port: exit status $status, expected 1; stderr: $(cat "$work/stderr")"
+[ "$(cat "$work/stderr")" = "lptanalyzer: Druckerport /dev/parport0 lässt sich nicht öffnen: nicht vorhanden" ] ||
+  test_fail "--port of an absent port: stderr '$(cat "$work/stderr")'"
+rm -f "$PPDEV_LOG"
+E2E_ARGS=(--port /dev/parport0)
+e2e_start "$PPDEV_BINARY" "${PPDEV_PRELOAD[@]}" LPTANALYZER_PORT=sim
+e2e_wait_until 10 e2e_panel_drawn || test_fail "--port: the first redraw did not come"
+ppdev_title_is "Logikanalysator  4 Kanäle  Druckerport /dev/parport0"
+e2e_press QUIT
+e2e_wait_exit 10
+[ "$E2E_STATUS" -eq 0 ] || test_fail "--port: exit status $E2E_STATUS after QUIT"
+[ "$(ppdev_port_events)" = "open claim release close" ] || test_fail "--port: the port saw '$(ppdev_port_events)'"
+[ "$(e2e_stderr)" = "$(e2e_realtime_line)" ] || test_fail "--port: stderr '$(e2e_stderr)'"
+ppdev_stop_display
+E2E_ARGS=()
 
 # --- LPTANALYZER_PORT unset: the port when it can be had, else the generator --------------------
 # The terminal gets one line that names the generator and why the port was passed over.
