@@ -7,6 +7,8 @@
 #   test_need sigrok-cli            # skips the test (77) when a tool is missing
 #   test_fail "what went wrong"     # exit 1 with the message (tests/support/script_support.sh)
 #   vcd_read trigger burst.vcd      # the dump's parts (tests/support/vcd_reader.py)
+#   capture_unharmed all.vcd        # $WHOLE_BURSTS, $UNHARMED_SERIAL, $UNHARMED_PRINTER
+#   capture_whole_bursts all.vcd 6  # at least 6 whole bursts, unless the dump says it lost samples
 
 # shellcheck source=../support/script_support.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../support/script_support.sh"
@@ -32,6 +34,25 @@ capture_decode_parallel() {
   for bit in 0 1 2 3 4 5 6 7; do channels+=":d$bit=d$bit"; done
   sigrok-cli -I vcd -i "$1" -P "parallel:$channels" -A parallel=items 2>sigrok.err |
     python3 -c 'import sys; print(bytes.fromhex("".join(l.split(": ")[1].strip() for l in sys.stdin if ": " in l)).decode("latin-1"), end="")'
+}
+
+# capture_unharmed DUMP: how many of the generator's bursts the dump holds whole (WHOLE_BURSTS),
+# and how many of them a decoder must read because the machine did not hold the sampling up at one
+# of their changes: UNHARMED_SERIAL for the text on select, UNHARMED_PRINTER for the bytes on
+# nstrobe and d0..d7 ("-" where the dump lacks those wires).
+capture_unharmed() {
+  local counts
+  counts=$(vcd_read bursts "$1") || test_fail "no bursts read from $1"
+  # shellcheck disable=SC2034  # for the scripts that source this
+  read -r WHOLE_BURSTS UNHARMED_SERIAL UNHARMED_PRINTER <<<"$counts"
+}
+
+# capture_whole_bursts DUMP AT_LEAST: the dump holds at least that many whole bursts, unless it
+# says that samples were lost (a writer held up by a busy machine): then at least one.
+capture_whole_bursts() {
+  local wanted=$2
+  if vcd_read comments "$1" | grep -q ' samples lost in all$'; then wanted=1; fi
+  [ "$WHOLE_BURSTS" -ge "$wanted" ] || test_fail "$1 holds $WHOLE_BURSTS whole bursts, expected $wanted"
 }
 
 # capture_count TEXT: how many times the generator's text stands in TEXT.

@@ -627,4 +627,34 @@ TEST_F(FakeParport, LogsEveryClaimReleaseAndClose) {
   }
 }
 
+// The release line's figures: the mean spacing of the reads within captures, and the same with
+// the reads the machine held up (a pause of 2 ms between reads counts there; one of 60 ms, an idle
+// window's pace, nowhere).
+TEST_F(FakeParport, TheReleaseTellsTheTimePerReadWithAndWithoutHoldUps) {
+  std::remove(Path("log").c_str());
+  const ProbeRun run = Probe({{"FAKE_PARPORT_LOG", Path("log")}, {"FAKE_PARPORT_READ_NS", "2000"}}, "/dev/parport0",
+                             {"open", "claim", "reads:100", "pause:2000", "reads:100", "pause:60000", "reads:100",
+                              "release", "close"});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  double spacing = 0, heldUp = 0;
+  unsigned long long reads = 0;
+  for (const std::string& line : ReadLines(Path("log"))) {
+    if (!line.starts_with("release ")) continue;
+    ASSERT_EQ(std::sscanf(line.c_str(), "release fd=%*d spacing_ns=%lf reads=%llu held_up_ns=%lf", &spacing, &reads,
+                          &heldUp),
+              3)
+        << line;
+  }
+  // 297 spacings of a read each (the first read of each run follows the pause); a busy machine may
+  // hold a read up beyond the limit, so a few fewer.
+  EXPECT_LE(reads, 297u);
+  EXPECT_GE(reads, 280u);
+  EXPECT_GE(spacing, 2000.0);
+  EXPECT_LT(spacing, 2000.0 * 1.5);
+  // 298 spacings, one of them the pause of 2 ms (and the probe's own time around it); the pause of
+  // 60 ms is not among them.
+  EXPECT_GE(heldUp, (297 * 2000.0 + 2000000) / 298);
+  EXPECT_LT(heldUp, (297 * 2000.0 + 2000000 + 60000000) / 299);
+}
+
 }  // namespace

@@ -79,10 +79,11 @@ ppdev_export_vcd() {
   echo "$vcd"
 }
 
-# ppdev_read_spacing: the port's true time per read, in ns, as the fake logged it at the release
-# (the mean spacing of the reads within captures).
+# ppdev_read_spacing: the port's true time per read, in ns, as the fake logged it at the release:
+# the mean spacing of the reads within captures, and the same with the reads the machine held up
+# ("1384.498 1391.020").
 ppdev_read_spacing() {
-  sed -n 's/^release .*spacing_ns=\([0-9.]*\).*/\1/p' "$PPDEV_LOG" | tail -n 1
+  sed -n 's/^release .*spacing_ns=\([0-9.]*\) .*held_up_ns=\([0-9.]*\).*/\1 \2/p' "$PPDEV_LOG" | tail -n 1
 }
 
 # ppdev_within VALUE EXPECTED PERCENT: VALUE lies within PERCENT % of EXPECTED.

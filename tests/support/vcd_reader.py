@@ -13,6 +13,10 @@ usage: vcd_reader.py COMMAND FILE [ARGS]   (FILE - reads the standard input)
   first-change FILE WIRE VALUE  the first time after #0, in ns, at which WIRE takes VALUE;
                                 nothing when it never does
   changes FILE                  every value from #0 on, "TIME_NS WIRE VALUE" a line
+  bursts FILE                   the signal generator's bursts the dump holds whole, and how many
+                                of them came through the sampling unharmed for a decoder of the
+                                serial text and for one of the printer's bytes: "20 18 -" (see
+                                bursts())
 
 Times in ns are whole numbers where the unit allows (1 ns and coarser), else decimals. A file that
 is no dump, a wire the dump does not have, or a comment that is not there ends with a message on
@@ -153,6 +157,86 @@ def first_change(dump, name, wanted):
     return None
 
 
+# The signal generator's burst, as its header (src/ports/signal_generator.h) describes it: the text
+# as serial frames at 9600 baud (a start bit, 8 data bits from the lowest, a stop bit, then one bit
+# of rest), and the same bytes to a printer: each on D0-D7 from its start bit to the next one's,
+# nStrobe low in the first half of its stop bit.
+GENERATOR_TEXT = b"Hallo Druckerport!\r\n"
+BIT_NS = Fraction(10**9, 9600)
+BITS_PER_BYTE = 11
+# A change this much later or earlier than the generator made it, against the burst's first start
+# bit, was held up by the machine: within it, the start bit and a data bit of one frame are at most
+# 40 us apart from where they belong, short of half a bit (52 us), where a decoder reads a bit.
+HELD_UP_NS = 20000
+
+
+def generator_changes():
+    """The times (ns after the first start bit) at which each wire of the burst changes."""
+    serial, level = [], 1
+    for k, byte in enumerate(GENERATOR_TEXT):
+        frame = [0] + [(byte >> b) & 1 for b in range(8)] + [1, 1]
+        for i, bit in enumerate(frame):
+            if bit != level:
+                serial.append((BITS_PER_BYTE * k + i) * BIT_NS)
+                level = bit
+    strobe = [t for k in range(len(GENERATOR_TEXT))
+              for t in ((BITS_PER_BYTE * k + 9) * BIT_NS, (BITS_PER_BYTE * k + Fraction(19, 2)) * BIT_NS)]
+    data = {}
+    for bit in range(8):
+        before, times = 0, []
+        for k, byte in enumerate(list(GENERATOR_TEXT) + [0]):
+            if (byte >> bit) & 1 != before:
+                times.append(BITS_PER_BYTE * k * BIT_NS)
+                before = (byte >> bit) & 1
+        data[f"d{bit}"] = times
+    return {"select": serial, "nstrobe": strobe, **data}
+
+
+def bursts(dump):
+    """The generator's bursts that the dump holds whole, and how many of them came through the
+    sampling unharmed for a decoder of the serial text on select and for one of the printer's
+    bytes on nstrobe and d0..d7: "WHOLE SERIAL PRINTER" ("-" for a decoder whose wires the dump
+    lacks).
+
+    A burst is the stretch in which Busy says so (busy_raw 1, or the pin busy 0); whole when it
+    begins after #0 and ends before the dump does. The machine that holds the sampling up shows a
+    change late (the read after the hold-up took it) or not at all (a pulse fell into it).
+    Unharmed: every change the generator made on the decoder's wires is there, each within
+    HELD_UP_NS of its time after the burst's first start bit."""
+    if "busy_raw" in dump.wires.values():
+        wire, level = "busy_raw", "1"
+    elif "busy" in dump.wires.values():
+        wire, level = "busy", "0"
+    else:
+        raise VcdError("no busy_raw or busy wire to find the bursts by")
+    dump.wire("select")
+    expected = generator_changes()
+    decoders = {"serial": ["select"], "printer": ["nstrobe"] + [f"d{b}" for b in range(8)]}
+    present = {name: all(w in dump.wires.values() for w in wires) for name, wires in decoders.items()}
+    whole = []
+    start, inside = None, {}  # the burst under way: its start (units), its changes (wire -> ns)
+    for time, name, value in dump.changes:
+        if name == wire and value == level and time > 0:
+            start, inside = time, {}
+        elif start is not None and name == wire:
+            whole.append(inside)
+            start = None
+        elif start is not None:
+            inside.setdefault(name, []).append(dump.ns(time - start))
+    unharmed = {name: 0 for name in decoders}
+    for burst in whole:
+        first = burst.get("select", [None])[0]
+        for name, wires in decoders.items():
+            if first is None or not present[name]:
+                continue
+            unharmed[name] += all(
+                len(burst.get(w, [])) == len(expected[w]) and
+                all(abs(t - first - e) <= HELD_UP_NS for t, e in zip(burst.get(w, []), expected[w]))
+                for w in wires)
+    counts = [str(unharmed[name]) if present[name] else "-" for name in decoders]
+    return f"{len(whole)} {' '.join(counts)}"
+
+
 def main(argv):
     commands = {
         "timescale": (0, lambda d: d.timescale),
@@ -162,6 +246,7 @@ def main(argv):
         "initial": (1, initial),
         "first-change": (2, first_change),
         "changes": (0, lambda d: "\n".join(f"{ns_text(d.ns(t))} {w} {v}" for t, w, v in d.changes) or None),
+        "bursts": (0, bursts),
     }
     if len(argv) < 3 or argv[1] not in commands or len(argv) != 3 + commands[argv[1]][0]:
         sys.stderr.write(__doc__)
