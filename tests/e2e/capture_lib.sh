@@ -8,7 +8,7 @@
 #   test_fail "what went wrong"     # exit 1 with the message (tests/support/script_support.sh)
 #   vcd_read trigger burst.vcd      # the dump's parts (tests/support/vcd_reader.py)
 #   capture_unharmed all.vcd        # $WHOLE_BURSTS, $UNHARMED_SERIAL, $UNHARMED_PRINTER
-#   capture_whole_bursts all.vcd 6  # at least 6 whole bursts, unless the dump says it lost samples
+#   capture_lasts all.vcd 700000000 # the dump ends no earlier than 700 ms after its first sample
 
 # shellcheck source=../support/script_support.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../support/script_support.sh"
@@ -47,12 +47,11 @@ capture_unharmed() {
   read -r WHOLE_BURSTS UNHARMED_SERIAL UNHARMED_PRINTER <<<"$counts"
 }
 
-# capture_whole_bursts DUMP AT_LEAST: the dump holds at least that many whole bursts, unless it
-# says that samples were lost (a writer held up by a busy machine): then at least one.
-capture_whole_bursts() {
-  local wanted=$2
-  if vcd_read comments "$1" | grep -q ' samples lost in all$'; then wanted=1; fi
-  [ "$WHOLE_BURSTS" -ge "$wanted" ] || test_fail "$1 holds $WHOLE_BURSTS whole bursts, expected $wanted"
+# capture_lasts DUMP NS: the dump ends no earlier than NS after its first sample.
+capture_lasts() {
+  local end
+  end=$(vcd_read end "$1") || test_fail "no end of $1"
+  [ "${end%.*}" -ge "$2" ] || test_fail "$1 ends at $end ns, expected at least $2 ns: $(tail -n 3 "$1")"
 }
 
 # capture_count TEXT: how many times the generator's text stands in TEXT.

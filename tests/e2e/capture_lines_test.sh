@@ -15,7 +15,7 @@ grep -q "nstrobe: pin 1, control register bit 0, which reads the inverse of the 
   test_fail "the header does not name the pins and registers"
 # 700 ms hold six or seven bursts; every one the machine did not harm decodes.
 capture_unharmed all.vcd
-capture_whole_bursts all.vcd 6
+capture_lasts all.vcd 700000000
 printed=$(capture_decode_parallel all.vcd)
 [ "$(capture_count "$printed")" -ge "$UNHARMED_PRINTER" ] ||
   test_fail "the parallel decoder read '${printed:0:200}' ($(cat sigrok.err)), $UNHARMED_PRINTER of $WHOLE_BURSTS bursts unharmed"

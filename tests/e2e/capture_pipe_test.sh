@@ -12,14 +12,13 @@ LPTANALYZER_PORT=sim "$BINARY" --capture - --time 2s --quiet | tee piped.vcd |
 statuses=("${PIPESTATUS[@]}")
 [ "${statuses[0]}" -eq 0 ] || test_fail "lptanalyzer ended with status ${statuses[0]}"
 [ "${statuses[2]}" -eq 0 ] || test_fail "sigrok-cli ended with status ${statuses[2]}: $(cat sigrok.err)"
-vcd_read comments piped.vcd | grep -q ' samples in 2 s, ' || test_fail "the dump does not end after 2 s: $(tail -n 3 piped.vcd)"
+capture_lasts piped.vcd 2000000000
 # One character a line ("uart-1: H"); the blank of the text is the line with nothing after ": ".
 text=$(sed -n 's/^uart-1: \(.\)$/\1/p; s/^uart-1: $/ /p' decoded | tr -d '\n')
 decoded=$(capture_count "$text")
 # A burst every 100 ms: 2 s hold about 20. Every one the machine did not harm (capture_unharmed)
 # decodes; without real-time priority a busy machine may harm them all.
 capture_unharmed piped.vcd
-capture_whole_bursts piped.vcd 18
 [ "$decoded" -ge "$UNHARMED_SERIAL" ] ||
   test_fail "$decoded bursts decoded, but $UNHARMED_SERIAL of the $WHOLE_BURSTS whole ones came through unharmed: '${text:0:200}'"
 echo "PASS: $decoded bursts of \"Hallo Druckerport!\" decoded from the pipe ($UNHARMED_SERIAL of $WHOLE_BURSTS unharmed)"

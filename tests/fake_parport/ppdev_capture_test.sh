@@ -37,7 +37,8 @@ said() {  # FILE TEXT...: FILE holds exactly the line "lptanalyzer: TEXT"
   shift
   [ "$(cat "$file")" = "lptanalyzer: $*" ] || test_fail "said '$(cat "$file")', not 'lptanalyzer: $*'"
 }
-written='Abtastwerte geschrieben \([0-9]+ ms\), bis zum letzten guten Lesen; der Kommentar am Ende nennt den Fehler$'
+# 50,000 reads take about 69 ms; a busy machine that holds an ordinary thread up makes it seconds.
+written='Abtastwerte geschrieben \(([0-9]+ ms|[0-9]+,[0-9] s)\), bis zum letzten guten Lesen; der Kommentar am Ende nennt den Fehler$'
 
 capture - --quiet >stdout.vcd 2>stdout.err
 status=$?

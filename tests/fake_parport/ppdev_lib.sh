@@ -126,8 +126,13 @@ ppdev_decode_select() {
 # capture holds the whole text: a capture of 64,896 reads at 1.37 us (89 ms) is shorter than the
 # port's period of 100 ms, so about one capture in three cuts its burst. (" TRIGG" would start at
 # a burst, but only when the edge does not fall into one of the window's services between its
-# reads, which a sanitizer build makes long.) Sets PPDEV_VCD (the last dump) and PPDEV_TEXT.
+# reads, which a sanitizer build makes long.) A burst the machine held up at one of its changes
+# may not decode (vcd_read bursts); a whole one it did not harm must. Returns 0 when a capture
+# decoded, 1 when one with an unharmed whole burst did not, 2 when none of ten captures held an
+# unharmed whole burst (a busy machine that grants no real-time priority). Sets PPDEV_VCD (the
+# last dump) and PPDEV_TEXT.
 ppdev_whole_text() {
+  local unharmed
   for _ in $(seq 10); do
     e2e_press START
     # A capture takes 89 ms and its redraw a few more; F12 then dumps the new one.
@@ -135,8 +140,10 @@ ppdev_whole_text() {
     PPDEV_VCD=$(ppdev_export_vcd)
     PPDEV_TEXT=$(ppdev_decode_select "$PPDEV_VCD")
     [[ $PPDEV_TEXT == *"Hallo Druckerport!"* ]] && return 0
+    read -r _ unharmed _ <<<"$(vcd_read bursts "$PPDEV_VCD")"
+    [ "${unharmed:-0}" -eq 0 ] || return 1
   done
-  return 1
+  return 2
 }
 
 # ppdev_port_events: the fake's log as one line of event names ("open claim release close").

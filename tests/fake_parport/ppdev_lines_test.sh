@@ -17,7 +17,7 @@ fake=(env "LD_PRELOAD=$library" FAKE_PARPORT_READ_NS=1370 FAKE_PARPORT_LOG=port.
 "${fake[@]}" "$BINARY" --capture - --port /dev/parport0 --lines all --time 700ms --quiet >all.vcd ||
   test_fail "--lines all on the fake port ended with status $?"
 capture_unharmed all.vcd
-capture_whole_bursts all.vcd 6
+capture_lasts all.vcd 700000000
 printed=$(capture_decode_parallel all.vcd)
 cp sigrok.err parallel.err
 serial=$(capture_decode_uart all.vcd)

@@ -13,6 +13,7 @@ usage: vcd_reader.py COMMAND FILE [ARGS]   (FILE - reads the standard input)
   first-change FILE WIRE VALUE  the first time after #0, in ns, at which WIRE takes VALUE;
                                 nothing when it never does
   changes FILE                  every value from #0 on, "TIME_NS WIRE VALUE" a line
+  end FILE                      the dump's last time stamp, in ns: where it ends
   bursts FILE                   the signal generator's bursts the dump holds whole, and how many
                                 of them came through the sampling unharmed for a decoder of the
                                 serial text and for one of the printer's bytes: "20 18 -" (see
@@ -42,6 +43,7 @@ class Dump:
         self.comments = []     # the raw text of each $comment block
         self.wires = {}        # identifier code -> wire name
         self.changes = []      # (time in units, wire name, value)
+        self.end = None        # the last time stamp, in units
         self._parse(text)
 
     def _parse(self, text):
@@ -70,6 +72,7 @@ class Dump:
                     time = int(token[1:])
                 except ValueError:
                     raise VcdError(f"no time: {token}") from None
+                self.end = time
             elif token in ("$end", "$dumpvars", "$dumpall", "$dumpon", "$dumpoff"):
                 pass
             elif token[0] in "01xXzZ" and len(token) > 1:
@@ -247,6 +250,7 @@ def main(argv):
         "first-change": (2, first_change),
         "changes": (0, lambda d: "\n".join(f"{ns_text(d.ns(t))} {w} {v}" for t, w, v in d.changes) or None),
         "bursts": (0, bursts),
+        "end": (0, lambda d: ns_text(d.ns(d.end)) if d.end is not None else None),
     }
     if len(argv) < 3 or argv[1] not in commands or len(argv) != 3 + commands[argv[1]][0]:
         sys.stderr.write(__doc__)

@@ -92,6 +92,7 @@ class VcdReaderTest(unittest.TestCase):
         self.assertEqual(changes[:3], ["0 select 1", "0 paper_end 0", "0 busy_raw 0"])
         self.assertEqual(changes[-1], "2000000 select 1")
         self.assertEqual(len(changes), 7)
+        self.assertEqual(self.answer("end"), "2000100\n")
 
     def test_finer_units_give_decimals(self):
         fine = DUMP.replace("$timescale 100 ns $end", "$timescale 10 ps $end")
