@@ -53,8 +53,8 @@ decoded=$?
 [ "$decoded" -eq 0 ] || echo "note: the machine held every one of ten captures up within its burst"
 read -r measured kind <<<"$(vcd_read period "$PPDEV_VCD")"
 [ "$kind" = measured ] || test_fail "the dump of a capture names its period as '$kind'"
-ppdev_within "$measured" "$read_ns" 15 ||
-  test_fail "the capture measured $measured ns a sample, expected about $read_ns ns"
+ppdev_measured_period_fits "$measured" "$PPDEV_VCD" "$read_ns" ||
+  test_fail "the capture measured $measured ns a sample, expected about $read_ns ns (gaps named, their time, more: $(vcd_read gaps "$PPDEV_VCD"))"
 
 # A loaded recording holds no time: its dump shows the calibrated time per sample.
 ppdev_load_recording RUHE

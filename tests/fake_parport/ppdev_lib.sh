@@ -10,6 +10,7 @@
 #   ppdev_stop_display                     # after the program has ended, before another e2e_start
 #   ppdev_title_is "Logikanalysator  4 Kanäle  Druckerport /dev/parport0"
 #   vcd=$(ppdev_export_vcd); vcd_read period "$vcd"; ppdev_decode_select "$vcd"
+#   ppdev_measured_period_fits 1384.2 "$vcd" 1370   # a capture's measured period fits the read cost
 #   ppdev_port_events                      # "open claim release close"
 
 # shellcheck source=../e2e/lib.sh
@@ -89,6 +90,19 @@ ppdev_read_spacing() {
 # ppdev_within VALUE EXPECTED PERCENT: VALUE lies within PERCENT % of EXPECTED.
 ppdev_within() {
   awk -v v="$1" -v e="$2" -v p="$3" 'BEGIN { d = v - e; if (d < 0) d = -d; exit !(d <= e * p / 100) }'
+}
+
+# ppdev_measured_period_fits PERIOD VCD READ_NS: the period a dump of a capture (64,896 samples)
+# measured fits a port that reads in READ_NS: no shorter than a read, and no more than 15 % longer
+# (the fake's own overhead, the machine's short hold-ups) unless the dump names hold-ups that make
+# up the rest or counts more than it names (a busy machine holds an ordinary thread up for
+# milliseconds, and the time lost stays lost, as on a real port).
+ppdev_measured_period_fits() {
+  local held more
+  read -r _ held more <<<"$(vcd_read gaps "$2")"
+  [ -n "$more" ] || return 1
+  awk -v p="$1" -v r="$3" -v held="$held" -v more="$more" -v n=64896 \
+    'BEGIN { exit !(p >= r * 0.99 && (p <= r * 1.15 || more > 0 || p * n <= r * 1.15 * n + held)) }'
 }
 
 # ppdev_read_row ROW COLOUR: the text of a screen row as its cells of that colour show it.

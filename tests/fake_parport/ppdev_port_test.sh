@@ -48,8 +48,9 @@ decoded=$?
 [ "$decoded" -eq 0 ] || echo "note: the machine held every one of ten captures up within its burst"
 read -r period kind <<<"$(vcd_read period "$PPDEV_VCD")"
 [ "$kind" = measured ] || test_fail "the dump names its period as '$kind', expected measured"
-# (15 %: a machine under load holds the reads up for milliseconds; 2 us, the start value, is 46 % off.)
-ppdev_within "$period" "$read_ns" 15 || test_fail "the dump names $period ns a sample, expected about $read_ns ns"
+# (2 us, the start value, is 46 % off.)
+ppdev_measured_period_fits "$period" "$PPDEV_VCD" "$read_ns" ||
+  test_fail "the dump names $period ns a sample, expected about $read_ns ns (gaps named, their time, more: $(vcd_read gaps "$PPDEV_VCD"))"
 
 # " QUIT ": status 0, and the port handed back before its descriptor closed.
 e2e_press QUIT

@@ -14,6 +14,8 @@ usage: vcd_reader.py COMMAND FILE [ARGS]   (FILE - reads the standard input)
                                 nothing when it never does
   changes FILE                  every value from #0 on, "TIME_NS WIRE VALUE" a line
   end FILE                      the dump's last time stamp, in ns: where it ends
+  gaps FILE                     the gaps the dump names, their stretches in all (ns), and how many
+                                more it counts without naming them: "10 52310 336"
   bursts FILE                   the signal generator's bursts the dump holds whole, and how many
                                 of them came through the sampling unharmed for a decoder of the
                                 serial text and for one of the printer's bytes: "20 18 -" (see
@@ -142,6 +144,21 @@ def trigger(dump):
     raise VcdError("no trigger comment")
 
 
+def gaps(dump):
+    named = re.compile(r"gap: (?:no read for|samples \d+ to \d+ took) ([0-9.]+) (s|ms|us|ns|ps)")
+    more = re.compile(r"(\d+) more gaps")
+    count, total, unnamed = 0, Fraction(0), 0
+    for line in dump.comment_lines():
+        m = named.match(line)
+        if m:
+            count += 1
+            total += duration_ns(m.group(1), m.group(2))
+        m = more.fullmatch(line)
+        if m:
+            unnamed += int(m.group(1))
+    return f"{count} {ns_text(total)} {unnamed}"
+
+
 def initial(dump, name):
     dump.wire(name)
     for time, wire, value in dump.changes:
@@ -250,6 +267,7 @@ def main(argv):
         "first-change": (2, first_change),
         "changes": (0, lambda d: "\n".join(f"{ns_text(d.ns(t))} {w} {v}" for t, w, v in d.changes) or None),
         "bursts": (0, bursts),
+        "gaps": (0, gaps),
         "end": (0, lambda d: ns_text(d.ns(d.end)) if d.end is not None else None),
     }
     if len(argv) < 3 or argv[1] not in commands or len(argv) != 3 + commands[argv[1]][0]:

@@ -94,6 +94,22 @@ class VcdReaderTest(unittest.TestCase):
         self.assertEqual(len(changes), 7)
         self.assertEqual(self.answer("end"), "2000100\n")
 
+    def test_gaps_named_and_counted(self):
+        self.assertEqual(self.answer("gaps"), "0 0 0\n")
+        held = DUMP.replace("   trigger at sample 1000, 1.37 ms after the first\n", """   trigger at sample 1000, 1.37 ms after the first
+$end
+$comment
+   gap: no read for 40.5 us before sample 47 (about 1.37 us between reads); the system held the sampling up
+$end
+$comment
+   gap: samples 256 to 511 took 1.2 ms instead of about 350.72 us; the system held the sampling up
+$end
+$comment
+   80 more gaps
+""").replace("   interrupted: the capture", "   gap: no read for 2 ms before sample 70000 (about 1.37 us between reads); the system"
+             " held the sampling up\n   5 more gaps\n   interrupted: the capture")
+        self.assertEqual(self.answer("gaps", text=held), "3 3240500 85\n")
+
     def test_finer_units_give_decimals(self):
         fine = DUMP.replace("$timescale 100 ns $end", "$timescale 10 ps $end")
         self.assertEqual(self.answer("first-change", "busy_raw", "1", text=fine), "137\n")
