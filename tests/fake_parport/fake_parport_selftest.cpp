@@ -656,12 +656,15 @@ TEST_F(FakeParport, LogsEveryClaimReleaseAndClose) {
   }
 }
 
-// The release line's figures: the mean spacing of the reads within captures, and the same with
-// the reads the machine held up (a pause of 2 ms between reads counts there; one of 60 ms, an idle
-// window's pace, nowhere).
+// The release line's figures, against the trace of the same reads: the mean spacing of the reads
+// within captures (less than four read costs and 20 us apart), and the same with the reads the
+// machine held up (less than 50 ms apart): a pause of 2 ms between reads counts there, one of
+// 60 ms, an idle window's pace, nowhere.
 TEST_F(FakeParport, TheReleaseTellsTheTimePerReadWithAndWithoutHoldUps) {
   std::remove(Path("log").c_str());
-  const ProbeRun run = Probe({{"FAKE_PARPORT_LOG", Path("log")}, {"FAKE_PARPORT_READ_NS", "2000"}}, "/dev/parport0",
+  const ProbeRun run = Probe({{"FAKE_PARPORT_LOG", Path("log")}, {"FAKE_PARPORT_READ_NS", "2000"},
+                              {"FAKE_PARPORT_TRACE", Path("trace")}},
+                             "/dev/parport0",
                              {"open", "claim", "reads:100", "pause:2000", "reads:100", "pause:60000", "reads:100",
                               "release", "close"});
   ASSERT_EQ(run.status, 0) << run.errors;
@@ -674,16 +677,25 @@ TEST_F(FakeParport, TheReleaseTellsTheTimePerReadWithAndWithoutHoldUps) {
               3)
         << line;
   }
-  // 297 spacings of a read each (the first read of each run follows the pause); a busy machine may
-  // hold a read up beyond the limit, so a few fewer.
-  EXPECT_LE(reads, 297u);
-  EXPECT_GE(reads, 280u);
-  EXPECT_GE(spacing, 2000.0);
-  EXPECT_LT(spacing, 2000.0 * 1.5);
-  // 298 spacings, one of them the pause of 2 ms (and the probe's own time around it); the pause of
-  // 60 ms is not among them.
-  EXPECT_GE(heldUp, (297 * 2000.0 + 2000000) / 298);
-  EXPECT_LT(heldUp, (297 * 2000.0 + 2000000 + 60000000) / 299);
+  std::string header;
+  uint64_t previous = 0, shortSum = 0, shortCount = 0, heldSum = 0, heldCount = 0, longest = 0;
+  for (const TraceLine& line : ReadTrace(Path("trace"), header)) {
+    if (line.what != "s") continue;
+    if (previous != 0) {
+      const uint64_t gap = line.ns - previous;
+      longest = std::max(longest, gap);
+      if (gap < 4 * 2000 + 20000) shortSum += gap, ++shortCount;
+      if (gap < 50000000) heldSum += gap, ++heldCount;
+    }
+    previous = line.ns;
+  }
+  ASSERT_GE(heldCount, 290u);
+  EXPECT_GE(longest, 60000000u) << "the pause of 60 ms";
+  EXPECT_EQ(reads, shortCount);
+  EXPECT_NEAR(spacing, static_cast<double>(shortSum) / static_cast<double>(shortCount), 0.0015);
+  EXPECT_NEAR(heldUp, static_cast<double>(heldSum) / static_cast<double>(heldCount), 0.0015);
+  // The pause of 2 ms (unless a busy machine stretched it past 50 ms) counts with the hold-ups.
+  EXPECT_EQ(heldUp > spacing, heldCount > shortCount);
 }
 
 }  // namespace
