@@ -29,7 +29,7 @@ sigrok-cli -I vcd -i long.vcd -P uart:rx=select:baudrate=9600:format=ascii -A ua
 [ ! -s sigrok.err ] || test_fail "sigrok-cli complained: $(cat sigrok.err)"
 # Every burst the machine did not harm decodes (capture_unharmed).
 capture_unharmed long.vcd
-text=$(sed -n 's/^uart-1: \(.\)$/\1/p; s/^uart-1: $/ /p' decoded | tr -d '\n')
+text=$(capture_uart_text <decoded)
 [ "$(capture_count "$text")" -ge "$UNHARMED_SERIAL" ] ||
   test_fail "$(capture_count "$text") texts decoded from the interrupted dump, $UNHARMED_SERIAL of its $WHOLE_BURSTS bursts unharmed"
 echo "PASS: interrupted after $interrupted samples, read to the end, $(capture_count "$text") texts ($UNHARMED_SERIAL of $WHOLE_BURSTS bursts unharmed)"

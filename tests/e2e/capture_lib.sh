@@ -25,8 +25,13 @@ capture_setup() {
 # as the generator sends it. capture_decode_parallel DUMP: the bytes its parallel decoder reads on
 # d0..d7, clocked by the strobe's falling edge at the pin (nstrobe), as a printer takes them.
 capture_decode_uart() {
-  sigrok-cli -I vcd -i "$1" -P uart:rx=select:baudrate=9600:format=ascii -A uart=rx-data 2>sigrok.err |
-    sed -n 's/^uart-1: \(.\)$/\1/p; s/^uart-1: $/ /p' | tr -d '\n'
+  sigrok-cli -I vcd -i "$1" -P uart:rx=select:baudrate=9600:format=ascii -A uart=rx-data 2>sigrok.err | capture_uart_text
+}
+
+# capture_uart_text: the characters of the UART decoder's annotations on the standard input, one
+# line ("uart-1: H" a character; the blank of the text is the line with nothing after ": ").
+capture_uart_text() {
+  sed -n 's/^uart-1: \(.\)$/\1/p; s/^uart-1: $/ /p' | tr -d '\n'
 }
 
 capture_decode_parallel() {

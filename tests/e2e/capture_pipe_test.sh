@@ -13,8 +13,7 @@ statuses=("${PIPESTATUS[@]}")
 [ "${statuses[0]}" -eq 0 ] || test_fail "lptanalyzer ended with status ${statuses[0]}"
 [ "${statuses[2]}" -eq 0 ] || test_fail "sigrok-cli ended with status ${statuses[2]}: $(cat sigrok.err)"
 capture_lasts piped.vcd 2000000000
-# One character a line ("uart-1: H"); the blank of the text is the line with nothing after ": ".
-text=$(sed -n 's/^uart-1: \(.\)$/\1/p; s/^uart-1: $/ /p' decoded | tr -d '\n')
+text=$(capture_uart_text <decoded)
 decoded=$(capture_count "$text")
 # A burst every 100 ms: 2 s hold about 20. Every one the machine did not harm (capture_unharmed)
 # decodes; without real-time priority a busy machine may harm them all.
