@@ -184,10 +184,13 @@ def first_change(dump, name, wanted):
 GENERATOR_TEXT = b"Hallo Druckerport!\r\n"
 BIT_NS = Fraction(10**9, 9600)
 BITS_PER_BYTE = 11
-# A change this much later or earlier than the generator made it, against the burst's first start
-# bit, was held up by the machine: within it, the start bit and a data bit of one frame are at most
-# 40 us apart from where they belong, short of half a bit (52 us), where a decoder reads a bit.
-HELD_UP_NS = 20000
+# How far apart the delays of the changes that one decoder reads together may be. A serial frame
+# is read from its start bit's edge, each bit in its middle: its edges may be up to half a bit
+# (52 us) later or earlier than the start bit's, 40 us with room for the sampling's own steps. A
+# printer's byte is taken at its strobe: the byte stands from 9 bits before to 2 bits after it
+# (208 us), 150 us with room.
+SERIAL_SPREAD_NS = 40000
+PRINTER_SPREAD_NS = 150000
 
 
 def generator_changes():
@@ -212,6 +215,20 @@ def generator_changes():
     return {"select": serial, "nstrobe": strobe, **data}
 
 
+def decoder_groups(expected):
+    """The changes each decoder reads together, as (wire, index) lists, and how far apart their
+    delays may be: a serial frame's edges; a printer's strobe with the bytes on either side of it."""
+    frame = BITS_PER_BYTE * BIT_NS
+    serial = [[("select", i) for i, t in enumerate(expected["select"]) if k * frame <= t < (k + 1) * frame]
+              for k in range(len(GENERATOR_TEXT))]
+    data = [f"d{b}" for b in range(8)]
+    printer = [[("nstrobe", 2 * k), ("nstrobe", 2 * k + 1)] +
+               [(w, i) for w in data for i, t in enumerate(expected[w]) if t in (k * frame, (k + 1) * frame)]
+               for k in range(len(GENERATOR_TEXT))]
+    return {"serial": (["select"], serial, SERIAL_SPREAD_NS),
+            "printer": (["nstrobe"] + data, printer, PRINTER_SPREAD_NS)}
+
+
 def bursts(dump):
     """The generator's bursts that the dump holds whole, and how many of them came through the
     sampling unharmed for a decoder of the serial text on select and for one of the printer's
@@ -221,8 +238,9 @@ def bursts(dump):
     A burst is the stretch in which Busy says so (busy_raw 1, or the pin busy 0); whole when it
     begins after #0 and ends before the dump does. The machine that holds the sampling up shows a
     change late (the read after the hold-up took it) or not at all (a pulse fell into it).
-    Unharmed: every change the generator made on the decoder's wires is there, each within
-    HELD_UP_NS of its time after the burst's first start bit."""
+    Unharmed for a decoder: every change the generator made on its wires is there, and the delays
+    of the changes it reads together (against the generator's times after the burst's first start
+    bit) lie no further apart than it allows."""
     if "busy_raw" in dump.wires.values():
         wire, level = "busy_raw", "1"
     elif "busy" in dump.wires.values():
@@ -231,8 +249,8 @@ def bursts(dump):
         raise VcdError("no busy_raw or busy wire to find the bursts by")
     dump.wire("select")
     expected = generator_changes()
-    decoders = {"serial": ["select"], "printer": ["nstrobe"] + [f"d{b}" for b in range(8)]}
-    present = {name: all(w in dump.wires.values() for w in wires) for name, wires in decoders.items()}
+    decoders = decoder_groups(expected)
+    present = {name: all(w in dump.wires.values() for w in wires) for name, (wires, _, _) in decoders.items()}
     whole = []
     start, inside = None, {}  # the burst under way: its start (units), its changes (wire -> ns)
     for time, name, value in dump.changes:
@@ -246,13 +264,13 @@ def bursts(dump):
     unharmed = {name: 0 for name in decoders}
     for burst in whole:
         first = burst.get("select", [None])[0]
-        for name, wires in decoders.items():
+        for name, (wires, groups, spread) in decoders.items():
             if first is None or not present[name]:
                 continue
-            unharmed[name] += all(
-                len(burst.get(w, [])) == len(expected[w]) and
-                all(abs(t - first - e) <= HELD_UP_NS for t, e in zip(burst.get(w, []), expected[w]))
-                for w in wires)
+            if any(len(burst.get(w, [])) != len(expected[w]) for w in wires):
+                continue
+            delays = [[burst[w][i] - first - expected[w][i] for w, i in group] for group in groups]
+            unharmed[name] += all(max(d) - min(d) <= spread for d in delays if d)
     counts = [str(unharmed[name]) if present[name] else "-" for name in decoders]
     return f"{len(whole)} {' '.join(counts)}"
 

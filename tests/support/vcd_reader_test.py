@@ -160,10 +160,10 @@ $comment
         printer_wires = ["select", "busy_raw", "nstrobe"] + [f"d{b}" for b in range(8)]
         changes = (burst(0)[1:]                                      # under way at #0: not whole
                    + burst(1 * period)                               # unharmed
-                   + burst(2 * period, late=("select", 30, 30000))   # held up 30 us at a change
-                   + burst(3 * period, late=("select", 30, 15000))   # 15 us: unharmed still
+                   + burst(2 * period, late=("select", 30, 60000))   # a bit's edge 60 us late
+                   + burst(3 * period, late=("select", 30, 30000))   # 30 us: a decoder reads it still
                    + burst(4 * period, swallow=("nstrobe", 6))       # a strobe fell into a hold-up
-                   + burst(5 * period, late=("d3", 2, 40000))        # the printer's byte late
+                   + burst(5 * period, late=("d0", 2, 1000000))      # a byte came after its strobe
                    + burst(6 * period)[:-1])                         # the dump ends within it
         # Whole: the five from the second on. For the serial text the one held up at select is
         # harmed, for the printer's bytes the ones with a strobe missing and a byte late.
