@@ -131,7 +131,11 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
     case Ending::Interrupted:
       if (!r.began) {
         target->Abandon();
-        return Fail(err, "abgebrochen, bevor der Trigger kam; keine Datei geschrieben", InterruptedStatus());
+        // Without a trigger the output begins with the first sample: the signal came before it.
+        return Fail(err,
+                    std::string(o.trigger ? "abgebrochen, bevor der Trigger kam" : "abgebrochen vor dem ersten Abtastwert") +
+                        "; keine Datei geschrieben",
+                    InterruptedStatus());
       }
       break;
     case Ending::Complete:

@@ -221,6 +221,32 @@ TEST(CaptureCommand, AStopSignalEndsTheCaptureWithACompleteFileOrNone) {
   ClearStopSignal();
 }
 
+// A stop signal before the first sample (a busy machine can take that long to start sampling)
+// leaves nothing, and the message names what was not there yet: the trigger, or without one the
+// first sample.
+TEST(CaptureCommand, AStopSignalBeforeTheOutputBeganWritesNothingAndSaysWhatWasMissing) {
+  TempDirectory dir;
+  InstallProcessSignals();
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"--capture", "early.vcd", "--port", "sim", "--quiet"},
+       "lptanalyzer: abgebrochen vor dem ersten Abtastwert; keine Datei geschrieben"},
+      {{"--capture", "early.vcd", "--port", "sim", "--trigger", "busy_raw=r", "--quiet"},
+       "lptanalyzer: abgebrochen, bevor der Trigger kam; keine Datei geschrieben"},
+  };
+  for (const auto& c : cases) {
+    ClearStopSignal();
+    ASSERT_TRUE(NoteStopSignal(SIGTERM));
+    const CommandRun r = Command(c.args);
+    EXPECT_EQ(r.status, 143) << r.err;
+    EXPECT_EQ(FirstLine(WithoutLossWarning(r.err)), c.err);
+    EXPECT_TRUE(DirectoryNames().empty()) << "nothing written, no temporary file left";
+  }
+  ClearStopSignal();
+}
+
 // The input of --vcd is never its own output, and what is no file is not waited for.
 TEST(CaptureCommand, VcdNeverOverwritesItsInputNorWaitsForOne) {
   TempDirectory dir;
