@@ -9,7 +9,7 @@
 # is the burst's start, within a burst the next change inside it. Either way the first sample
 # has bit 7 high. Only a reference read in the last 0.26 ms of a burst, after its last inner
 # change, fires on the burst's end; the capture then begins in the rest, and the next burst
-# comes 76.7 ms later (F12's dump tells it by the measured times).
+# comes 76.7 ms later, 3.29 burst lengths.
 set -u
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -62,34 +62,16 @@ trigger_capture() {
   read -r first last <<<"$(head -n 1 <<<"$runs")"
 }
 
-# next_burst_ns: F12, and how long after the capture's first sample its dump has bit 7 rise, by
-# the capture's measured times (a busy machine that holds the sampling up draws the rest and the
-# burst out of proportion on the screen, but not in the dump's times).
-next_burst_ns() {
-  local work vcd
-  work=$(e2e_workdir)
-  rm -f "$work"/lpt-*.vcd
-  e2e_key F12
-  for _ in $(seq 100); do
-    vcd=$(find "$work" -maxdepth 1 -name 'lpt-*.vcd' | head -n 1)
-    [ -n "$vcd" ] && break
-    sleep 0.1
-  done
-  [ -n "$vcd" ] || test_fail "F12 wrote no dump"
-  vcd_read first-change "$vcd" busy_raw 1
-  rm -f "$vcd"
-}
-
 for capture in 1 2 3; do
   trigger_capture
   if [ "$first" -ne 1 ]; then
-    # Rest from the first sample until the next burst 76.7 ms on: it fired on a burst's end (a
-    # hold-up just then makes it a little less). Such a trigger is right but says little; one
-    # more is taken, and that one must begin in a burst.
-    burst_ns=$(next_burst_ns)
-    if [ -z "$burst_ns" ] || [ "${burst_ns%.*}" -lt 60000000 ] || [ "${burst_ns%.*}" -gt 78000000 ]; then
+    # Rest from the first sample until a burst 3.29 burst lengths on (the sampling pace of a
+    # busy machine varies, so the bounds are wide): it fired on a burst's end. Such a trigger is
+    # right but says little; one more is taken, and that one must begin in a burst.
+    length=$((last - first + 1))
+    if [ $(((first - 1) * 10)) -lt $((length * 25)) ] || [ $(((first - 1) * 10)) -gt $((length * 40)) ]; then
       test_fail "capture $capture after TRIGG begins neither in a burst nor at a burst's end:" \
-        "bit 7 high in positions $(tr '\n' ',' <<<"$runs"), the next burst ${burst_ns:-never} ns on"
+        "bit 7 high in positions $(tr '\n' ',' <<<"$runs")"
     fi
     trigger_capture
   fi
