@@ -42,7 +42,7 @@ std::string PortFailureOutcome(const CaptureOptions& o, const StreamCaptureResul
 
 // What the command says when the file is written: where, how many, how fast, where the trigger is.
 std::string Summary(const CaptureOptions& o, const StreamCaptureResult& r) {
-  std::string text = OutputName(o.output) + " geschrieben: " + GermanCount(r.samples) + " Abtastwerte in " +
+  std::string text = WrittenText(o.output) + ": " + GermanCount(r.samples) + " Abtastwerte in " +
                      GermanSeconds(r.length) + " (" + GermanRate(r.samples, r.length) + ")";
   if (r.triggerSample) text += ", Trigger bei Abtastwert " + GermanCount(*r.triggerSample);
   // Stretches without a read: what the lines did there is not in the file.
@@ -100,7 +100,7 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
   // The port is read on threads of its own, at real-time priority where the system grants it.
   SamplingThreads sampling(clock);
   settings.runner = &sampling;
-  if (!sampling.NotGrantedText().empty()) err << "lptanalyzer: " << sampling.NotGrantedText() << "\n";
+  if (!sampling.NotGrantedText().empty() && !o.quiet) err << "lptanalyzer: " << sampling.NotGrantedText() << "\n";
   // A reader that leaves is noticed at once, even while nothing is written (the trigger awaited).
   settings.checkOutput = [&target] { return target->ReaderGone(); };
   const bool showProgress = progressOnTerminal && !o.quiet;
@@ -140,7 +140,11 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
     case Ending::Interrupted:
       if (!r.began) {
         target->Abandon();
-        return Fail(err, "abgebrochen, bevor der Trigger kam; keine Datei geschrieben", InterruptedStatus());
+        // Without a trigger the output begins with the first sample: the signal came before it.
+        return Fail(err,
+                    std::string(o.trigger ? "abgebrochen, bevor der Trigger kam" : "abgebrochen vor dem ersten Abtastwert") +
+                        "; keine Datei geschrieben",
+                    InterruptedStatus());
       }
       break;
     case Ending::Complete:

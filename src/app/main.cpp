@@ -28,7 +28,14 @@ int main(int argc, char** argv) {
   // the host); the other signals that end a process end it at once, its temporary files removed;
   // SIGPIPE and SIGXFSZ become write errors.
   InstallProcessSignals();
-  if (const auto status = RunCommandLine(argc, argv)) return *status;
+  WindowOptions window;
+  try {
+    if (const auto status = RunCommandLine(argc, argv, window)) return *status;
+  } catch (const std::exception& e) {
+    // What no job reports itself (the sampling threads could not be started).
+    std::cerr << "lptanalyzer: " << e.what() << "\n";
+    return 1;
+  }
   const ScaleSetting scale = ParseScaleSetting(std::getenv("LPTANALYZER_SCALE"));
   if (!scale.complaint.empty()) std::cerr << "lptanalyzer: " << scale.complaint << "\n";
 
@@ -41,7 +48,7 @@ int main(int argc, char** argv) {
   }
   auto pc = std::make_unique<Machine>(*host);
 
-  auto opened = OpenPortSource(std::getenv("LPTANALYZER_PORT"), *host);
+  auto opened = OpenPortSource(window.port ? window.port->c_str() : std::getenv("LPTANALYZER_PORT"), *host);
   if (!opened) {
     host->Shutdown();
     std::cerr << "lptanalyzer: " << FailureText(opened.Why()) << "\n";

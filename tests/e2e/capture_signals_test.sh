@@ -38,13 +38,19 @@ for case in "HUP --continuous 0" "TERM --continuous 0" "QUIT --continuous 0" "HU
   "TERM --samples=100M 143" "QUIT --samples=100M 131"; do
   read -r signal amount expected <<<"$case"
   name="${signal,,}${amount//[-=]/}.vcd"
-  LPTANALYZER_PORT=sim "$BINARY" --capture "$name" "$amount" --quiet &
-  pid=$!
-  started "$name" "$pid" || test_fail "$case: the capture did not start"
-  sleep 0.3
-  kill "-$signal" "$pid"
-  wait "$pid"
-  status=$?
+  # A busy machine can keep a capture from its first sample for longer than the wait: then it
+  # says so and writes nothing, and the case is tried again with a longer wait.
+  for wait_s in 0.3 1 3; do
+    LPTANALYZER_PORT=sim "$BINARY" --capture "$name" "$amount" --quiet 2>capture.err &
+    pid=$!
+    started "$name" "$pid" || test_fail "$case: the capture did not start"
+    sleep "$wait_s"
+    kill "-$signal" "$pid"
+    wait "$pid"
+    status=$?
+    grep -qx 'lptanalyzer: abgebrochen vor dem ersten Abtastwert; keine Datei geschrieben' capture.err || break
+    [ "$status" -eq $((128 + $(kill -l "$signal"))) ] || test_fail "$case: status $status before the first sample"
+  done
   [ "$status" -eq "$expected" ] || test_fail "$case: status $status, not $expected"
   complete_dump "$name" || test_fail "$case: no complete dump under $name"
   [ -z "$(temporary_file "$name")" ] || test_fail "$case: the temporary file was left: $(temporary_file "$name")"

@@ -16,7 +16,7 @@ set -u
 . "$(dirname "$0")/../e2e/capture_lib.sh"
 capture_setup "$1"
 library=$(realpath "${2:?usage: $0 LPTANALYZER_BINARY LIBFAKE_PARPORT}")
-fault="Lesefehler Druckerport /dev/parport0: Input/output error"
+fault="Lesefehler Druckerport /dev/parport0: Ein-/Ausgabefehler"
 # The first of the 50,000 good reads warms the way to the port and is no sample.
 comment="   ended early after 49999 samples: the port stopped reading ($fault); the dump ends at the last good read"
 
@@ -34,13 +34,13 @@ the_dump_stops_short() {
   grep -qxF "${2:-$comment}" "$1" || test_fail "$1 does not end with the fault's comment: $(tail -n 3 "$1")"
   [ "$(tail -n 1 "$1")" = '$end' ] || test_fail "$1 is cut off: $(tail -n 1 "$1")"
 }
-said() {  # FILE TEXT...: FILE holds exactly the line "lptanalyzer: TEXT" (and perhaps the one
-  # about real-time priority)
+said() {  # FILE TEXT...: FILE holds exactly the line "lptanalyzer: TEXT"
   local file=$1
   shift
-  [ "$(capture_said "$file")" = "lptanalyzer: $*" ] || test_fail "said '$(cat "$file")', not 'lptanalyzer: $*'"
+  [ "$(cat "$file")" = "lptanalyzer: $*" ] || test_fail "said '$(cat "$file")', not 'lptanalyzer: $*'"
 }
-# The length as the message gives it: "68 ms", or "1,1 s" for a capture that took a second or more.
+# The length as the message gives it: 50,000 reads take about 69 ms ("69 ms"); a busy machine that
+# holds an ordinary thread up makes it seconds ("1,1 s").
 written='Abtastwerte geschrieben \(([0-9]+ ms|[0-9]+(,[0-9]+)? s)\), bis zum letzten guten Lesen; der Kommentar am Ende nennt den Fehler$'
 
 capture - --quiet >stdout.vcd 2>stdout.err
@@ -103,10 +103,13 @@ said record.err "$fault; nach 49.999 Abtastwerten, eine Aufzeichnung hält aber 
 capture - --trigger ack=0,busy_raw=0 >waiting.vcd 2>waiting.err
 status=$?
 [ "$status" -eq 1 ] || test_fail "while waiting for the trigger: status $status, not 1"
-said waiting.err "$fault; bevor der Trigger kam; nichts geschrieben"
+# Without --quiet the machine's line about the sampling comes first (realtime_line).
+realtime=$(realtime_line "$BINARY") || exit 1
+expected=$(joined_lines "$realtime" "lptanalyzer: $fault; bevor der Trigger kam; nichts geschrieben")
+[ "$(cat waiting.err)" = "$expected" ] || test_fail "while waiting it said '$(cat waiting.err)', not '$expected'"
 [ ! -s waiting.vcd ] || test_fail "something was written before the trigger: $(head -c 200 waiting.vcd)"
 printf 'old\n' >waiting-file.vcd
-capture waiting-file.vcd --trigger ack=0,busy_raw=0 --pretrigger 1000 2>waiting-file.err
+capture waiting-file.vcd --trigger ack=0,busy_raw=0 --pretrigger 1000 --quiet 2>waiting-file.err
 status=$?
 [ "$status" -eq 1 ] || test_fail "while waiting for the trigger, to a file: status $status, not 1"
 said waiting-file.err "$fault; bevor der Trigger kam; keine Datei geschrieben"
@@ -123,8 +126,8 @@ unset_port() {  # FAKE_SETTING... -- ARG...: the program with LPTANALYZER_PORT u
 # what | the fake's settings | the line on stderr ("" for none) | the source the dump names
 unnamed_rows=(
   "port there|FAKE_PARPORT_READ_NS=1500||Druckerport /dev/parport0"
-  "port absent|FAKE_PARPORT_ABSENT=1|Druckerport /dev/parport0 lässt sich nicht öffnen: No such file or directory; Eingang ist der Signalgenerator|Signalgenerator"
-  "port busy|FAKE_PARPORT_CLAIM_ERRNO=EBUSY|Druckerport /dev/parport0 lässt sich nicht belegen: Device or resource busy; Eingang ist der Signalgenerator|Signalgenerator"
+  "port absent|FAKE_PARPORT_ABSENT=1|Druckerport /dev/parport0 lässt sich nicht öffnen: nicht vorhanden; Eingang ist der Signalgenerator|Signalgenerator"
+  "port busy|FAKE_PARPORT_CLAIM_ERRNO=EBUSY|Druckerport /dev/parport0 lässt sich nicht belegen: Gerät oder Ressource belegt; Eingang ist der Signalgenerator|Signalgenerator"
 )
 for row in "${unnamed_rows[@]}"; do
   IFS='|' read -r what fake line source <<<"$row"
@@ -132,7 +135,7 @@ for row in "${unnamed_rows[@]}"; do
   status=$?
   [ "$status" -eq 0 ] || test_fail "$what: status $status, not 0: $(cat unnamed.err)"
   if [ -z "$line" ]; then
-    [ -z "$(capture_said unnamed.err)" ] || test_fail "$what: said '$(cat unnamed.err)'"
+    [ ! -s unnamed.err ] || test_fail "$what: said '$(cat unnamed.err)'"
   else
     said unnamed.err "$line"
   fi
@@ -142,7 +145,7 @@ done
 unset_port FAKE_PARPORT_CLAIM_ERRNO=EBUSY -- named.vcd --port /dev/parport0 --quiet 2>named.err
 status=$?
 [ "$status" -eq 1 ] || test_fail "--port with the port busy: status $status, not 1"
-said named.err "Druckerport /dev/parport0 lässt sich nicht belegen: Device or resource busy"
+said named.err "Druckerport /dev/parport0 lässt sich nicht belegen: Gerät oder Ressource belegt"
 [ ! -e named.vcd ] || test_fail "--port with the port busy wrote a dump"
 
 leftover=$(find . -name '.*' -type f | head -1)

@@ -46,7 +46,7 @@ TEST(OpenPortSource, UnsetTakesTheFirstPortOrElseTheGeneratorAndSaysWhy) {
       ASSERT_TRUE(source->portPassedOver.has_value());
       EXPECT_EQ(*source->portPassedOver, (Failure{Operation::OpenPort, ENOENT, "Druckerport /dev/parport0"}));
       EXPECT_EQ(PassedOverText(*source->portPassedOver, source->source->Name()),
-                "Druckerport /dev/parport0 lässt sich nicht öffnen: No such file or directory; Eingang ist der "
+                "Druckerport /dev/parport0 lässt sich nicht öffnen: nicht vorhanden; Eingang ist der "
                 "Signalgenerator");
     }
   }
@@ -110,7 +110,7 @@ TEST(OpenPortSource, AMissingDeviceIsNamedWithTheSystemsReason) {
   const auto source = OpenPortSource("/dev/parport97", clock);
   ASSERT_FALSE(source);
   EXPECT_EQ(source.Why(), (Failure{Operation::OpenPort, ENOENT, "Druckerport /dev/parport97"}));
-  EXPECT_EQ(FailureText(source.Why()), "Druckerport /dev/parport97 lässt sich nicht öffnen: No such file or directory");
+  EXPECT_EQ(FailureText(source.Why()), "Druckerport /dev/parport97 lässt sich nicht öffnen: nicht vorhanden");
 }
 
 // By its base or by its status register: the same port, the same name (root with the rights to
