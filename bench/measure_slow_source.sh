@@ -20,7 +20,7 @@ source tests/e2e/lib.sh
 e2e_start_xvfb
 
 for pace in sim:1s sim:5ms; do
-  python3 bench/measure_slow_source.py "$program" "$pace" >"$E2E_DIR/$pace.json" ||
+  python3 bench/measure_slow_source.py "$program" "$pace" >"$E2E_DIR/$pace.json" 2>&1 ||
     { echo "| the window at $pace | not measured: $(cat "$E2E_DIR/$pace.json") | |"; continue; }
   python3 - "$E2E_DIR/$pace.json" <<'PY'
 import json, sys

@@ -2,11 +2,8 @@
 
 #include "acquisition/capture_samples.h"
 #include "acquisition/gap_notice.h"
+#include "acquisition/long_capture.h"
 #include "analyzer/analyzer.h"
-
-namespace {
-constexpr uint8_t kEscapeCode = 27;
-}  // namespace
 
 void ImmediateCapture(Analyzer& a) {
   if (CaptureSamples(a, 2)) TellCaptureGaps(a);
@@ -39,6 +36,6 @@ void TriggeredCapture(Analyzer& a) {
         break;
     }
     pc.host.Service();
-    if (pc.keyboard.TakeKeyWithCode(kEscapeCode) || pc.mouse.PressPending()) return;
+    if (LeaveAsked(a)) return;
   }
 }

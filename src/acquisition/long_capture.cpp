@@ -16,6 +16,8 @@ std::string CaptureProgressText(uint64_t read, uint32_t count) {
   return text;
 }
 
+bool LeaveAsked(Analyzer& a) { return a.pc.keyboard.TakeKeyWithCode(kEscapeCode) || a.pc.mouse.PressPending(); }
+
 void LongCapture::Began() { beganNs_.store(a_.pc.host.NowNs(), std::memory_order_relaxed); }
 
 void LongCapture::Aside() {
@@ -37,8 +39,7 @@ void LongCapture::Aside() {
     left_.store(true, std::memory_order_relaxed);
     return;
   }
-  // Other keys wait for the main loop, and so does the click, which the driver holds until read.
-  if (pc.keyboard.TakeKeyWithCode(kEscapeCode) || pc.mouse.PressPending()) left_.store(true, std::memory_order_relaxed);
+  if (LeaveAsked(a_)) left_.store(true, std::memory_order_relaxed);
 }
 
 void LongCapture::Finish() {

@@ -25,6 +25,11 @@ using ScreenFirst = void (*)(Analyzer&);
 // "  517 von 64896": the samples read and those the capture takes, 15 characters.
 std::string CaptureProgressText(uint64_t read, uint32_t count);
 
+// Whether the person at the window asks to leave a wait on the port (TRIGG's, a long capture's):
+// ESC, which is taken, or a click, which the mouse driver keeps for the main loop. Other keys stay
+// waiting. No host service.
+bool LeaveAsked(Analyzer& a);
+
 class LongCapture {
  public:
   static constexpr uint64_t kQuietNs = 500000000;   // what a capture may take without a word
