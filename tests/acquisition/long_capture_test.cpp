@@ -19,7 +19,6 @@
 #include "support/case_names.h"
 #include "support/screen_text.h"
 #include "support/session.h"
-#include "support/test_sources.h"
 
 namespace {
 constexpr uint64_t kMs = HeadlessHost::kMs;
