@@ -45,5 +45,6 @@ class Sampler {
   bool waited_ = false;
   uint64_t taken_ = 0;
   Duration elapsed_;
+  Duration previousStamp_;  // of the last reading, where every reading is stamped
   bool failed_ = false;
 };

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -318,7 +319,8 @@ SamplingThreads::SamplingThreads(Clock& clock, Settings settings)
 
 SamplingThreads::~SamplingThreads() { shared_->EndWorkersFrom(0); }
 
-void SamplingThreads::Run(const std::function<bool()>& step) {
+void SamplingThreads::RunAlongside(const std::function<bool()>& step, uint64_t periodNs,
+                                   const std::function<void()>& aside) {
   Shared& s = *shared_;
   std::lock_guard runLock(s.runMutex);
   s.step = &step;
@@ -347,7 +349,16 @@ void SamplingThreads::Run(const std::function<bool()>& step) {
   s.Call(first, baton);
   {
     std::unique_lock lock(s.doneMutex);
-    s.doneSignal.wait(lock, [&] { return s.done; });
+    if (aside) {
+      const auto period = std::chrono::nanoseconds(periodNs);
+      while (!s.doneSignal.wait_for(lock, period, [&] { return s.done; })) {
+        lock.unlock();
+        aside();
+        lock.lock();
+      }
+    } else {
+      s.doneSignal.wait(lock, [&] { return s.done; });
+    }
   }
   s.step = nullptr;
   if (s.failure) std::rethrow_exception(std::exchange(s.failure, nullptr));

@@ -57,8 +57,10 @@ class SamplingThreads : public StepRunner {
   // sees what the one before wrote; a step takes at most a few milliseconds. The hand-over happens
   // only between steps and only when the other thread is spinning ready, so it never leaves a hole
   // longer than a memory fence between two steps. An exception from a step ends the run and is
-  // thrown here. One Run() at a time: a second caller waits for the first.
-  void Run(const std::function<bool()>& step) override;
+  // thrown here. One Run() at a time: a second caller waits for the first. With an aside, the
+  // caller's thread wakes every periodNs to run it until the run ends.
+  void RunAlongside(const std::function<bool()>& step, uint64_t periodNs,
+                    const std::function<void()>& aside) override;
 
   // SCHED_FIFO granted to the reading threads.
   bool Realtime() const;

@@ -15,8 +15,10 @@
 #include "acquisition/stream_capture.h"
 #include "acquisition/trigger_parser.h"
 #include "host/headless_host.h"
+#include "ports/signal_generator.h"
 #include "ports/steady_clock.h"
 #include "support/kept_sink.h"
+#include "support/manual_clock.h"
 
 namespace {
 
@@ -110,6 +112,56 @@ TEST(ChunkSampler, AFullRingDropsWholeChunksAndTheNextOneSaysHowMany) {
     if (k > 0) {
       EXPECT_GE(c.marks.front().time, taken[k - 1].marks.back().time) << "one time line";
     }
+  }
+}
+
+// The steps on the caller's thread, and the ring emptied once, after the first step at which
+// `emptyAt` samples have been taken: a writer that stalled and caught up again.
+class CatchingUpWriter : public StepRunner {
+ public:
+  CatchingUpWriter(ChunkRing& ring, SamplerControl& control, uint64_t emptyAt)
+      : ring_(ring), control_(control), emptyAt_(emptyAt) {}
+  void RunAlongside(const std::function<bool()>& step, uint64_t, const std::function<void()>&) override {
+    while (step()) {
+      if (emptied_ || control_.taken.load() < emptyAt_) continue;
+      emptied_ = true;
+      while (SampleChunk* c = ring_.ReadSlot()) {
+        taken.push_back(*c);
+        ring_.Release();
+      }
+    }
+  }
+  std::vector<SampleChunk> taken;
+
+ private:
+  ChunkRing& ring_;
+  SamplerControl& control_;
+  uint64_t emptyAt_;
+  bool emptied_ = false;
+};
+
+// A slow source takes one sample a step or none (a step that rests until its deadline): such an
+// empty step between the drops and the next chunk must not lose the count of the drops.
+TEST(ChunkSampler, DropsBeforeAnEmptyStepOfASlowSourceAreToldWithTheNextChunk) {
+  ManualClock clock;
+  SignalGenerator generator(clock, Duration::Milliseconds(10));
+  ChunkRing ring(2);
+  SamplerControl control;
+  control.limit = 6;
+  CatchingUpWriter writer(ring, control, 4);  // samples 0 and 1 fill the ring, 2 and 3 are dropped
+  Sampler sampler(generator, clock, kStatusRegisterOnly, 1);
+  RunChunkSampler(sampler, writer, ring, control);
+  while (SampleChunk* c = ring.ReadSlot()) {
+    writer.taken.push_back(*c);
+    ring.Release();
+  }
+  EXPECT_EQ(control.lost.load(), 2u);
+  ASSERT_EQ(writer.taken.size(), 4u);
+  const uint64_t firsts[] = {0, 1, 4, 5}, lostBefore[] = {0, 0, 2, 0};
+  for (size_t k = 0; k < writer.taken.size(); ++k) {
+    EXPECT_EQ(writer.taken[k].first, firsts[k]) << k;
+    EXPECT_EQ(writer.taken[k].count, 1u) << k;
+    EXPECT_EQ(writer.taken[k].lostBefore, lostBefore[k]) << k;
   }
 }
 

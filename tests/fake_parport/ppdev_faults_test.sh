@@ -13,6 +13,9 @@ set -u
 # shellcheck source=ppdev_lib.sh
 . "$(dirname "$0")/ppdev_lib.sh"
 ppdev_setup "$@"
+light_red='#FF5555'  # 12: the readouts
+# Row 28 of the readouts, from column 65: the marker time and the "*", and no value after it.
+live_state_is_none() { [ "$(ppdev_read_row 28 "$light_red" | cut -c 65-80)" = "Ma: 0  *        " ]; }
 
 # --- a named port that cannot be had: the start ends ------------------------------------------
 # what | the fake's settings | the message on stderr | what the port saw
@@ -90,7 +93,8 @@ for row in "${fallback_rows[@]}"; do
 done
 # --- a port that fails while the program runs: the capture stops, the image stays ------------
 # The first capture (64,896 reads) and a few live readouts work; the reads of START fail. The
-# screen keeps the traces it had and the title says what failed; QUIT still ends with status 0.
+# screen keeps the traces it had and the title says what failed, the live readout shows no value
+# beside its "*" (not the 240 of the failed reads' 0xFF); QUIT still ends with status 0.
 # what | the fake's settings | the title after START | what the port saw (a pattern)
 failing_rows=(
   "read fails|FAKE_PARPORT_FAIL_AFTER=65100|Lesefehler Druckerport /dev/parport0: Ein-/Ausgabefehler|^open claim (read-failed )+release close$"
@@ -113,6 +117,7 @@ for row in "${failing_rows[@]}"; do
   ppdev_title_is "$title"
   [ "$(e2e_region_sum "$E2E_SHOT" 0 19 640 391)" = "$traces" ] ||
     test_fail "$what: the traces changed though the capture failed"
+  e2e_wait_until 5 live_state_is_none || test_fail "$what: row 28 reads '$(ppdev_read_row 28 "$light_red")'"
   e2e_press QUIT
   e2e_wait_exit 10
   [ "$E2E_STATUS" -eq 0 ] || test_fail "$what: exit status $E2E_STATUS after QUIT"
@@ -128,6 +133,7 @@ rm -f "$PPDEV_LOG"
 e2e_start "$PPDEV_BINARY" "${PPDEV_SETTINGS[@]}" FAKE_PARPORT_FAIL_AFTER=0
 e2e_wait_until 10 e2e_panel_drawn || test_fail "never read: the first redraw did not come"
 ppdev_title_is "Lesefehler Druckerport /dev/parport0: Ein-/Ausgabefehler"
+e2e_wait_until 5 live_state_is_none || test_fail "never read: row 28 reads '$(ppdev_read_row 28 "$light_red")'"
 e2e_key F12
 nothing_written() { [[ $(e2e_title) == "lptanalyzer – lpt-"*".vcd nicht geschrieben: noch keine Aufnahme in diesem Lauf (START, TRIGG oder LOAD)" ]]; }
 e2e_wait_until 5 nothing_written || test_fail "never read: after F12 the title reads '$(e2e_title)'"

@@ -496,6 +496,41 @@ TEST(SamplingThreads, AStepsExceptionComesOutOfRunAndTheNextRunWorks) {
   EXPECT_EQ(steps, 5);
 }
 
+// While the steps run on the sampling threads, the caller's thread runs the aside, every period,
+// until the run ends; the aside ends the run through what the steps look at.
+TEST(SamplingThreads, TheAsideRunsOnTheCallersThreadWhileTheStepsGoOnAndCanEndThem) {
+  StepClock clock;
+  SamplingThreads threads(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  std::atomic<bool> stop{false};
+  std::atomic<int> steps{0};
+  std::set<pid_t> asideThreads;
+  std::vector<int> stepsAtAside;
+  threads.RunAlongside(
+      [&] {
+        ++steps;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return !stop.load();
+      },
+      2'000'000,
+      [&] {
+        asideThreads.insert(gettid());
+        stepsAtAside.push_back(steps.load());
+        // Five asides at least, and the steps seen moving between them (a busy machine may hold
+        // the sampling thread up for a while); a bounded while.
+        const bool moved = stepsAtAside.back() > stepsAtAside.front();
+        if ((stepsAtAside.size() >= 5 && moved) || stepsAtAside.size() == 5000) stop = true;
+      });
+  EXPECT_EQ(asideThreads, (std::set<pid_t>{gettid()}));
+  ASSERT_GE(stepsAtAside.size(), 5u);
+  EXPECT_LT(stepsAtAside.size(), 5000u);
+  EXPECT_TRUE(std::is_sorted(stepsAtAside.begin(), stepsAtAside.end()));
+  EXPECT_LT(stepsAtAside.front(), stepsAtAside.back()) << "the steps went on meanwhile";
+  // Without an aside, Run() waits for the steps alone.
+  int plain = 0;
+  threads.Run([&] { return ++plain < 3; });
+  EXPECT_EQ(plain, 3);
+}
+
 TEST(SamplingThreads, BetweenRunsBothThreadsSleep) {
   StepClock clock;
   SamplingThreads threads(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
