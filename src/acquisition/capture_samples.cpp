@@ -6,9 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include "acquisition/capture_image_sink.h"
+#include "capture/capture_image_sink.h"
 #include "acquisition/long_capture.h"
-#include "acquisition/sampler.h"
+#include "capture/sampler.h"
 #include "analyzer/analyzer.h"
 #include "core/german_numbers.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "acquisition/stream_capture.h"
+#include "capture/stream_capture.h"
 #include "app/capture_options.h"
 #include "app/command_output.h"
 #include "app/progress_line.h"
@@ -15,8 +15,8 @@
 #include "ports/sampling_threads.h"
 #include "ports/source_selection.h"
 #include "ports/steady_clock.h"
-#include "recording/recording_capture_sink.h"
-#include "recording/vcd_capture_sink.h"
+#include "capture/recording_capture_sink.h"
+#include "capture/vcd_capture_sink.h"
 
 namespace {
 constexpr const char* kHelpHint = "Hilfe: lptanalyzer --help\n";

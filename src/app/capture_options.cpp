@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "acquisition/trigger_parser.h"
+#include "capture/trigger_parser.h"
 #include "core/failure_text.h"
 #include "ports/source_selection.h"
 

@@ -23,8 +23,8 @@
 #include "core/version.h"
 #include "files/output_target.h"
 #include "files/regular_input.h"
-#include "recording/recording_file.h"
-#include "recording/vcd_writer.h"
+#include "capture/recording_format.h"
+#include "capture/vcd_writer.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "files/process_signals.h"
 #include "ports/sampling_threads.h"
 #include "ports/steady_clock.h"
-#include "recording/recording_file.h"
+#include "capture/recording_format.h"
 #include "core/capture_layout.h"
 #include "support/file_size_limit.h"
 #include "support/temp_directory.h"

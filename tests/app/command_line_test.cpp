@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "recording/recording_file.h"
+#include "capture/recording_format.h"
 #include "app/command_line.h"
-#include "recording/vcd_writer.h"
+#include "capture/vcd_writer.h"
 #include "analyzer/analyzer.h"
 #include "core/version.h"
 #include "support/temp_directory.h"

@@ -1,4 +1,4 @@
-#include "acquisition/chunk_sampler.h"
+#include "capture/chunk_sampler.h"
 
 #include <algorithm>
 #include <memory>

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "acquisition/sample_chunk.h"
+#include "capture/sample_chunk.h"
 #include "core/clock.h"
 #include "ports/port_source.h"
 

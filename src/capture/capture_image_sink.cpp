@@ -1,4 +1,4 @@
-#include "acquisition/capture_image_sink.h"
+#include "capture/capture_image_sink.h"
 
 #include <algorithm>
 #include <cstring>

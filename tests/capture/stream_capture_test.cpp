@@ -10,11 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "acquisition/chunk_sampler.h"
-#include "acquisition/spsc_ring.h"
-#include "acquisition/stream_capture.h"
-#include "acquisition/trigger_parser.h"
-#include "host/headless_host.h"
+#include "capture/chunk_sampler.h"
+#include "capture/spsc_ring.h"
+#include "capture/stream_capture.h"
+#include "capture/trigger_parser.h"
 #include "ports/signal_generator.h"
 #include "ports/steady_clock.h"
 #include "support/kept_sink.h"
@@ -195,7 +194,7 @@ TEST(StreamCapture, TheTriggeredOutputHoldsTheSamplesAroundTheTriggerInOrder) {
 class SlowPort : public PortSourceBase<SlowPort> {
  public:
   static constexpr bool kStamped = true;
-  explicit SlowPort(HeadlessHost& host) : host_(host) {}
+  explicit SlowPort(ManualClock& host) : host_(host) {}
   uint8_t ReadStatus() {
     host_.Advance(reads % kChunkSamples == 0 ? 61370 : 1370);
     readAt.push_back(host_.NowNs());
@@ -206,11 +205,11 @@ class SlowPort : public PortSourceBase<SlowPort> {
   std::vector<uint64_t> readAt;
 
  private:
-  HeadlessHost& host_;
+  ManualClock& host_;
 };
 
 TEST(StreamCapture, EverySampleIsPlacedAtTheTimeOfItsReadAcrossChunksAndHoldUps) {
-  HeadlessHost host;
+  ManualClock host;
   SlowPort port(host);
   KeptSink sink;
   StreamCaptureSettings settings;
@@ -391,7 +390,7 @@ TEST(StreamCapture, APortThatFailsEndsTheOutputAtItsLastGoodRead) {
 class SlowFailingPort : public PortSourceBase<SlowFailingPort> {
  public:
   static constexpr bool kStamped = true;
-  SlowFailingPort(HeadlessHost& host, uint64_t goodReads) : host_(host), goodReads_(goodReads) {}
+  SlowFailingPort(ManualClock& host, uint64_t goodReads) : host_(host), goodReads_(goodReads) {}
   uint8_t ReadStatus() {
     if (reads == goodReads_) {
       host_.Advance(500000);
@@ -412,7 +411,7 @@ class SlowFailingPort : public PortSourceBase<SlowFailingPort> {
   std::vector<uint64_t> readAt;
 
  private:
-  HeadlessHost& host_;
+  ManualClock& host_;
   uint64_t goodReads_;
   bool failed_ = false;
 };
@@ -420,7 +419,7 @@ class SlowFailingPort : public PortSourceBase<SlowFailingPort> {
 // The output ends one read after its last good read, as every run of reads does, not after the
 // read that failed.
 TEST(StreamCapture, TheOutputOfAFailedPortEndsOneReadAfterItsLastGoodRead) {
-  HeadlessHost host;
+  ManualClock host;
   SlowFailingPort port(host, 3 * kChunkSamples + 500);
   KeptSink sink;
   std::atomic<int> interrupt{0};

@@ -1,4 +1,4 @@
-#include "acquisition/sampler.h"
+#include "capture/sampler.h"
 
 uint32_t Sampler::Step(SampleChunk& chunk, uint32_t want) {
   chunk.marks.clear();

@@ -1,9 +1,9 @@
-#include "acquisition/stream_capture.h"
+#include "capture/stream_capture.h"
 
 #include <chrono>
 #include <thread>
 
-#include "acquisition/chunk_sampler.h"
+#include "capture/chunk_sampler.h"
 
 namespace {
 // How long the writer sleeps when the ring is empty: a chunk takes 100 us or more to sample.
