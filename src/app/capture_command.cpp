@@ -64,7 +64,7 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
   SteadyClock clock;
   const char* setting = o.port ? o.port->c_str() : std::getenv("LPTANALYZER_PORT");
   Result<OpenedSource> opened = OpenPortSource(setting, clock);
-  if (!opened) return TellFailure(err, opened.Why());
+  if (!opened) return TellFailure(err, opened.WhatFailed());
   PortSource& source = *opened->source;
   // Also with --quiet: what the capture holds came from a source nobody named.
   if (opened->portPassedOver)
@@ -75,7 +75,7 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
   if (!source.PrepareInputs(registers)) return TellFailure(err, *source.Fault());
 
   Result<OutputTarget> target = OutputTarget::Open(o.output, std::nullopt);
-  if (!target) return TellFailure(err, target.Why());
+  if (!target) return TellFailure(err, target.WhatFailed());
 
   const auto write = [&target](std::string_view text) {
     return target->Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));

@@ -219,7 +219,7 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
 
   std::vector<uint8_t> file;
   FileIdentity input;
-  if (const Outcome failure = ReadRegularFilePrefix(recording, kRecordingFileBytes, file, input))
+  if (const FailureOrNone failure = ReadRegularFilePrefix(recording, kRecordingFileBytes, file, input))
     return TellFailure(err, *failure);
   // The image as after start-up: whatever a short recording does not reach stays zero.
   std::vector<uint8_t> image(kCaptureImageBytes, 0);
@@ -241,9 +241,9 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
   capture.samples = StatusSamples(image.data() + kFirstSampleOffset, kSampleCount);
   capture.timeLine = TimeLine::Periodic(kSampleCount, period);
   Result<OutputTarget> target = OutputTarget::Open(output, input);
-  if (!target) return TellFailure(err, target.Why());
+  if (!target) return TellFailure(err, target.WhatFailed());
   const std::string text = WriteVcd(capture, Now());
-  Outcome failure = target->Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  FailureOrNone failure = target->Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   if (!failure) failure = target->Commit();
   if (failure) {
     target->Abandon();

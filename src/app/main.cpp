@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   auto opened = OpenPortSource(window.port ? window.port->c_str() : std::getenv("LPTANALYZER_PORT"), *host);
   if (!opened) {
     host->Shutdown();
-    std::cerr << "lptanalyzer: " << FailureText(opened.Why()) << "\n";
+    std::cerr << "lptanalyzer: " << FailureText(opened.WhatFailed()) << "\n";
     return 1;
   }
   // The port was not chosen, only hoped for: the terminal says what runs instead, and why.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-Outcome CaptureImageSink::Begin(const SampleStreamStart&) {
+FailureOrNone CaptureImageSink::Begin(const SampleStreamStart&) {
   // Both filled here, on the caller's thread, so that the threads that read the port never
   // allocate or fault in a page (nor leave a heap of their own behind): the samples, and a mark a
   // sample at most and the end.
@@ -15,7 +15,7 @@ Outcome CaptureImageSink::Begin(const SampleStreamStart&) {
   return std::nullopt;
 }
 
-Outcome CaptureImageSink::Append(const SampleBlock& block) {
+FailureOrNone CaptureImageSink::Append(const SampleBlock& block) {
   if (block.samples.empty() || block.First() >= count_) return std::nullopt;
   const size_t n = std::min<size_t>(block.samples.size(), count_ - block.First());
   uint8_t* to = staged_.data() + block.First();
@@ -25,7 +25,7 @@ Outcome CaptureImageSink::Append(const SampleBlock& block) {
   return std::nullopt;
 }
 
-Outcome CaptureImageSink::End(const SampleStreamEnd& end) {
+FailureOrNone CaptureImageSink::End(const SampleStreamEnd& end) {
   complete_ = filled_ == count_ && !end.fault;
   if (complete_) {
     std::memcpy(image_, staged_.data(), count_);

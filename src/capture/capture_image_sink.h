@@ -17,15 +17,15 @@ class CaptureImageSink : public SampleSink {
   // `image`: where sample 0 goes (image offset 16); `count` samples make the capture.
   CaptureImageSink(uint8_t* image, uint32_t count) : image_(image), count_(count) {}
 
-  Outcome Begin(const SampleStreamStart& start) override;
-  Outcome Append(const SampleBlock& block) override;
+  FailureOrNone Begin(const SampleStreamStart& start) override;
+  FailureOrNone Append(const SampleBlock& block) override;
   // The capture begins just after the trigger's edge: the trigger is its first sample, noted by
   // the command that waited for it.
-  Outcome Trigger(uint64_t) override { return std::nullopt; }
-  Outcome Lost(uint64_t, uint64_t) override { return std::nullopt; }
+  FailureOrNone Trigger(uint64_t) override { return std::nullopt; }
+  FailureOrNone Lost(uint64_t, uint64_t) override { return std::nullopt; }
   // The window finds its capture's gaps in the whole time line.
-  Outcome Gap(const ::Gap&) override { return std::nullopt; }
-  Outcome End(const SampleStreamEnd& end) override;
+  FailureOrNone Gap(const ::Gap&) override { return std::nullopt; }
+  FailureOrNone End(const SampleStreamEnd& end) override;
 
   // After End: whether all samples came (and went into the image), and their time line.
   bool Complete() const { return complete_; }

@@ -15,7 +15,7 @@ std::optional<uint64_t> CaptureSelection::TriggerSample() const {
   return *trigger_ - start_;
 }
 
-bool CaptureSelection::Check(Outcome failure) {
+bool CaptureSelection::Check(FailureOrNone failure) {
   if (!failure) return true;
   failure_ = std::move(failure);
   state_ = State::Failed;
@@ -169,7 +169,7 @@ bool CaptureSelection::TellGaps() {
   return true;
 }
 
-Outcome CaptureSelection::Finish(bool interrupted, const std::optional<Failure>& fault) {
+FailureOrNone CaptureSelection::Finish(bool interrupted, const std::optional<Failure>& fault) {
   if (!began_ || state_ == State::Failed) return failure_;
   gapWatch_.Finish(found_);
   if (!TellGaps()) return failure_;

@@ -13,16 +13,16 @@
 
 class RecordingCaptureSink : public SampleSink {
  public:
-  using Writer = std::function<Outcome(std::string_view)>;
+  using Writer = std::function<FailureOrNone(std::string_view)>;
   explicit RecordingCaptureSink(Writer write);
 
-  Outcome Begin(const SampleStreamStart&) override { return std::nullopt; }
-  Outcome Append(const SampleBlock& block) override;
-  Outcome Trigger(uint64_t) override { return std::nullopt; }
-  Outcome Gap(const ::Gap&) override { return std::nullopt; }
-  Outcome Lost(uint64_t first, uint64_t count) override;
+  FailureOrNone Begin(const SampleStreamStart&) override { return std::nullopt; }
+  FailureOrNone Append(const SampleBlock& block) override;
+  FailureOrNone Trigger(uint64_t) override { return std::nullopt; }
+  FailureOrNone Gap(const ::Gap&) override { return std::nullopt; }
+  FailureOrNone Lost(uint64_t first, uint64_t count) override;
   // Writes the recording when it holds all its samples; else nothing (see Complete()).
-  Outcome End(const SampleStreamEnd& end) override;
+  FailureOrNone End(const SampleStreamEnd& end) override;
   bool Complete() const { return filled_ == kSamples; }
 
   // The paragraph the window's start-up gives the capture buffer; the file names it, LOAD ignores it.

@@ -10,7 +10,7 @@ std::string WriteVcd(const Capture& capture, const WallTime& date) {
   VcdCaptureSink sink(
       [&out](std::string_view text) {
         out += text;
-        return Outcome();
+        return FailureOrNone();
       },
       date, capture.samples.size() + 1);
   sink.Begin({capture.sourceName, capture.lines, capture.timeLine.Measured()});
@@ -29,7 +29,7 @@ std::string WriteVcd(const Capture& capture, const WallTime& date) {
   return out;
 }
 
-Outcome WriteVcdFile(const std::string& path, const Capture& capture, const WallTime& date) {
+FailureOrNone WriteVcdFile(const std::string& path, const Capture& capture, const WallTime& date) {
   const std::string text = WriteVcd(capture, date);
   return WriteFileAtomically(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }

@@ -38,7 +38,7 @@ struct Failure {
 };
 
 // No failure, or the one that ended the operation.
-using Outcome = std::optional<Failure>;
+using FailureOrNone = std::optional<Failure>;
 
 // A value, or the failure that kept it from being made.
 template <class T>
@@ -53,7 +53,7 @@ class Result {
   T* operator->() { return &std::get<0>(state_); }
   const T* operator->() const { return &std::get<0>(state_); }
   // Only after a failure.
-  const Failure& Why() const { return std::get<1>(state_); }
+  const Failure& WhatFailed() const { return std::get<1>(state_); }
 
  private:
   std::variant<T, Failure> state_;

@@ -60,9 +60,9 @@ void TemporaryFile::Forget() {
   present_ = false;
 }
 
-Outcome TemporaryFile::Write(std::span<const uint8_t> data) { return WriteAll(fd_, data, subject_); }
+FailureOrNone TemporaryFile::Write(std::span<const uint8_t> data) { return WriteAll(fd_, data, subject_); }
 
-Outcome TemporaryFile::Finish(unsigned mode, long owner, long group) {
+FailureOrNone TemporaryFile::Finish(unsigned mode, long owner, long group) {
   // The old owner where the system allows it (root); not ours to give away, the file stays the writer's.
   if (owner >= 0) (void)fchown(fd_, static_cast<uid_t>(owner), static_cast<gid_t>(group));
   int error = 0;
@@ -74,13 +74,13 @@ Outcome TemporaryFile::Finish(unsigned mode, long owner, long group) {
   return std::nullopt;
 }
 
-Outcome TemporaryFile::Replace(const std::string& finalPath) {
+FailureOrNone TemporaryFile::Replace(const std::string& finalPath) {
   if (rename(path_.c_str(), finalPath.c_str()) != 0) return Failure{Operation::WriteOutput, errno, subject_};
   Forget();
   return std::nullopt;
 }
 
-Outcome TemporaryFile::TakeNewName(const std::string& name) {
+FailureOrNone TemporaryFile::TakeNewName(const std::string& name) {
   if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
     Forget();
     return std::nullopt;

@@ -27,15 +27,15 @@ class TemporaryFile {
   ~TemporaryFile();  // removes the file unless it was given its name
 
   const std::string& Path() const { return path_; }
-  Outcome Write(std::span<const uint8_t> data);
+  FailureOrNone Write(std::span<const uint8_t> data);
   // Gives the file its permission bits (after the owner, where the system allows giving it: a
   // change of owner clears the set-user-ID bit), flushes it to the disk and closes it.
-  Outcome Finish(unsigned mode, long owner = -1, long group = -1);
+  FailureOrNone Finish(unsigned mode, long owner = -1, long group = -1);
   // Renames the finished file over `finalPath`, replacing what stands there.
-  Outcome Replace(const std::string& finalPath);
+  FailureOrNone Replace(const std::string& finalPath);
   // Gives the finished file the name `name` unless that exists (EEXIST then, and it stays
   // temporary): a rename that does not replace, or a hard link where the file system has none.
-  Outcome TakeNewName(const std::string& name);
+  FailureOrNone TakeNewName(const std::string& name);
   // Removes the file (and closes it if it is open).
   void Remove();
 

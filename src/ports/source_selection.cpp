@@ -40,7 +40,7 @@ constexpr unsigned kRegisterSpan = 4;
 // The source as the general type.
 template <class Source>
 Result<OpenedSource> Opened(Result<std::unique_ptr<Source>> opened) {
-  if (!opened) return opened.Why();
+  if (!opened) return opened.WhatFailed();
   return OpenedSource{std::move(*opened), std::nullopt};
 }
 
@@ -91,7 +91,7 @@ Result<OpenedSource> OpenPortSource(const PortChoice& choice, Clock& clock) {
       // the caller says why.
       auto port = PpdevSource::Open(std::string(kDefaultDevice));
       if (port) return OpenedSource{std::move(*port), std::nullopt};
-      return OpenedSource{Generator(clock, std::nullopt), port.Why()};
+      return OpenedSource{Generator(clock, std::nullopt), port.WhatFailed()};
     }
     case PortChoice::Kind::Generator:
       return OpenedSource{Generator(clock, choice.pace), std::nullopt};
@@ -105,6 +105,6 @@ Result<OpenedSource> OpenPortSource(const PortChoice& choice, Clock& clock) {
 
 Result<OpenedSource> OpenPortSource(const char* setting, Clock& clock) {
   const Result<PortChoice> choice = ParsePortSetting(setting);
-  if (!choice) return choice.Why();
+  if (!choice) return choice.WhatFailed();
   return OpenPortSource(*choice, clock);
 }

@@ -316,7 +316,7 @@ class FailingPort : public PortSourceBase<FailingPort> {
 class WaitsForTheFault : public KeptSink {
  public:
   explicit WaitsForTheFault(const FailingPort& port) : port_(port) {}
-  Outcome Append(const SampleBlock& b) override {
+  FailureOrNone Append(const SampleBlock& b) override {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!port_.Failed() && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -212,7 +212,7 @@ TEST_F(ProcessSignals, ABrokenPipeAndTheFileSizeLimitAreWriteErrors) {
   struct rlimit low = saved;
   low.rlim_cur = 16;
   setrlimit(RLIMIT_FSIZE, &low);
-  const Outcome failure = WriteAll(fd, std::vector<uint8_t>(100, 'x'), "big");
+  const FailureOrNone failure = WriteAll(fd, std::vector<uint8_t>(100, 'x'), "big");
   setrlimit(RLIMIT_FSIZE, &saved);
   close(fd);
   EXPECT_EQ(failure, (Failure{Operation::WriteOutput, EFBIG, "big"}));
@@ -246,7 +246,7 @@ TEST_F(ProcessSignals, TheWaitForAFifosReaderEndsWithAReaderOrAStopRequest) {
   const Result<OutputTarget> target = OutputTarget::Open("pipe", std::nullopt);
   stop.join();
   ASSERT_FALSE(target);
-  EXPECT_EQ(target.Why(), (Failure{Operation::OpenOutput, EINTR, "pipe"}));
+  EXPECT_EQ(target.WhatFailed(), (Failure{Operation::OpenOutput, EINTR, "pipe"}));
   EXPECT_EQ(StopSignalReceived(), SIGTERM);
 }
 
