@@ -71,7 +71,9 @@ Run RunSamplingLoop(Machine& pc, PortSample* change, LongCapture& watch) {
 
   Sampler sampler(*source, pc.host, kStatusRegisterOnly, CountdownSteps(reload));
   CaptureImageSink sink(samples, count);
-  sink.Begin({source->Name(), LineSelection::Screen()});
+  // The sink fills memory and has no failure of its own to tell; should one come, no call follows
+  // it and the capture is not taken.
+  FailureOrNone sinkFailure = sink.Begin({source->Name(), LineSelection::Screen()});
   const TriggerCondition anyChange = TriggerCondition::AnyChangeOf(kScreenLines);
   auto chunk = std::make_unique<SampleChunk>();
   chunk->marks.reserve(kChunkSamples + 1);  // here, not on the threads that read the port
@@ -88,12 +90,12 @@ Run RunSamplingLoop(Machine& pc, PortSample* change, LongCapture& watch) {
       pc.interruptsEnabled = false;
       watch.Began();
     }
-    if (watch.Left()) return false;
+    if (sinkFailure || watch.Left()) return false;
     sampled = true;
     sampler.Step(*chunk, static_cast<uint32_t>(std::min<uint64_t>(kChunkSamples, count - sampler.Taken())));
-    sink.Append(chunk->Block());
+    sinkFailure = sink.Append(chunk->Block());
     watch.Read(sampler.Taken());
-    return !sampler.Failed() && sampler.Taken() < count;
+    return !sinkFailure && !sampler.Failed() && sampler.Taken() < count;
   };
   pc.sampling->RunAlongside(step, LongCapture::kServeEveryNs, [&] { watch.Aside(); });
   pc.interruptsEnabled = true;
@@ -113,7 +115,12 @@ Run RunSamplingLoop(Machine& pc, PortSample* change, LongCapture& watch) {
   end.samples = sampler.Taken();
   end.length = sampler.Elapsed();
   end.fault = run.fault;
-  sink.End(end);
+  if (!sinkFailure) sinkFailure = sink.End(end);
+  if (sinkFailure) {
+    // The image stays as it was, as after a port's failure, and the title names it.
+    run.outcome = ChangeCapture::PortFailed;
+    run.fault = *sinkFailure;
+  }
   run.timeLine = sink.TakeTimeLine();
   return run;
 }

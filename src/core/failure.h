@@ -37,12 +37,22 @@ struct Failure {
   bool operator==(const Failure&) const = default;
 };
 
-// No failure, or the one that ended the operation.
-using FailureOrNone = std::optional<Failure>;
+// No failure, or the one that ended the operation: true (and *it) when there is one. A call whose
+// failure nobody reads does not compile: each one is told, kept or handed on.
+class [[nodiscard]] FailureOrNone : public std::optional<Failure> {
+ public:
+  using std::optional<Failure>::optional;
+  FailureOrNone(std::optional<Failure> failure) : std::optional<Failure>(std::move(failure)) {}
+  friend bool operator==(const FailureOrNone& a, const FailureOrNone& b) {
+    return a.has_value() == b.has_value() && (!a || *a == *b);
+  }
+  friend bool operator==(const FailureOrNone& a, const Failure& b) { return a && *a == b; }
+  friend bool operator==(const FailureOrNone& a, std::nullopt_t) { return !a; }
+};
 
-// A value, or the failure that kept it from being made.
+// A value, or the failure that kept it from being made; as little to be dropped unread.
 template <class T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : state_(std::move(value)) {}
   Result(Failure failure) : state_(std::move(failure)) {}
@@ -52,7 +62,7 @@ class Result {
   const T& operator*() const { return std::get<0>(state_); }
   T* operator->() { return &std::get<0>(state_); }
   const T* operator->() const { return &std::get<0>(state_); }
-  // Only after a failure.
+  // Only where there is no value.
   const Failure& WhatFailed() const { return std::get<1>(state_); }
 
  private:
