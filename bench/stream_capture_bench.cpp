@@ -105,7 +105,10 @@ void BM_VcdChangeEncodingPerSample(benchmark::State& state) {
   request.clock = &clock;
   request.origin = &origin;
   request.marks = &marks;
-  generator.Sample(request);
+  if (generator.Sample(request).taken != samples.size()) {
+    state.SkipWithError("the generator took fewer samples than asked");
+    return;
+  }
   std::string text;
   for (auto _ : state) {
     text.clear();

@@ -68,7 +68,7 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
   const RegisterSet registers = o.lines.Registers();
   if ((source.Readable() & registers) != registers)
     return Fail(err, source.Name() + " liest nur die Statusleitungen; mit --lines geht das nicht", kExitFileError);
-  if (!source.PrepareInputs(registers)) return TellFailure(err, *source.Fault());
+  if (const FailureOrNone failure = source.PrepareInputs(registers)) return TellFailure(err, *failure);
 
   Result<OutputTarget> target = OutputTarget::Open(o.output, std::nullopt);
   if (!target) return TellFailure(err, target.WhatFailed());

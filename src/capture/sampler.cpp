@@ -4,7 +4,7 @@ uint32_t Sampler::Step(SampleChunk& chunk, uint32_t want) {
   chunk.marks.clear();
   chunk.first = taken_;
   chunk.count = 0;
-  if (want == 0 || failed_) return 0;
+  if (want == 0 || fault_) return 0;
   // Only where the caller did not make room already (a stream's ring slot, once).
   if (source_.StampsEveryRead()) chunk.marks.reserve(static_cast<size_t>(want) + 1);
   SampleRequest request;
@@ -21,19 +21,20 @@ uint32_t Sampler::Step(SampleChunk& chunk, uint32_t want) {
   request.marks = &chunk.marks;
   // The first reads of a capture, unless the trigger's wait just read the port.
   request.warmUp = !origin_.has_value() && !waited_;
-  const uint32_t got = source_.Sample(request);
+  SampleRun run = source_.Sample(request);
+  const uint32_t got = run.taken;
   chunk.count = got;
   taken_ += got;
   if (!chunk.marks.empty()) elapsed_ = chunk.marks.back().time;
   // Before the end mark, the last reading's own (a source that stamps every reading).
   if (got != 0 && source_.StampsEveryRead()) previousStamp_ = chunk.marks[chunk.marks.size() - 2].time;
-  // A run ends early at its deadline, or at a failed read, which the source then names.
-  if (got < want && source_.Fault()) failed_ = true;
+  // A run ends early at its deadline, or at a failed read, which it then names.
+  fault_ = std::move(run.failure);
   return got;
 }
 
 bool Sampler::WaitStep(const TriggerCondition& condition, PortSample& previous) {
-  if (failed_) return false;
+  if (fault_) return false;
   WaitRequest request;
   request.condition = &condition;
   request.previous = previous;
@@ -43,14 +44,9 @@ bool Sampler::WaitStep(const TriggerCondition& condition, PortSample& previous) 
   request.clock = &clock_;
   request.deadlineNs = clock_.NowNs() + kStepNs;
   request.clockEvery = source_.StampsEveryRead() ? 1 : kBlockSamples;
-  const WaitResult result = source_.Wait(request);
+  WaitResult result = source_.Wait(request);
   waited_ = true;
   previous = result.last;
-  if (!result.met && source_.Fault()) failed_ = true;
+  fault_ = std::move(result.failure);
   return result.met;
-}
-
-std::optional<Failure> Sampler::Fault() const {
-  if (!failed_) return std::nullopt;
-  return source_.Fault();
 }

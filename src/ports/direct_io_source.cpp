@@ -51,10 +51,10 @@ DirectIoSource::~DirectIoSource() {
   (void)GrantPorts(address_, false);
 }
 
-bool DirectIoSource::PrepareInputs(RegisterSet registers) {
+FailureOrNone DirectIoSource::PrepareInputs(RegisterSet registers) {
   const bool data = registers & RegisterBit(PortRegister::Data);
   const bool control = registers & RegisterBit(PortRegister::Control);
-  if (!data && !control) return true;
+  if (!data && !control) return std::nullopt;
   const auto controlPort = static_cast<uint16_t>(address_ + 1);
   const uint8_t before = In(controlPort);
   if (!restoreControl_) control_ = before;
@@ -63,7 +63,7 @@ bool DirectIoSource::PrepareInputs(RegisterSet registers) {
   if (control) value = static_cast<uint8_t>((value & ~kControlLines) | kControlReleased);
   Out(controlPort, value);
   restoreControl_ = true;
-  return true;
+  return std::nullopt;
 }
 
 uint8_t DirectIoSource::In(uint16_t port) {

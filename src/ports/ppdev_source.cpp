@@ -54,12 +54,12 @@ uint8_t PpdevSource::ReadRegister(unsigned long request) {
   return value;
 }
 
-bool PpdevSource::PrepareInputs(RegisterSet registers) {
+FailureOrNone PpdevSource::PrepareInputs(RegisterSet registers) {
   if (registers & RegisterBit(PortRegister::Data)) {
     int reverse = 1;
     if (::ioctl(fd_, PPDATADIR, &reverse) != 0) {
       NoteFailure(errno);
-      return false;
+      return ReadFailure();
     }
     restoreDirection_ = true;
   }
@@ -67,20 +67,15 @@ bool PpdevSource::PrepareInputs(RegisterSet registers) {
     unsigned char control = 0;
     if (::ioctl(fd_, PPRCONTROL, &control) != 0) {
       NoteFailure(errno);
-      return false;
+      return ReadFailure();
     }
     if (!restoreControl_) control_ = control;
     unsigned char released = static_cast<unsigned char>((control & ~kControlLines) | kControlReleased);
     if (::ioctl(fd_, PPWCONTROL, &released) != 0) {
       NoteFailure(errno);
-      return false;
+      return ReadFailure();
     }
     restoreControl_ = true;
   }
-  return true;
-}
-
-std::optional<Failure> PpdevSource::Fault() const {
-  if (readError_ == 0) return std::nullopt;
-  return Failure{Operation::ReadPort, readError_, NameFor(device_)};
+  return std::nullopt;
 }

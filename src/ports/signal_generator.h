@@ -15,7 +15,7 @@
 
 #include "core/clock.h"
 #include "core/duration.h"
-#include "ports/port_source.h"
+#include "ports/port_source_base.h"
 
 class SignalGenerator : public PortSourceBase<SignalGenerator> {
  public:
@@ -70,7 +70,7 @@ class SignalGenerator : public PortSourceBase<SignalGenerator> {
   // A single read outside the sampling loop (the live readout, the trigger's reference): the
   // status of this moment. The pace is that of reads back to back; a readout between them need not
   // wait for its slot, which at a pace of a second would hold the window up for one.
-  uint8_t Read() override { return LevelAt(clock_.NowNs() - startNs_); }
+  Result<uint8_t> Read() override { return LevelAt(clock_.NowNs() - startNs_); }
 
   // The sampling loop's look ahead (PacesItsReads): whether the next `reads` reads come by the
   // run's deadline, give or take kLateByNs. A run that would wait longer ends before them, after a

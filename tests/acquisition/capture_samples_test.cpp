@@ -134,7 +134,7 @@ TEST_F(CaptureSamplesTest, DelayCountZeroCountsDownAFullSixtyFiveThousandFiveHun
   request.clock = &s.host;
   request.origin = &origin;
   request.marks = &marks;
-  EXPECT_EQ(source.Sample(request), 4u);
+  EXPECT_EQ(source.Sample(request).taken, 4u);
   EXPECT_EQ(CountingSource::countdownSteps, 4u * 65536u);
   ASSERT_EQ(source.stepsAtRead.size(), 4u);
   EXPECT_EQ(source.stepsAtRead[3], 3u * 65536u);

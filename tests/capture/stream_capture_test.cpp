@@ -299,7 +299,7 @@ class FailingPort : public PortSourceBase<FailingPort> {
     return Level(reads++);
   }
   bool Failed() const { return failed_.load(); }
-  std::optional<Failure> Fault() const override {
+  std::optional<Failure> ReadFailure() const {
     if (!Failed()) return std::nullopt;
     return Failure{Operation::ReadPort, EIO, "Testport"};
   }
@@ -401,8 +401,7 @@ class SlowFailingPort : public PortSourceBase<SlowFailingPort> {
     readAt.push_back(host_.NowNs());
     return Level(reads++);
   }
-  bool Failed() const { return failed_; }
-  std::optional<Failure> Fault() const override {
+  std::optional<Failure> ReadFailure() const {
     if (!failed_) return std::nullopt;
     return Failure{Operation::ReadPort, EIO, "Langsam"};
   }
