@@ -1,6 +1,6 @@
 // lptanalyzer: the process's signals, the command-line jobs, or the start-up of the window and
 // the emulated PC, the analyser's run and the process exit (also after SIGTERM, SIGINT, SIGHUP or
-// SIGQUIT: files/process_signals.h).
+// SIGQUIT: signals/process_signals.h).
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -11,7 +11,7 @@
 
 #include "host/scale_setting.h"
 #include "host/sdl_host.h"
-#include "files/process_signals.h"
+#include "signals/process_signals.h"
 #include "pc/machine.h"
 #include "core/program_exit.h"
 #include "recording/capture_export.h"

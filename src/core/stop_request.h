@@ -1,6 +1,6 @@
 #pragma once
 // A request from outside to end the program: SIGINT, SIGTERM, SIGHUP or SIGQUIT, noted by the
-// process's signal handlers (files/process_signals.h) and obeyed where the program can stop
+// process's signal handlers (signals/process_signals.h) and obeyed where the program can stop
 // cleanly, never where the signal happens to fall: the window ends at the host's next service as
 // QUIT does, a capture without a window after its current chunk as Ctrl-C does. The exit status is
 // then 128 + the signal's number, as a shell reports a process that the signal ended.

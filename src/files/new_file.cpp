@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "files/directory_sync.h"
-#include "files/process_signals.h"
+#include "signals/process_signals.h"
 #include "files/temporary_file.h"
 
 namespace {

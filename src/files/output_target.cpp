@@ -13,7 +13,7 @@
 #include "core/stop_request.h"
 #include "files/directory_sync.h"
 #include "files/file_output.h"
-#include "files/process_signals.h"
+#include "signals/process_signals.h"
 
 namespace {
 // The name to replace: a symbolic link to a file is followed, so that the file it names is

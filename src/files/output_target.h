@@ -44,7 +44,7 @@ class OutputTarget {
   FailureOrNone Write(std::span<const uint8_t> data);
   // Completes the output: a replaced file is flushed, gets its permission bits and is renamed
   // over the name (and the directory flushed), with a second stop signal held until that is done
-  // (files/process_signals.h). After a failure the temporary file is gone and an old file
+  // (signals/process_signals.h). After a failure the temporary file is gone and an old file
   // untouched (only the directory's flush may fail with the file in place: Operation::SyncDirectory).
   FailureOrNone Commit();
   // Drops the output: the temporary file is removed; a stream keeps what was written to it.

@@ -10,7 +10,7 @@
 #include <cerrno>
 
 #include "files/file_output.h"
-#include "files/temporary_file_list.h"
+#include "signals/temporary_file_list.h"
 
 namespace {
 constexpr size_t kNameMax = NAME_MAX;  // 255 on every Linux file system in use

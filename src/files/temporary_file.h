@@ -5,7 +5,7 @@
 // name may be): hidden, so the DOS view and DIR never show it; in the same directory, so that the
 // final step is a rename within one file system. It is created 0600 and closed on exec (mkostemp,
 // O_CLOEXEC), and known to the signal handlers until it has its name or is gone
-// (files/temporary_file_list.h).
+// (signals/temporary_file_list.h).
 #include <cstdint>
 #include <span>
 #include <string>

@@ -111,7 +111,7 @@ SdlHost::SdlHost() : impl_(std::make_unique<Impl>()) {}
 FailureOrNone SdlHost::OpenWindow(int scale) {
   // The window surface, not an OpenGL framebuffer: a fraction of the memory and threads.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // The process's own handlers (files/process_signals.h) end it in order at the next service; SDL's
+  // The process's own handlers (signals/process_signals.h) end it in order at the next service; SDL's
   // would replace them with a close request.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (!LibraryChatterWanted()) SDL_LogSetOutputFunction(DropSdlLog, nullptr);

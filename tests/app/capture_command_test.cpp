@@ -16,7 +16,7 @@
 #include "app/command_line.h"
 #include "core/failure_text.h"
 #include "core/stop_request.h"
-#include "files/process_signals.h"
+#include "signals/process_signals.h"
 #include "ports/sampling_threads.h"
 #include "ports/steady_clock.h"
 #include "capture/recording_format.h"

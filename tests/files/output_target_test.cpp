@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "files/output_target.h"
-#include "files/process_signals.h"
+#include "signals/process_signals.h"
 #include "files/regular_input.h"
 #include "support/errno_of.h"
 #include "support/file_size_limit.h"

@@ -20,7 +20,7 @@
 #include "pc/machine.h"
 #include "core/program_exit.h"
 #include "core/stop_request.h"
-#include "files/process_signals.h"
+#include "signals/process_signals.h"
 #include "support/case_names.h"
 #include "support/temp_directory.h"
 

@@ -1,4 +1,4 @@
-#include "files/process_signals.h"
+#include "signals/process_signals.h"
 
 #include <signal.h>
 #include <time.h>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/stop_request.h"
-#include "files/temporary_file_list.h"
+#include "signals/temporary_file_list.h"
 
 namespace {
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};

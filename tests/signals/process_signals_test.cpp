@@ -28,8 +28,8 @@
 #include "core/stop_request.h"
 #include "files/file_output.h"
 #include "files/output_target.h"
-#include "files/process_signals.h"
-#include "files/temporary_file_list.h"
+#include "signals/process_signals.h"
+#include "signals/temporary_file_list.h"
 #include "host/headless_host.h"
 #include "support/temp_directory.h"
 
