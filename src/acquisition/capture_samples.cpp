@@ -16,8 +16,7 @@ namespace {
 // The parameter block in the BIOS data area: the hand-off between the two halves.
 constexpr uint16_t kBlockSegment = ConventionalMemory::kBiosDataSegment;
 constexpr uint32_t kSegmentWord = 0xE0, kReloadWord = 0xE2, kCountWord = 0xE4, kPortWord = 0xE6;
-constexpr uint16_t kSamplesPerCapture = 0xFD80;  // 64,896
-static_assert(kSamplesPerCapture == kSampleCount);
+constexpr uint16_t kSamplesPerCapture = kSampleCount;  // 0xFD80
 
 uint16_t BlockWord(const Machine& pc, uint32_t offset) {
   const uint8_t* word = pc.memory.At(kBlockSegment, offset, 2);

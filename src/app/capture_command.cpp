@@ -34,7 +34,8 @@ std::string PortFailureOutcome(const CaptureOptions& o, const StreamCaptureResul
       kind == OutputTarget::Kind::ReplacedFile ? "keine Datei geschrieben" : "nichts geschrieben";
   if (!r.began) return o.trigger ? "bevor der Trigger kam; " + nothing : nothing;
   if (o.format == CaptureFormat::Recording)
-    return "nach " + GermanCount(r.samples) + " Abtastwerten, eine Aufzeichnung hält aber genau 64.896: " + nothing;
+    return "nach " + GermanCount(r.samples) + " Abtastwerten, eine Aufzeichnung hält aber genau " +
+           GermanCount(kSampleCount) + ": " + nothing;
   return OutputName(o.output) + ": " + GermanCount(r.samples) + " Abtastwerte geschrieben (" + GermanSeconds(r.length) +
          "), bis zum letzten guten Lesen; der Kommentar am Ende nennt den Fehler";
 }
@@ -153,7 +154,8 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
     target->Abandon();
     return Fail(err,
                 "abgebrochen nach " + GermanCount(r.samples) +
-                    " Abtastwerten; eine Aufzeichnung hält genau 64.896, keine Datei geschrieben",
+                    " Abtastwerten; eine Aufzeichnung hält genau " + GermanCount(kSampleCount) +
+                    ", keine Datei geschrieben",
                 InterruptedStatus());
   }
   if (const auto failure = target->Commit()) return TellFailure(err, *failure);

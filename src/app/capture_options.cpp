@@ -184,7 +184,7 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
   if (o.format == CaptureFormat::Recording && !o.lines.IsScreen())
     return "eine Aufzeichnung (.log) hält die vier Statusleitungen des Bildschirms: mit --lines nur als VCD";
   if (o.format == CaptureFormat::Recording && (o.time || o.continuous || *o.samples != kDefaultCaptureSamples))
-    return "eine Aufzeichnung (.log) hält genau 64896 Abtastwerte: --samples 64896 oder keine Angabe, "
-           "kein --time, kein --continuous";
+    return "eine Aufzeichnung (.log) hält genau " + std::to_string(kSampleCount) +
+           " Abtastwerte: --samples " + std::to_string(kSampleCount) + " oder keine Angabe, kein --time, kein --continuous";
   return o;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -53,8 +54,8 @@ constexpr const char* kHelpText =
     "                        Vielfaches von 4); gelesen wird das Statusregister\n"
     "                        bei Basis + 1. Auch dessen Adresse (0x379) geht.\n"
     "    --lines LEITUNGEN   welche Leitungen des Ports: Vorgabe die vier des\n"
-    "                        Bildschirms (select, paper_end, ack, busy_raw: die\n"
-    "                        Statusbits 4 bis 7, wie gelesen); all für alle 17 oder\n"
+    "                        Bildschirms (@LINE1@, @LINE2@, @LINE3@, @LINE4@: die\n"
+    "                        Statusbits @BITS@, wie gelesen); all für alle @ALL@ oder\n"
     "                        Namen mit Kommas dazwischen. Gewählte Leitungen stehen\n"
     "                        mit dem Pegel am Stift in der Datei (nur VCD):\n"
     "@LINES@"
@@ -63,8 +64,8 @@ constexpr const char* kHelpText =
     "    --time ZEIT         so lange aufnehmen: 500ms, 2s, 1.5min (bis 100 Tage)\n"
     "    --continuous        bis Strg-C, Strg-\\, SIGTERM oder SIGHUP\n"
     "    --trigger BED[,BED…] warten, bis alle Bedingungen an einem Abtastwert\n"
-    "                        gelten. BED: LEITUNG=WERT; LEITUNG select, paper_end,\n"
-    "                        ack, busy_raw oder Bit 4 bis 7, mit --lines eine der\n"
+    "                        gelten. BED: LEITUNG=WERT; LEITUNG @LINE1@, @LINE2@,\n"
+    "                        @LINE3@, @LINE4@ oder Bit @BITS@, mit --lines eine der\n"
     "                        gewählten (am Stift); WERT r (steigend),\n"
     "                        f (fallend), e (jede Flanke), 0, 1. Flanken gelten\n"
     "                        gegen den Abtastwert davor.\n"
@@ -148,10 +149,20 @@ std::string LinesHelp() {
   return rows;
 }
 
+// The help with the port's lines from their table: @LINES@ the rows of all lines, @LINE1@ to @LINE4@
+// the screen's by their names, @BITS@ their status bits ("4 bis 7"), @ALL@ how many lines there are.
 std::string HelpText() {
+  std::vector<std::pair<std::string, std::string>> fields = {
+      {"@LINES@", LinesHelp()},
+      {"@BITS@", std::to_string(kFirstScreenBit) + " bis " + std::to_string(kLastScreenBit)},
+      {"@ALL@", std::to_string(kPortLines.size())}};
+  for (size_t k = 0; k < kScreenChannels.size(); ++k)
+    fields.emplace_back("@LINE" + std::to_string(k + 1) + "@", std::string(kScreenChannels[k]->screenName));
   std::string text = kHelpText;
-  const size_t at = text.find("@LINES@");
-  return text.replace(at, 7, LinesHelp());
+  for (const auto& [field, value] : fields)
+    for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + value.size()))
+      text.replace(at, field.size(), value);
+  return text;
 }
 
 std::string Quoted(std::string_view text) { return "„" + std::string(text) + "“"; }

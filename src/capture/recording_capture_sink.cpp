@@ -8,7 +8,6 @@
 namespace {
 // What SAVE writes over the start of the image with an empty note: a blank and 60 blanks.
 constexpr size_t kNoteAreaBytes = 61;
-static_assert(kSampleCount == 64896);
 }  // namespace
 
 RecordingCaptureSink::RecordingCaptureSink(Writer write)

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/capture_layout.h"
 #include "core/sample_sink.h"
 
 class RecordingCaptureSink : public SampleSink {
@@ -29,7 +30,7 @@ class RecordingCaptureSink : public SampleSink {
   static constexpr uint16_t kImageSegment = 0x1000;
 
  private:
-  static constexpr uint64_t kSamples = 64896;
+  static constexpr uint64_t kSamples = kSampleCount;
   void Fill(uint64_t first, std::span<const uint8_t> samples);
   Writer write_;
   std::vector<uint8_t> image_;

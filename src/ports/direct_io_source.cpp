@@ -10,14 +10,17 @@
 #define LPT_HAVE_PORT_IO 0
 #endif
 
+#include "core/port_lines.h"
+
 namespace {
 // ioperm reaches the ports below 0x400; above them only the I/O privilege level does.
 constexpr unsigned kIopermLimit = 0x400;
 // The data, status and control registers: from one below the status register's address.
 constexpr unsigned kRegisters = 3;
 constexpr uint8_t kInputDirection = 0x20;  // control bit 5
-constexpr uint8_t kControlLines = 0x0F;
-constexpr uint8_t kControlReleased = 0x04;  // nInit's output high, the three inverted ones too
+constexpr uint8_t kControlLines = LineBits(PortRegister::Control);
+// nInit's output high, the three inverted ones too.
+constexpr uint8_t kControlReleased = AllPinsHigh(PortRegister::Control);
 
 int GrantPorts(uint16_t statusAddress, bool grant) {
 #if LPT_HAVE_PORT_IO

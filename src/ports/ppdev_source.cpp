@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include "core/port_lines.h"
+
 const unsigned long PpdevSource::kReadStatus = PPRSTATUS;
 const unsigned long PpdevSource::kReadData = PPRDATA;
 const unsigned long PpdevSource::kReadControl = PPRCONTROL;
@@ -15,9 +17,11 @@ const unsigned long PpdevSource::kReadControl = PPRCONTROL;
 namespace {
 // nStrobe, nAutoFd and nSelectIn are pulled low by a 1 in their register bit, nInit by a 0: this
 // value leaves all four open-collector outputs high, so that another device can drive them.
-constexpr unsigned char kControlReleased = PARPORT_CONTROL_INIT;
-constexpr unsigned char kControlLines = PARPORT_CONTROL_STROBE | PARPORT_CONTROL_AUTOFD | PARPORT_CONTROL_INIT |
-                                        PARPORT_CONTROL_SELECT;
+constexpr unsigned char kControlReleased = AllPinsHigh(PortRegister::Control);
+constexpr unsigned char kControlLines = LineBits(PortRegister::Control);
+static_assert(kControlReleased == PARPORT_CONTROL_INIT, "the kernel's bits are the table's");
+static_assert(kControlLines == (PARPORT_CONTROL_STROBE | PARPORT_CONTROL_AUTOFD | PARPORT_CONTROL_INIT |
+                                PARPORT_CONTROL_SELECT));
 }  // namespace
 
 Result<std::unique_ptr<PpdevSource>> PpdevSource::Open(const std::string& device) {
