@@ -248,9 +248,7 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
         << " Abtastwerten in der Datei; die übrigen sind 0\n";
   }
 
-  Capture capture;
-  capture.samples = StatusSamples(image.data() + kFirstSampleOffset, kSampleCount);
-  capture.timeLine = TimeLine::Periodic(kSampleCount, period);
+  const Capture capture = CaptureOfImage(image.data(), period);
   Result<OutputTarget> target = OutputTarget::Open(output, input);
   if (!target) return TellFailure(err, target.WhatFailed());
   const std::string text = WriteVcd(capture, Now());
