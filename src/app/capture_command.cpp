@@ -110,7 +110,7 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
     err << "\r" << ProgressText(p) << "\x1b[K" << std::flush;
     lineShown = true;
   };
-  const StreamCaptureResult r = RunStreamCapture(source, clock, *sink, settings, StopSignal(), report);
+  const StreamCaptureResult r = RunStreamCapture(source, clock, *sink, settings, FirstStopSignalAtomic(), report);
   if (lineShown) err << "\r\x1b[K" << std::flush;
 
   using Ending = StreamCaptureResult::Ending;

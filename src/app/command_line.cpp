@@ -262,7 +262,7 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
                               << PeriodText(period) << " je Abtastwert\n";
   // A stop signal came while it was written: the dump is complete (it takes a moment), and the
   // status says that the job was asked to end, as a capture's does.
-  return StopSignalReceived() != 0 ? InterruptedStatus() : 0;
+  return FirstStopSignal() != 0 ? InterruptedStatus() : 0;
 }
 
 bool IsJob(std::string_view name) {

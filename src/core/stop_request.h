@@ -7,8 +7,8 @@
 #include <atomic>
 
 // The number of the first stop signal received, or 0. Written from a signal handler (lock-free).
-const std::atomic<int>& StopSignal();
-int StopSignalReceived();
+const std::atomic<int>& FirstStopSignalAtomic();
+int FirstStopSignal();
 // Notes `signal` unless one was noted before; true when it is the first. Safe in a signal handler.
 bool NoteStopSignal(int signal);
 // Throws ProgramExit{128 + signal} once a stop signal was received. Each host's Service() calls it.

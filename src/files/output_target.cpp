@@ -46,7 +46,7 @@ int OpenFifoForWriting(const std::string& name) {
       return fd;
     }
     if (errno != ENXIO) return -1;  // ENXIO: no reader yet
-    if (StopSignalReceived() != 0) {
+    if (FirstStopSignal() != 0) {
       errno = EINTR;
       return -1;
     }

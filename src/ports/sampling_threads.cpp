@@ -18,7 +18,7 @@ namespace {
 constexpr unsigned kNobody = 2;
 constexpr uint64_t Baton(uint64_t sequence, unsigned owner) { return sequence << 2 | owner; }
 constexpr unsigned OwnerOf(uint64_t baton) { return static_cast<unsigned>(baton & 3); }
-constexpr uint64_t Passed(uint64_t baton, unsigned owner) { return Baton((baton >> 2) + 1, owner); }
+constexpr uint64_t HandedTo(uint64_t baton, unsigned owner) { return Baton((baton >> 2) + 1, owner); }
 
 uint64_t NonNegativeNs(Duration d) {
   return d.Picoseconds() <= 0 ? 0 : static_cast<uint64_t>(d.Picoseconds() / 1000);
@@ -117,7 +117,7 @@ void SamplingThreads::Shared::RunTurn(unsigned me, uint64_t held) {
     }
     if (busy >= turnNs && workers[other].readyFor.load(std::memory_order_acquire) == held) {
       turnStartNs = now;
-      baton.store(Passed(held, other), std::memory_order_release);
+      baton.store(HandedTo(held, other), std::memory_order_release);
       return;
     }
   }
@@ -127,7 +127,7 @@ void SamplingThreads::Shared::FinishRun(unsigned me, uint64_t held) {
   lastOwner = me;
   lastEndNs = clock.NowNs();
   // A thread spinning ready for this turn sees the change and goes back to sleep.
-  baton.store(Passed(held, kNobody), std::memory_order_release);
+  baton.store(HandedTo(held, kNobody), std::memory_order_release);
   {
     std::lock_guard lock(doneMutex);
     done = true;
@@ -175,7 +175,7 @@ void SamplingThreads::RunAlongside(const std::function<bool()>& step, uint64_t p
     first ^= 1;
   }
   s.ranBefore = true;
-  const uint64_t baton = Passed(s.baton.load(std::memory_order_relaxed), first);
+  const uint64_t baton = HandedTo(s.baton.load(std::memory_order_relaxed), first);
   s.baton.store(baton, std::memory_order_release);
   s.Call(first, baton);
   {

@@ -40,7 +40,7 @@ pid_t OtherSender(const siginfo_t* info) {
 
 bool IsEcho(int signal, const siginfo_t* info) {
   const pid_t sender = OtherSender(info);
-  return sender != 0 && signal == StopSignalReceived() && sender == firstSender.load() &&
+  return sender != 0 && signal == FirstStopSignal() && sender == firstSender.load() &&
          MonotonicNs() - firstSentNs.load() < kEchoNs;
 }
 
@@ -69,7 +69,7 @@ void EndNowOrAfterTheHold(int signal) {
 extern "C" void OnStopSignal(int signal, siginfo_t* info, void*) {
   const int savedErrno = errno;
   // Stored before the signal is noted: an echo handled on another thread meanwhile finds them.
-  if (StopSignalReceived() == 0) {
+  if (FirstStopSignal() == 0) {
     firstSender.store(OtherSender(info));
     firstSentNs.store(MonotonicNs());
   }
