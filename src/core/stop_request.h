@@ -6,9 +6,10 @@
 // then 128 + the signal's number, as a shell reports a process that the signal ended.
 #include <atomic>
 
-// The number of the first stop signal received, or 0. Written from a signal handler (lock-free).
-const std::atomic<int>& FirstStopSignalAtomic();
+// The number of the first stop signal received, or 0; and the atomic that holds it, for a loop on
+// another thread that watches it. Written from a signal handler (lock-free).
 int FirstStopSignal();
+const std::atomic<int>& FirstStopSignalAtomic();
 // Notes `signal` unless one was noted before; true when it is the first. Safe in a signal handler.
 bool NoteStopSignal(int signal);
 // Throws ProgramExit{128 + signal} once a stop signal was received. Each host's Service() calls it.

@@ -18,6 +18,7 @@ namespace {
 constexpr unsigned kNobody = 2;
 constexpr uint64_t Baton(uint64_t sequence, unsigned owner) { return sequence << 2 | owner; }
 constexpr unsigned OwnerOf(uint64_t baton) { return static_cast<unsigned>(baton & 3); }
+// The baton after `baton`, handed to `owner`.
 constexpr uint64_t HandedTo(uint64_t baton, unsigned owner) { return Baton((baton >> 2) + 1, owner); }
 
 uint64_t NonNegativeNs(Duration d) {
