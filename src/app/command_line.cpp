@@ -182,7 +182,7 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
   std::string_view periodGiven;  // the option that gave it, as --capture refuses a second one
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    // --period TIME (a decimal with a unit: 1.37us, 1370ns) and the older --period-us N.
+    // --period TIME (a decimal with a unit: 1.37us, 1370ns), or --period-us N in whole microseconds.
     const bool micro = arg == "--period-us" || arg.starts_with("--period-us=");
     if (micro || arg == "--period" || arg.starts_with("--period=")) {
       const std::string_view option = micro ? "--period-us" : "--period";

@@ -33,7 +33,7 @@ bool ParsePortAddress(std::string_view text, unsigned& address) {
 
 // A port's registers lie at its base (a multiple of 4: 0x378, 0x278, 0x3BC, a card's I/O range)
 // and above it: data +0, status +1, control +2. Users know the port by its base; the status
-// register's own address names it as well, as it always has.
+// register's own address, which is what is read, names it as well.
 constexpr unsigned kStatusOffset = 1;
 constexpr unsigned kRegisterSpan = 4;
 

@@ -78,7 +78,7 @@ TEST(ParsePortSetting, NamesTheSourceWithoutOpeningIt) {
 }
 
 // io: takes a port by its base (a multiple of 4), as users know it, and reads its status register
-// at base + 1; the status register's own address takes the same port, as it always has. Another
+// at base + 1; the status register's own address takes the same port. Another
 // offset from a base (base + 2, the control register, and base + 3) is refused: no register is
 // read as another without a word.
 TEST(ParsePortSetting, IoTakesAPortByItsBaseOrItsStatusRegister) {
