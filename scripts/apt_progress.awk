@@ -35,6 +35,8 @@ function progress(percent,    whole) {
 # "pmstatus:cmake:97.7444:Preparing to configure cmake (amd64)": dpkg unpacks first, then
 # configures and runs the triggers; a configure step in between (a package that others need
 # configured before they unpack) is counted to the configure step, which then stays.
+/^pmerror:/ { failed = 1 }
+
 /^pmstatus:/ {
   split($0, field, ":")
   if (field[4] ~ /^(Preparing to configure|Configuring|Installed|Running .*trigger)/) configuring = 1
@@ -58,10 +60,13 @@ function progress(percent,    whole) {
   disk = $0
   sub(/^After this operation, /, "", disk)
   sub(/ of additional disk space.*/, "", disk)
-  summary = packages " packages, " fetch " to fetch, " disk " on disk"
+  summary = packages (packages == 1 ? " package, " : " packages, ") fetch " to fetch, " disk " on disk"
   step("download", summary)
 }
 
+# apt's figure stops short of 100 % at the last package configured: the step is done when apt
+# ends without a package's failure.
 END {
+  if (current == "configure" && !failed) progress(100)
   if (current != "" && terminal) printf "\n"
 }

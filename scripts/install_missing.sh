@@ -49,7 +49,7 @@ fi
 
 echo "Installing Debian packages${sudo_cmd[*]:+ through sudo}: ${missing[*]}" >&2
 log=$(mktemp "${TMPDIR:-/tmp}/lpt-apt.XXXXXX")
-trap 'rm -f "$log"' EXIT
+trap 'rm -f "$log" "$log.err"' EXIT
 # apt-get as root. sudo resets the environment: the variables are given on its command line. No
 # debconf questions; messages in one language, which the progress lines below read, and written
 # line by line (stdbuf), so that apt's summary comes before the progress that follows it; a dpkg
@@ -63,8 +63,20 @@ apt_failed() {
   echo "$0: apt-get failed; its last lines:" >&2
   tail -n 25 "$log" >&2
 }
+# The package lists. apt-get update does not wait for the lists' lock as apt-get install waits
+# for dpkg's: while another apt updates them, try again every 5 s, for up to ten minutes.
 echo "  package lists" >&2
-apt_get update -qq >"$log" || { apt_failed; exit 1; }
+for attempt in $(seq 120); do
+  apt_get update -qq >"$log" 2>"$log.err" && break
+  if [ "$attempt" -eq 120 ] || ! grep -q '^E: Could not get lock' "$log.err"; then
+    cat "$log.err" >&2
+    apt_failed
+    exit 1
+  fi
+  [ "$attempt" -gt 1 ] || echo "  (waiting for another apt to finish with the package lists)" >&2
+  sleep 5
+done
+cat "$log.err" >&2
 apt_install() {
   local status
   # APT::Status-Fd=1: apt's machine-readable progress on standard output, as sudo passes on no
