@@ -29,7 +29,7 @@ if [ "$(id -u)" -ne 0 ]; then
     cannot="not root and no sudo"
   elif sudo -n true 2>/dev/null; then
     sudo_cmd=(sudo)
-  elif ! id -nG | grep -qw sudo; then
+  elif ! id -nG | tr " " "\n" | grep -qx sudo; then
     # sudo wants a password, and a user it does not let in is asked for one all the same before
     # being refused; Debian's sudoers lets in the group sudo, so a user outside it is not asked.
     cannot="not root and not allowed to use sudo"
