@@ -117,8 +117,8 @@ tests() {
     sort | uniq -c | sed 's/^/    /' || true
 }
 
-echo "# fresh minbase: $(installed | wc -l) packages; the chroot sees $(in_chroot root nproc) processors;" \
-  "the steps run as $runner in $project"
+echo "# fresh minbase$([ "$as" = root ] || echo " with sudo"): $(installed | wc -l) packages; the chroot" \
+  "sees $(in_chroot root nproc) processors; the steps run as $runner in $project"
 
 # The program as the README's first command starts it: no display here, so it ends where the
 # window would open.
