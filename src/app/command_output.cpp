@@ -10,3 +10,7 @@ int TellFailure(std::ostream& err, const Failure& failure) {
   const bool waitEnded = failure.operation == Operation::OpenOutput && failure.error == EINTR;
   return waitEnded ? InterruptedStatus() : kExitFileError;
 }
+
+std::string WrittenText(const std::string& output) {
+  return (output == "-" ? "auf " + OutputName(output) : output) + " geschrieben";
+}

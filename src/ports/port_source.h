@@ -188,7 +188,8 @@ uint32_t StampedRun(Source& source, const SampleRequest& r) {
     if (stamp >= r.deadlineNs) break;
   }
   if (taken != 0) {
-    const Duration last = Since(origin, stamp);
+    // The last reading's own stamp: a read that failed after it was stamped as well.
+    const Duration last = r.marks->back().time;
     const Duration step = taken > 1 ? (last - Since(origin, firstStamp)).DividedBy(taken - 1)
                                     : Since(start, firstStamp);
     r.marks->push_back({r.firstSample + taken, last + step});

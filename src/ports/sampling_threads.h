@@ -17,7 +17,8 @@
 // Only these threads get real-time priority, never the caller's (the window's, the writer's).
 // Where the system does not grant it (or only one processor is allowed), one thread runs every
 // step at ordinary priority, unpinned: an ordinary thread is not throttled, and a hand-over to one
-// would only add a moment where it can be preempted. NotGrantedText() says why and what to do.
+// would only add a moment where it can be preempted. NotGrantedText() says why and what to do;
+// it also tells a memory lock that was refused where real-time priority was granted.
 #include <functional>
 #include <memory>
 #include <string>
@@ -61,8 +62,10 @@ class SamplingThreads : public StepRunner {
 
   // SCHED_FIFO granted to the reading threads.
   bool Realtime() const;
-  // German, UTF-8, one line: what happened, what to do. Empty where real-time priority was
-  // granted or not asked for.
+  // With it, the process's memory locked (mlockall).
+  bool MemoryLocked() const;
+  // German, UTF-8, one short line: what was not granted (real-time priority, or with it the
+  // memory lock), what to do. Empty where both were granted or real-time was not asked for.
   const std::string& NotGrantedText() const;
   // True where the steps go from one thread to the other: real-time priority granted on two
   // processors.

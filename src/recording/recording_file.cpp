@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/capture_layout.h"
 #include "files/atomic_file.h"
 #include "dos/dos_files.h"
 #include "files/file_reader.h"
@@ -25,18 +26,30 @@ std::vector<uint8_t> EncodeRecording(const uint8_t* image, uint16_t segment) {
 int DecodeRecording(std::span<const uint8_t> file, uint8_t* image) {
   if (file.size() < kRecordingHeaderBytes || file[0] != kRecordingMarker) return kNotARecordingNumber;
   // Segment and offset name where the image lay when it was saved; the data always goes to offset 0.
-  const size_t length = static_cast<size_t>(file[5] | (file[6] << 8));
+  const size_t length = RecordingLength(file);
   if (length > kRecordingImageBytes) return kNotARecordingNumber;
   const size_t present = std::min(length, file.size() - kRecordingHeaderBytes);
   std::memcpy(image, &file[kRecordingHeaderBytes], present);
   return 0;
 }
 
+size_t RecordingLength(std::span<const uint8_t> file) {
+  if (file.size() < kRecordingHeaderBytes) return 0;
+  return static_cast<size_t>(file[5] | (file[6] << 8));
+}
+
 size_t MissingRecordingBytes(std::span<const uint8_t> file) {
   if (file.size() < kRecordingHeaderBytes) return 0;
-  const size_t length = static_cast<size_t>(file[5] | (file[6] << 8));
+  const size_t length = RecordingLength(file);
   const size_t held = file.size() - kRecordingHeaderBytes;
   return held < length ? length - held : 0;
+}
+
+size_t RecordedSamples(std::span<const uint8_t> file) {
+  if (file.size() < kRecordingHeaderBytes) return 0;
+  const size_t loaded = std::min(RecordingLength(file), file.size() - kRecordingHeaderBytes);
+  if (loaded <= kFirstSampleOffset) return 0;
+  return std::min<size_t>(loaded - kFirstSampleOffset, kSampleCount);
 }
 
 int WriteRecording(Analyzer& a, const std::string& name) {

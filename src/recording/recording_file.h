@@ -25,6 +25,11 @@ std::vector<uint8_t> EncodeRecording(const uint8_t* image, uint16_t segment);
 int DecodeRecording(std::span<const uint8_t> file, uint8_t* image);
 // The bytes a recording's length field promises that the file does not hold (0 for a whole one).
 size_t MissingRecordingBytes(std::span<const uint8_t> file);
+// The image bytes a recording's length field names (0 for bytes shorter than the header).
+size_t RecordingLength(std::span<const uint8_t> file);
+// The samples (of the image's 64,896) that a recording gives: those its length field reaches and
+// its bytes hold. The rest load as zero.
+size_t RecordedSamples(std::span<const uint8_t> file);
 
 // The file operations of SAVE and LOAD, through the byte-access segment at offset 0. They return 0
 // or the program's error number (the caller reports it). The name is a CP437 DOS name; an existing

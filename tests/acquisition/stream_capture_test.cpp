@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -232,6 +234,152 @@ TEST(StreamCapture, AnInterruptEndsTheOutputWhereTheSamplerStopped) {
   EXPECT_EQ(sink.end.samples, r.samples);
   EXPECT_GE(reports.size(), 2u);
   for (size_t k = 1; k < reports.size(); ++k) EXPECT_GE(reports[k].taken, reports[k - 1].taken);
+}
+
+// The pattern's reads, of which the first `goodReads` succeed and every later one fails.
+class FailingPort : public PortSourceBase<FailingPort> {
+ public:
+  explicit FailingPort(uint64_t goodReads) : goodReads_(goodReads) {}
+  uint8_t ReadStatus() {
+    if (reads == goodReads_) {
+      failed_.store(true);
+      return 0xFF;  // what a failed read leaves; never a sample
+    }
+    return Level(reads++);
+  }
+  bool Failed() const { return failed_.load(); }
+  std::optional<Failure> Fault() const override {
+    if (!Failed()) return std::nullopt;
+    return Failure{Operation::ReadPort, EIO, "Testport"};
+  }
+  std::string Name() const override { return "Testport"; }
+  uint64_t reads = 0;
+
+ private:
+  uint64_t goodReads_;
+  std::atomic<bool> failed_{false};
+};
+
+// A sink whose first block waits until the port has failed, so that the sampler has read on past
+// the end of the output before the writer knows where that end is.
+class WaitsForTheFault : public KeptSink {
+ public:
+  explicit WaitsForTheFault(const FailingPort& port) : port_(port) {}
+  Outcome Append(const SampleBlock& b) override {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!port_.Failed() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return KeptSink::Append(b);
+  }
+
+ private:
+  const FailingPort& port_;
+};
+
+// A port that fails ends the output at its last good read, with the fault in the sink's end; an
+// output that had not begun (the trigger still awaited) gets nothing. A read that fails after the
+// last sample the output wanted takes nothing from it: the capture is complete.
+TEST(StreamCapture, APortThatFailsEndsTheOutputAtItsLastGoodRead) {
+  using Ending = StreamCaptureResult::Ending;
+  const Failure fault{Operation::ReadPort, EIO, "Testport"};
+  const struct Case {
+    const char* what;
+    uint64_t goodReads;
+    const char* trigger;  // nullptr for none
+    uint64_t pretrigger;
+    std::optional<uint64_t> samples;
+    bool sinkWaitsForTheFault;
+    Ending ending;
+    uint64_t firstRead;   // of the output
+    uint64_t written;     // samples in the output (0: it never began)
+    bool faultInTheEnd;
+  } cases[] = {
+      {"no trigger", 20000, nullptr, 0, std::nullopt, false, Ending::PortFailed, 0, 20000, true},
+      {"trigger never met", 20000, "select=1", 0, std::nullopt, false, Ending::PortFailed, 0, 0, false},
+      {"after the trigger", 400000, "busy_raw=r", 1000, std::nullopt, false, Ending::PortFailed, 299000, 101000, true},
+      {"before the trigger, pretrigger held", 250000, "busy_raw=r", 1000, std::nullopt, false, Ending::PortFailed, 0, 0,
+       false},
+      {"after the output's end", 20000, "busy_raw=1", 0, 5000, true, Ending::Complete, 0, 5000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FailingPort port(c.goodReads);
+    SteadyClock clock;
+    std::unique_ptr<KeptSink> sink =
+        c.sinkWaitsForTheFault ? std::make_unique<WaitsForTheFault>(port) : std::make_unique<KeptSink>();
+    StreamCaptureSettings settings;
+    if (c.trigger)
+      settings.limits.trigger = std::get<TriggerCondition>(ParseTrigger(c.trigger, LineSelection::Screen()));
+    settings.limits.pretrigger = c.pretrigger;
+    settings.limits.samples = c.samples;
+    std::atomic<int> interrupt{0};
+    const StreamCaptureResult r = RunStreamCapture(port, clock, *sink, settings, interrupt, nullptr);
+    EXPECT_EQ(r.ending, c.ending);
+    EXPECT_EQ(r.portFault, c.ending == Ending::PortFailed ? std::optional<Failure>(fault) : std::nullopt);
+    EXPECT_EQ(r.began, c.written != 0);
+    EXPECT_EQ(r.samples, c.written);
+    EXPECT_EQ(sink->begins, c.written != 0 ? 1 : 0);
+    EXPECT_EQ(sink->ends, c.written != 0 ? 1 : 0);
+    ASSERT_EQ(sink->samples.size(), c.written);
+    EXPECT_EQ(sink->end.samples, c.written);
+    EXPECT_EQ(sink->end.fault, c.faultInTheEnd ? std::optional<Failure>(fault) : std::nullopt);
+    EXPECT_FALSE(sink->end.interrupted);
+    bool inPlace = true;
+    for (uint64_t n = 0; n < c.written; ++n)
+      inPlace = inPlace && sink->samples[n] == StatusSample(Level(c.firstRead + n));
+    EXPECT_TRUE(inPlace) << "every sample is the read of its number, none the 0xFF of the failed one";
+    if (c.sinkWaitsForTheFault) {
+      EXPECT_TRUE(port.Failed()) << "the sampler did not read on to the fault";
+    }
+  }
+}
+
+// A slow port whose reads take 1.37 us on the test's clock, the first `goodReads` of them good;
+// the read that fails comes 500 us late (the system held it up) and is stamped as well.
+class SlowFailingPort : public PortSourceBase<SlowFailingPort> {
+ public:
+  static constexpr bool kStamped = true;
+  SlowFailingPort(HeadlessHost& host, uint64_t goodReads) : host_(host), goodReads_(goodReads) {}
+  uint8_t ReadStatus() {
+    if (reads == goodReads_) {
+      host_.Advance(500000);
+      failed_ = true;
+      return 0xFF;
+    }
+    host_.Advance(1370);
+    readAt.push_back(host_.NowNs());
+    return Level(reads++);
+  }
+  bool Failed() const { return failed_; }
+  std::optional<Failure> Fault() const override {
+    if (!failed_) return std::nullopt;
+    return Failure{Operation::ReadPort, EIO, "Langsam"};
+  }
+  std::string Name() const override { return "Langsam"; }
+  uint64_t reads = 0;
+  std::vector<uint64_t> readAt;
+
+ private:
+  HeadlessHost& host_;
+  uint64_t goodReads_;
+  bool failed_ = false;
+};
+
+// The output ends one read after its last good read, as every run of reads does, not after the
+// read that failed.
+TEST(StreamCapture, TheOutputOfAFailedPortEndsOneReadAfterItsLastGoodRead) {
+  HeadlessHost host;
+  SlowFailingPort port(host, 3 * kChunkSamples + 500);
+  KeptSink sink;
+  std::atomic<int> interrupt{0};
+  const StreamCaptureResult r = RunStreamCapture(port, host, sink, StreamCaptureSettings{}, interrupt, nullptr);
+  ASSERT_EQ(r.ending, StreamCaptureResult::Ending::PortFailed);
+  // The first read warms the way to the port and is no sample.
+  ASSERT_EQ(r.samples, port.reads - 1);
+  ASSERT_EQ(sink.end.samples, r.samples);
+  const auto lastGood = Duration::Nanoseconds(static_cast<int64_t>(port.readAt.back() - port.readAt[1]));
+  EXPECT_EQ(sink.end.length, lastGood + Duration::Nanoseconds(1370));
+  EXPECT_EQ(r.length, sink.end.length);
 }
 
 }  // namespace
