@@ -418,6 +418,19 @@ TEST(SamplingThreadsDeathTest, WithoutTheRightsOneThreadRunsTheStepsAtOrdinaryPr
       "\\(man lptanalyzer, REAL-TIME PRIORITY\\)\\]");
 }
 
+// AddressSanitizer replaces mlock and mlockall with calls that do nothing and return 0.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // The process's effective capabilities (the first 32: CAP_SYS_NICE and CAP_IPC_LOCK are among them).
 bool HasCapability(int capability) {
   __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -476,6 +489,7 @@ TEST(SamplingThreadsDeathTest, AMemoryLockRefusedAtRealTimePriorityIsToldInTheSa
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   if (AllowedCpusHighestFirst().size() < 2) GTEST_SKIP() << "one processor: no real-time priority at all";
   if (!CanHaveRealtimeWithoutTheLock()) GTEST_SKIP() << "neither CAP_SYS_NICE nor an RLIMIT_RTPRIO to keep";
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer's mlockall locks nothing and is never refused";
   EXPECT_EXIT(RunRealtimeUnlockedAndExit(), testing::ExitedWithCode(0),
               "\\[Abtasten ohne gesperrten Speicher, Lücken möglich; Abhilfe: usermod -aG lp NAME, memlock für lp "
               "\\(man lptanalyzer, REAL-TIME PRIORITY\\)\\]");
