@@ -12,6 +12,7 @@ enum class Operation : uint8_t {
   ChoosePort,     // the setting names no source (error EINVAL; subject: the setting)
   OpenPort,       // opening the device, or the rights to its I/O ports
   ClaimPort,      // claiming the port for this program alone (ppdev)
+  WaitForPort,    // waiting for another device to let go of the port: EBUSY it did not in time, EINTR a stop signal came
   ReadPort,       // a register read, or preparing the lines as inputs
   ReadFile,       // opening or reading an input file
   OpenOutput,     // looking at an output's name, opening it, creating its temporary file
@@ -32,6 +33,7 @@ struct Failure {
   Operation operation = Operation::WriteOutput;
   int error = 0;        // errno, or one of the refusals above
   std::string subject;  // the device ("Druckerport /dev/parport0") or file name, UTF-8; "-" the standard output
+  std::string holder = {};  // WaitForPort: who holds the port, as the kernel names it ("ppdev0", "lp"); empty if unknown
 
   bool operator==(const Failure&) const = default;
 };

@@ -21,6 +21,15 @@ std::string InputText(const Failure& f) {
   return "kann nicht gelesen werden: " + FileErrorReason(f.error, false);
 }
 
+// The port that another device holds, and who it is where the kernel says so.
+std::string PortTakenText(const Failure& f) {
+  if (f.error == EINTR) return "abgebrochen, während auf die Freigabe gewartet wurde";
+  if (f.holder.empty()) return "belegt";
+  if (f.holder.starts_with("ppdev")) return "belegt: ein anderes Programm hält ihn (" + f.holder + ")";
+  if (f.holder == "lp") return "belegt: der Druckertreiber lp hält ihn";
+  return "belegt: " + f.holder + " hält ihn";
+}
+
 std::string OutputText(const Failure& f) {
   switch (f.error) {
     case EPIPE:
@@ -98,6 +107,8 @@ std::string FailureReason(const Failure& f) {
     case Operation::ClaimPort:
     case Operation::ReadPort:
       return SystemText(f.error);
+    case Operation::WaitForPort:
+      return PortTakenText(f);
     case Operation::ReadFile:
       return InputText(f);
     case Operation::OpenOutput:
@@ -117,6 +128,8 @@ std::string FailureText(const Failure& f) {
       return f.subject + " lässt sich nicht öffnen: " + SystemText(f.error);
     case Operation::ClaimPort:
       return f.subject + " lässt sich nicht belegen: " + SystemText(f.error);
+    case Operation::WaitForPort:
+      return f.subject + (f.error == EINTR ? ": " : " ist ") + PortTakenText(f);
     case Operation::ReadPort:
       return "Lesefehler " + f.subject + ": " + SystemText(f.error);
     case Operation::ReadFile:

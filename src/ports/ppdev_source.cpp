@@ -8,6 +8,9 @@
 
 #include <cerrno>
 
+#include "core/stop_request.h"
+#include "ports/port_claim.h"
+
 const unsigned long PpdevSource::kReadStatus = PPRSTATUS;
 const unsigned long PpdevSource::kReadData = PPRDATA;
 const unsigned long PpdevSource::kReadControl = PPRCONTROL;
@@ -23,10 +26,14 @@ constexpr unsigned char kControlLines = PARPORT_CONTROL_STROBE | PARPORT_CONTROL
 Result<std::unique_ptr<PpdevSource>> PpdevSource::Open(const std::string& device) {
   const int fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return Failure{Operation::OpenPort, errno, NameFor(device)};
-  if (::ioctl(fd, PPCLAIM) != 0) {
-    const int error = errno;
+  if (const int error = ClaimWithin(fd, kClaimPatience); error != 0) {
+    // Who holds it, asked while it still does; the close then takes the waiting device off the port.
+    const std::string holder = error == EINTR ? PortHolder(device) : std::string();
     ::close(fd);
-    return Failure{Operation::ClaimPort, error, NameFor(device)};
+    if (error != EINTR) return Failure{Operation::ClaimPort, error, NameFor(device)};
+    if (StopSignalReceived() != 0) return Failure{Operation::WaitForPort, EINTR, NameFor(device)};
+    // The patience ran out (or a signal that asks no stop ended the wait): someone else's for now.
+    return Failure{Operation::WaitForPort, EBUSY, NameFor(device), holder};
   }
   return std::unique_ptr<PpdevSource>(new PpdevSource(device, fd));
 }

@@ -1,16 +1,23 @@
 #pragma once
 // A parallel port through the Linux ppdev driver (/dev/parportN): the port is claimed once when
 // the source opens and released when it goes; every sample reads the registers its lines need
-// (PPRDATA, PPRSTATUS, PPRCONTROL), one ioctl each, and is stamped.
+// (PPRDATA, PPRSTATUS, PPRCONTROL), one ioctl each, and is stamped. A port that another device
+// holds (another analyser, the printer driver printing) is waited for kClaimPatience at most.
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "core/duration.h"
 #include "ports/port_source.h"
 
 class PpdevSource : public PortSourceBase<PpdevSource> {
  public:
-  // Opens and claims the device; the failure names the device (OpenPort or ClaimPort).
+  // How long a claim waits for another holder to let go: a printer driver's short job may end
+  // within it, another analyser is told at once all the same.
+  static constexpr Duration kClaimPatience = Duration::Seconds(1);
+  // Opens and claims the device; the failure names the device (OpenPort or ClaimPort), or says
+  // that another device held it past the patience (WaitForPort, EBUSY, with the holder) or that a
+  // stop signal ended the wait (WaitForPort, EINTR).
   static Result<std::unique_ptr<PpdevSource>> Open(const std::string& device);
   ~PpdevSource() override;
   PpdevSource(const PpdevSource&) = delete;

@@ -548,6 +548,21 @@ TEST_F(FakeParport, InjectsEachFaultAtItsPlace) {
       {"device gone from the start", {{"FAKE_PARPORT_VANISH_AFTER", "0"}}, {"open"}, {"open ENOENT"}},
       {"device absent", {{"FAKE_PARPORT_ABSENT", "1"}}, {"open", "openat"}, {"open ENOENT", "openat ENOENT"}},
       {"absent set to 0", {{"FAKE_PARPORT_ABSENT", "0"}}, {"open"}, {"open ok"}},
+      // Another device holds the port. The driver's claim sleeps until it lets go; only a signal
+      // ends that sleep early, and the descriptor it leaves on the port's wait list cannot claim
+      // again. The kernel names the holder, and this process's device once it holds the port.
+      {"no holder: the kernel names none, then ours", {}, {"open", "active", "claim", "active", "release", "active"},
+       {"open ok", "active ok none", "claim ok", "active ok ppdev0", "release ok", "active ok none"}},
+      {"held for good: only a signal ends the claim", {{"FAKE_PARPORT_HOLDER", "ppdev0"}},
+       {"open", "active", "claimwait:50", "claim", "status", "close", "open", "claimwait:50", "close"},
+       {"open ok", "active ok ppdev0", "claimwait EINTR", "claim EINVAL", "status EINVAL 00", "close ok",
+        "open ok", "claimwait EINTR", "close ok"}},
+      {"the holder lets go: the claim waits and gets the port",
+       {{"FAKE_PARPORT_HOLDER", "lp"}, {"FAKE_PARPORT_HOLD_MS", "150"}},
+       {"open", "active", "claimwait:5000", "active", "reads:2", "close"},
+       {"open ok", "active ok lp", "claimwait ok", "active ok ppdev0", "reads ok*2", "close ok"}},
+      {"an exclusive claim beside another device fails at once", {{"FAKE_PARPORT_HOLDER", "lp"}},
+       {"open", "excl", "claimwait:5000", "close"}, {"open ok", "excl ok", "claimwait ENXIO", "close ok"}},
   };
   for (const FaultCase& c : cases) {
     const ProbeRun run = Probe(c.settings, "/dev/parport0", c.steps);
@@ -565,6 +580,7 @@ TEST_F(FakeParport, RefusesSettingsItDoesNotUnderstand) {
       {"FAKE_PARPORT_VANISH_AFTER", ""},    {"FAKE_PARPORT_LOG", "/nonexistent-dir/log"},
       {"FAKE_PARPORT_CONTROL", "soft"},     {"FAKE_PARPORT_TRACE", "/nonexistent-dir/trace"},
       {"FAKE_PARPORT_TRACE_LIMIT", "0"},    {"FAKE_PARPORT_TRACE_LIMIT", "2000000000"},
+      {"FAKE_PARPORT_HOLD_MS", "100"},      {"FAKE_PARPORT_HOLDER", "a-name-longer-than-thirty-one-bytes"},
   };
   for (const auto& [name, value] : cases) {
     const ProbeRun run = Probe({{name, value}}, "/dev/parport0", {"open"});
@@ -610,6 +626,10 @@ TEST_F(FakeParport, LogsEveryClaimReleaseAndClose) {
       {{}, {"open"}, {"open fd=N", "exit fd=N open"}},
       {{{"FAKE_PARPORT_CLAIM_ERRNO", "EBUSY"}}, {"open", "claim", "close"},
        {"open fd=N", "claim-refused fd=N EBUSY", "close fd=N"}},
+      {{{"FAKE_PARPORT_HOLDER", "ppdev0"}}, {"open", "claimwait:20", "claim", "close"},
+       {"open fd=N", "claim-wait fd=N", "claim-interrupted fd=N", "claim-after-interrupt fd=N", "close fd=N"}},
+      {{{"FAKE_PARPORT_HOLDER", "lp"}, {"FAKE_PARPORT_HOLD_MS", "50"}}, {"open", "claimwait:5000", "close"},
+       {"open fd=N", "claim-wait fd=N", "claim fd=N", "close fd=N claimed"}},
       {{{"FAKE_PARPORT_FAIL_AFTER", "2"}}, {"open", "claim", "reads:4", "release", "close"},
        {"open fd=N", "claim fd=N", "read-failed fd=N EIO", "release fd=N", "close fd=N"}},
       {{{"FAKE_PARPORT_VANISH_AFTER", "2"}}, {"open", "claim", "reads:3", "close", "open"},
