@@ -33,7 +33,10 @@ struct Failure {
   Operation operation = Operation::WriteOutput;
   int error = 0;        // errno, or one of the refusals above
   std::string subject;  // the device ("Druckerport /dev/parport0") or file name, UTF-8; "-" the standard output
-  std::string holder = {};  // WaitForPort: who holds the port, as the kernel names it ("ppdev0", "lp"); empty if unknown
+  // What else the system tells about it, or empty. WaitForPort: who holds the port, as the kernel
+  // names it ("ppdev0", "lp"). OpenPort refused: the command that gives the user the device's
+  // group ("usermod -aG lp anna").
+  std::string detail = {};
 
   bool operator==(const Failure&) const = default;
 };

@@ -21,13 +21,19 @@ std::string InputText(const Failure& f) {
   return "kann nicht gelesen werden: " + FileErrorReason(f.error, false);
 }
 
+// A device the user's groups may not open, and how to join the group that may.
+std::string JoinGroupHint(const Failure& f) {
+  if (f.detail.empty()) return "";
+  return "; Abhilfe: als root „" + f.detail + "“, dann neu anmelden";
+}
+
 // The port that another device holds, and who it is where the kernel says so.
 std::string PortTakenText(const Failure& f) {
   if (f.error == EINTR) return "abgebrochen, während auf die Freigabe gewartet wurde";
-  if (f.holder.empty()) return "belegt";
-  if (f.holder.starts_with("ppdev")) return "belegt: ein anderes Programm hält ihn (" + f.holder + ")";
-  if (f.holder == "lp") return "belegt: der Druckertreiber lp hält ihn";
-  return "belegt: " + f.holder + " hält ihn";
+  if (f.detail.empty()) return "belegt";
+  if (f.detail.starts_with("ppdev")) return "belegt: ein anderes Programm hält ihn (" + f.detail + ")";
+  if (f.detail == "lp") return "belegt: der Druckertreiber lp hält ihn";
+  return "belegt: " + f.detail + " hält ihn";
 }
 
 std::string OutputText(const Failure& f) {
@@ -104,6 +110,7 @@ std::string FailureReason(const Failure& f) {
       if (f.error == ERANGE) return Quoted(f.subject) + ": " + PaceRange();
       return Quoted(f.subject) + " ist keine Eingabequelle (möglich: " + PortSettingForms() + ")";
     case Operation::OpenPort:
+      return SystemText(f.error) + JoinGroupHint(f);
     case Operation::ClaimPort:
     case Operation::ReadPort:
       return SystemText(f.error);
@@ -125,7 +132,7 @@ std::string FailureText(const Failure& f) {
       if (f.error == ERANGE) return "LPTANALYZER_PORT=\"" + f.subject + "\": " + PaceRange();
       return "Unbekannte Eingabequelle LPTANALYZER_PORT=\"" + f.subject + "\" (möglich: " + PortSettingForms() + ")";
     case Operation::OpenPort:
-      return f.subject + " lässt sich nicht öffnen: " + SystemText(f.error);
+      return f.subject + " lässt sich nicht öffnen: " + SystemText(f.error) + JoinGroupHint(f);
     case Operation::ClaimPort:
       return f.subject + " lässt sich nicht belegen: " + SystemText(f.error);
     case Operation::WaitForPort:

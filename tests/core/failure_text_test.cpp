@@ -55,6 +55,9 @@ TEST(FailureText, EachKindOfFailureIsToldWithItsSubject) {
        "Druckerport /dev/parport0 lässt sich nicht öffnen: Permission denied"},
       {{Operation::ClaimPort, EBUSY, "Druckerport /dev/parport0"},
        "Druckerport /dev/parport0 lässt sich nicht belegen: Device or resource busy"},
+      {{Operation::OpenPort, EACCES, "Druckerport /dev/parport0", "usermod -aG lp anna"},
+       "Druckerport /dev/parport0 lässt sich nicht öffnen: Permission denied; Abhilfe: als root „usermod -aG lp anna“, "
+       "dann neu anmelden"},
       {{Operation::WaitForPort, EBUSY, "Druckerport /dev/parport0", "ppdev0"},
        "Druckerport /dev/parport0 ist belegt: ein anderes Programm hält ihn (ppdev0)"},
       {{Operation::WaitForPort, EBUSY, "Druckerport /dev/parport1", "lp"},

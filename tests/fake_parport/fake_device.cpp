@@ -180,7 +180,9 @@ int ReadRegister(Slot& slot, int fd, TraceKind reg, void* argument) {
     gone.store(true);
     LogEvent("vanish", fd);
   }
-  const unsigned char value = RegisterLevel(slot, reg, now - slot.claimNs.load(std::memory_order_relaxed));
+  // The waveform's own time: FAKE_PARPORT_SLOWDOWN stretches it (the text at 9600 / N baud).
+  const uint64_t waveNs = (now - slot.claimNs.load(std::memory_order_relaxed)) / settings.slowdown;
+  const unsigned char value = RegisterLevel(slot, reg, waveNs);
   TraceRecord(now, reg, value);
   return Put<unsigned char>(argument, value);
 }
@@ -218,6 +220,34 @@ int Claim(Slot& slot, int fd) {
   slot.claimed.store(true);
   LogEvent("claim", fd);
   return 0;
+}
+
+// With FAKE_PARPORT_LOG_REQUESTS: "request fd=5 PPWCONTROL 04", what a client (an emulator that
+// passes a guest's port through, say) asks of the port besides the reads, which the trace has.
+void LogRequest(int fd, unsigned long request, const void* argument) {
+  if (!settings.logRequests) return;
+  char detail[48];
+  int value = -1;
+  const char* name = nullptr;
+  switch (request) {
+    case PPWDATA: name = "PPWDATA"; break;
+    case PPWCONTROL: name = "PPWCONTROL"; break;
+    case PPDATADIR: name = "PPDATADIR"; break;
+    case PPSETMODE: name = "PPSETMODE"; break;
+    case PPGETMODE: name = "PPGETMODE"; break;
+    case PPCLAIM: name = "PPCLAIM"; break;
+    case PPRELEASE: name = "PPRELEASE"; break;
+    case PPYIELD: name = "PPYIELD"; break;
+    case PPEXCL: name = "PPEXCL"; break;
+    case PPRSTATUS: case PPRDATA: case PPRCONTROL: return;
+    default: break;
+  }
+  if (argument && (request == PPWDATA || request == PPWCONTROL)) value = *static_cast<const unsigned char*>(argument);
+  else if (argument && (request == PPDATADIR || request == PPSETMODE)) std::memcpy(&value, argument, sizeof value);
+  if (name && value >= 0) std::snprintf(detail, sizeof detail, "%s %02x", name, static_cast<unsigned>(value));
+  else if (name) std::snprintf(detail, sizeof detail, "%s", name);
+  else std::snprintf(detail, sizeof detail, "0x%lx", request);
+  LogEvent("request", fd, detail);
 }
 
 }  // namespace
@@ -298,6 +328,7 @@ int DeviceIoctl(int fd, unsigned long request, void* argument) {
   Slot* slot = SlotOf(fd);
   if (!slot) return Fail(EBADF);
   if (gone.load(std::memory_order_relaxed)) return Fail(ENODEV);
+  LogRequest(fd, request, argument);
 
   // Requests that do not need the port claimed.
   switch (request) {

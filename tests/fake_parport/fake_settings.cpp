@@ -115,6 +115,10 @@ void ReadSettings(Settings& settings) {
   if (settings.traceLimit == 0 || settings.traceLimit > 1000000000)
     Refuse("FAKE_PARPORT_TRACE_LIMIT", std::getenv("FAKE_PARPORT_TRACE_LIMIT"), "must be 1 to 1000000000");
   ReadChoice("FAKE_PARPORT_CONTROL", "pins", "latch", "must be pins or latch", settings.controlLatch);
+  ReadCount("FAKE_PARPORT_SLOWDOWN", settings.slowdown);
+  if (settings.slowdown == 0 || settings.slowdown > 1000)
+    Refuse("FAKE_PARPORT_SLOWDOWN", std::getenv("FAKE_PARPORT_SLOWDOWN"), "must be 1 to 1000");
+  ReadSwitch("FAKE_PARPORT_LOG_REQUESTS", settings.logRequests);
   ReadPath("FAKE_PARPORT_HOLDER", settings.holder);
   ReadCount("FAKE_PARPORT_HOLD_MS", settings.holdMs);
   if (settings.holdMs != kNever && settings.holder[0] == '\0')

@@ -8,6 +8,9 @@ usage: vcd_reader.py COMMAND FILE [ARGS]   (FILE - reads the standard input)
   comments FILE                 every line of every $comment, without its indent, in file order
   period FILE                   the time per sample the header comment names, in ns, and how it
                                 came about: "1370 measured" or "2000 given"
+  mean-period FILE              the whole capture's mean time per sample in ns and its samples:
+                                the closing comment's average where a streamed capture has one,
+                                else the header's period and the samples the changes span
   trigger FILE                  the trigger comment's sample and its time in ns: "1000 2000000"
   initial FILE WIRE             the wire's value at #0
   first-change FILE WIRE VALUE  the first time after #0, in ns, at which WIRE takes VALUE;
@@ -126,6 +129,17 @@ def period(dump):
     raise VcdError("no comment names the time per sample")
 
 
+def mean_period(dump):
+    pattern = re.compile(r"^(\d+) samples in .*, one sample every ([0-9.]+) (s|ms|us|ns|ps) on average")
+    for line in dump.comment_lines():
+        m = pattern.search(line)
+        if m:
+            return f"{ns_text(duration_ns(m.group(2), m.group(3)))} {m.group(1)}"
+    header = Fraction(period(dump).split()[0])
+    last = dump.changes[-1][0] if dump.changes else 0
+    return f"{ns_text(header)} {round(dump.ns(last) / header)}"
+
+
 def trigger(dump):
     pattern = re.compile(r"trigger at sample (\d+), ([0-9.]+) (s|ms|us|ns|ps) after the first")
     for line in dump.comment_lines():
@@ -158,6 +172,7 @@ def main(argv):
         "timescale": (0, lambda d: d.timescale),
         "comments": (0, lambda d: "\n".join(d.comment_lines()) or None),
         "period": (0, period),
+        "mean-period": (0, mean_period),
         "trigger": (0, trigger),
         "initial": (1, initial),
         "first-change": (2, first_change),

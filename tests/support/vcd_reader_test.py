@@ -75,6 +75,14 @@ class VcdReaderTest(unittest.TestCase):
         given = DUMP.replace("(measured, Signalgenerator)", "(as given)").replace("1.37 us (", "2 us (")
         self.assertEqual(self.answer("period", text=given), "2000 given\n")
 
+    def test_mean_period_of_the_whole_capture(self):
+        # A streamed capture's closing comment gives the whole run's average.
+        self.assertEqual(self.answer("mean-period"), "1370 64896\n")
+        # Without one, the header's period, over the samples up to the final stamp (#20001: 20001
+        # units of 100 ns, 1460 periods of 1370 ns).
+        short = DUMP.replace("   64896 samples in 88.9 ms, one sample every 1.37 us on average (measured)\n", "")
+        self.assertEqual(self.answer("mean-period", text=short), "1370 1460\n")
+
     def test_comments_line_by_line_wherever_they_stand(self):
         lines = self.answer("comments").splitlines()
         self.assertEqual(len(lines), 4)
