@@ -4,7 +4,9 @@
 #   test   the tests and benchmarks: GoogleTest, Google Benchmark, and the tools of the
 #          end-to-end tests (Xvfb, xdotool, screenshots, strace, sigrok-cli's decoder)
 #   clang  the clang compiler and its run-time libraries (libFuzzer, the sanitizers)
-# Usage: scripts/setup.sh [run] [test] [clang]
+#   kernel the guest machine of the kernel tests (scripts/test_kernel.sh): QEMU, a static busybox
+#          for its initramfs, and the tools its tests run in it (the decoder is needed there)
+# Usage: scripts/setup.sh [run] [test] [clang] [kernel]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,7 +22,11 @@ for purpose in "$@"; do
       optional+=(sigrok-cli)
       ;;
     clang) packages+=(clang libclang-rt-14-dev) ;;
-    *) echo "$0: unknown purpose '$purpose' (run, test, clang)" >&2; exit 2 ;;
+    kernel)
+      packages+=(qemu-system-x86 busybox-static sigrok-cli xvfb xdotool x11-apps imagemagick python3 strace
+                 procps xxd)
+      ;;
+    *) echo "$0: unknown purpose '$purpose' (run, test, clang, kernel)" >&2; exit 2 ;;
   esac
 done
 scripts/install_missing.sh "${packages[@]}" --optional "${optional[@]}"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The guest's /init, run by busybox from the initramfs that kernel_lib.sh packs: the drivers the
-# guest needs, the host's root file system read-only over virtio-9p, its own /proc, /sys, /dev and
-# a tmpfs for what the test writes; then the one test named on the kernel command line, run in the
+# guest needs, the host's root file system read-only over virtio-9p, its own /proc, /sys, /dev, a
+# tmpfs for what the test writes and the share for what it keeps for the host (/tmp/results); then
+# the one test named on the kernel command line, run in the
 # host's root (its bash, its tools, the program built there), and power off. Every line of the
 # test's output goes to the serial console, which the host reads.
 export PATH=/bin
@@ -39,6 +40,9 @@ mount -t tmpfs shm "$root/dev/shm"
 mount -t tmpfs tmp "$root/tmp"
 mount -t tmpfs run "$root/run"
 chmod 1777 "$root/tmp" "$root/dev/shm"
+# What the test keeps for the host goes to a share of its own, writable.
+mkdir -p "$root/tmp/results"
+mount -t 9p -o trans=virtio,version=9p2000.L results "$root/tmp/results" || fail "the results share: $(dmesg | tail -n 5)"
 [ -c /dev/parport0 ] || fail "no /dev/parport0: $(dmesg | grep -i parport)"
 
 read -r uptime _ </proc/uptime

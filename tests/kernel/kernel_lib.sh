@@ -6,8 +6,9 @@
 #
 # A test is one script that runs twice: on the host it boots a guest with itself as the guest's
 # test, in the guest (LPT_IN_GUEST=1) it runs its guest part there, in the host's root file system
-# (read-only over virtio-9p: the program of the build, bash, sigrok-cli, Xvfb); then the host part
-# checks what the guest reported on its serial console against the fake's trace.
+# (read-only over virtio-9p: the program of the build, bash, sigrok-cli, Xvfb; the program writes
+# to a tmpfs); then the host part checks what the guest reported on its serial console, and the
+# files it kept (a second, writable share, /tmp/results in the guest), against the fake's trace.
 #
 #   . "$(dirname "$0")/kernel_lib.sh"
 #   guest_main() { ...; kernel_report copies 3; }     # in the guest
@@ -15,7 +16,8 @@
 #   kernel_test "$@"                                   # BUILD_DIR on the host
 #
 # The host part's helpers: kernel_result NAME (the words the guest reported), KERNEL_TRACE (the
-# fake's trace), KERNEL_RUN (the run's folder). The guest's: kernel_report NAME VALUE...,
+# fake's trace), KERNEL_RUN (the run's folder, the kept files in results/). The guest's:
+# kernel_report NAME VALUE..., kernel_keep FILE NAME,
 # kernel_program (the build's lptanalyzer), kernel_probe (the fake's plain ppdev client, which
 # runs on the real driver as well), kernel_users (two users, one in group lp), kernel_lp (loads lp).
 #
@@ -110,6 +112,8 @@ kernel_qemu() {
     -append "console=ttyS0 quiet loglevel=1 panic=-1 tsc=reliable $*"
     -fsdev local,id=hostroot,path=/,security_model=none,readonly=on,multidevs=remap
     -device virtio-9p-pci,fsdev=hostroot,mount_tag=hostroot
+    -fsdev "local,id=results,path=$KERNEL_RUN/results,security_model=none"
+    -device virtio-9p-pci,fsdev=results,mount_tag=results
     -chardev parallel,id=lp0,path=/dev/parport0 -device isa-parallel,chardev=lp0)
 }
 
@@ -135,12 +139,13 @@ kernel_prepare() {
 # here is /bin/true) within KERNEL_KVM_DEADLINE seconds; else "tcg".
 kernel_accel() {
   [ -r /dev/kvm ] && [ -w /dev/kvm ] || { echo tcg; return; }
-  local console
-  console=$(mktemp "${TMPDIR:-/tmp}/lpt-kvm.XXXXXX")
+  local KERNEL_RUN
+  KERNEL_RUN=$(mktemp -d "${TMPDIR:-/tmp}/lpt-kvm.XXXXXX")
+  mkdir -p "$KERNEL_RUN/results"
   kernel_qemu kvm -- lpt.script=/bin/true
-  timeout -k 2 "$KERNEL_KVM_DEADLINE" "${KERNEL_COMMAND[@]}" </dev/null >"$console" 2>&1
-  if grep -q '^@@ exit' "$console"; then echo kvm; else echo tcg; fi
-  rm -f "$console"
+  timeout -k 2 "$KERNEL_KVM_DEADLINE" "${KERNEL_COMMAND[@]}" </dev/null >"$KERNEL_RUN/console" 2>&1
+  if grep -q '^@@ exit' "$KERNEL_RUN/console"; then echo kvm; else echo tcg; fi
+  rm -rf "$KERNEL_RUN"
 }
 
 # kernel_boot SCRIPT SECONDS FAKE_SETTING...: one guest that runs SCRIPT, at most SECONDS; its
@@ -150,6 +155,7 @@ kernel_boot() {
   local script=$1 seconds=$2 start status
   shift 2
   KERNEL_TRACE=$KERNEL_RUN/trace
+  mkdir -p "$KERNEL_RUN/results"
   kernel_qemu "$KERNEL_ACCEL" FAKE_PARPORT_READ_NS="$KERNEL_READ_NS" FAKE_PARPORT_SLOWDOWN="$KERNEL_SLOWDOWN" \
     FAKE_PARPORT_TRACE="$KERNEL_TRACE" \
     FAKE_PARPORT_LOG="$KERNEL_RUN/port.log" FAKE_PARPORT_LOG_REQUESTS=1 "$@" -- \
@@ -208,6 +214,9 @@ kernel_baud() { echo $((9600 / LPT_SLOWDOWN)); }
 kernel_burst_period_ms() { echo $((100 * LPT_SLOWDOWN)); }
 kernel_program() { echo "$LPT_BUILD/lptanalyzer"; }
 kernel_probe() { echo "$LPT_BUILD/tests/fake_parport/fake_parport_probe"; }
+
+# kernel_keep FILE NAME: FILE for the host part, as $KERNEL_RUN/results/NAME there.
+kernel_keep() { cp "$1" "/tmp/results/$2" || test_fail "cannot keep $1 for the host"; }
 
 # The device as udev makes it on Debian (root:lp, 0660), and a working directory on the tmpfs.
 kernel_guest_setup() {

@@ -2,7 +2,9 @@
 # --capture --lines all in the guest through Debian's real drivers. The data lines are read with
 # the port turned around (PPDATADIR; QEMU passes the direction on to the fake, whose log shows it,
 # and the fake then answers its data register with the printer's bytes): sigrok's parallel decoder,
-# clocked by the printer's nAck, reads the fake's printer transfer from d0..d7. The control lines
+# clocked by the printer's nAck, reads the fake's printer transfer from d0..d7, whole for every
+# burst that the trace shows read without a hole of half the pulse (up to three captures a way,
+# until one holds a whole copy). The control lines
 # are what the driver reports: through ppdev, Linux's parport_pc answers PPRCONTROL from its copy of
 # the last write and never reads the register, so the lines stand still at the released outputs
 # (and the fake's trace holds no control read). That copy is shown to be no register read: a write
@@ -39,6 +41,7 @@ guest_main() {
       "$(kernel_program)" --capture all.vcd --port "$source" --lines all \
         --time "$(($(kernel_burst_period_ms) * 5 / 2))ms" >out 2>err || test_fail "$source: status $?: $(cat err)"
       copies=$(guest_printer_copies all.vcd)
+      kernel_keep all.vcd "lines-${source//[^a-z0-9]/_}-$try.vcd"
       changes=""
       for wire in "${CONTROL_WIRES[@]}"; do
         changes+=" $wire=$(vcd_read initial all.vcd "$wire")/$(vcd_read changes all.vcd | awk -v w="$wire" '$2 == w' | wc -l)"
@@ -46,9 +49,8 @@ guest_main() {
       # source, try, the dump's mean period and samples, the whole copies, each control wire's
       # level at #0 and its count of values, what the program said
       kernel_report lines "$source $try $(vcd_read mean-period all.vcd) $copies$changes $(cat out)"
-      [ "$copies" -gt 0 ] && break
+      [ "$copies" -eq 0 ] || break
     done
-    [ "$copies" -gt 0 ] || test_fail "$source: no whole copy of the printer's text in $TRIES captures"
     for wire in "${CONTROL_WIRES[@]}"; do
       [ "$(vcd_read initial all.vcd "$wire")" = 1 ] || test_fail "$source: $wire is not high, the outputs released"
       [ "$(vcd_read changes all.vcd | awk -v w="$wire" '$2 == w' | wc -l)" = 1 ] ||
@@ -80,24 +82,30 @@ host_main() {
   local -a runs reported
   mapfile -t runs < <(kernel_trace runs)
   mapfile -t reported < <(sed -n 's/^@@ lines //p' "$KERNEL_RUN/console")
-  [ "${#runs[@]}" -ge "${#reported[@]}" ] || test_fail "${#reported[@]} captures, but ${#runs[@]} runs of reads in the trace"
-  local i source try period samples copies rest reads status data control first last spacing rate
+  [ "${#runs[@]}" -eq "${#reported[@]}" ] || test_fail "${#reported[@]} captures, but ${#runs[@]} runs of reads in the trace"
+  # Half of nAck's pulse (half a bit): a hole that long may hide the decoder's clock edge.
+  local i source try period samples copies rest first reads status data control spacing rate clean
+  local hole_ns=$((26042 * KERNEL_SLOWDOWN))
   for i in "${!reported[@]}"; do
     read -r source try period samples copies rest <<<"${reported[$i]}"
-    read -r reads status data control first last spacing rate <<<"${runs[$i]}"
-    # Data and status through to the port, one each a sample (and once more before the first);
-    # the control register never: the driver answers from its copy, QEMU from its own.
-    [ "$status" -eq $((samples + 1)) ] && [ "$data" -eq "$status" ] ||
+    read -r first reads status data control spacing rate <<<"${runs[$i]}"
+    # Data and status through to the port, one each a sample (and once more before the first;
+    # the last step may read a little more than the capture keeps); the control register never:
+    # the driver answers from its copy, QEMU from its own.
+    [ "$status" -ge $((samples + 1)) ] && [ "$status" -le $((samples + 1 + 4096)) ] && [ "$data" -eq "$status" ] ||
       test_fail "$source: $samples samples, but the port saw $status status and $data data reads"
     [ "$control" -eq 0 ] || test_fail "$source: $control control reads reached the port"
-    echo "$source, capture $try: $copies whole copies of the printer's text; $rate reads/s at the port; the dump: $period ns a sample; control wires at #0/values:$rest"
+    clean=$(kernel_trace clean "$first" $((first + reads - 1)) "$hole_ns")
+    [ "$copies" -ge "$clean" ] ||
+      test_fail "$source, capture $try: $clean bursts read without a hole, but only $copies decode whole"
+    echo "$source, capture $try: $copies whole copies of the printer's text ($clean bursts read without a hole); $rate reads/s at the port; the dump: $period ns a sample; control wires at #0/values:$rest"
   done
   # QEMU passes the data direction on: the fake saw the port turned around for each capture.
   local turned
   turned=$(grep -c 'request fd=[0-9]* PPDATADIR 01' "$KERNEL_RUN/port.log")
   [ "$turned" -ge "${#reported[@]}" ] || test_fail "the fake saw the port turned around $turned times"
   echo "PPDATADIR 01 reached the fake $turned times (the driver's probe of the port included); $(kernel_result control-copy)"
-  kernel_trace registers
+  echo "register reads of the whole run: $(kernel_trace registers)"
 }
 
 kernel_test "$@"

@@ -1,73 +1,169 @@
 #!/usr/bin/env python3
 """The fake port's trace of a guest machine's run (tests/fake_parport/README.md, "The trace"), cut
 into the stretches of reads that the guest's programs made: what each read, how long it took, how
-fast. The trace's times are the host's; the guest's own clock never enters.
+fast, and where the guest read the port densely enough to see every bit. The trace's times are
+the host's; the guest's own clock never enters.
 
 usage: trace_figures.py COMMAND TRACE [ARGS]
 
-  runs TRACE [MIN_READS]   one line per run of register reads with no pause over 300 ms in it and
-                           at least MIN_READS reads (default 10000), in order:
-                           "READS STATUS DATA CONTROL FIRST_NS LAST_NS SPACING_NS PER_SECOND",
-                           the reads of each register, the times of the first and the last, the
-                           mean spacing of consecutive reads and the reads per second
-  registers TRACE          how many reads of each register the whole trace holds: "s 9 d 2 c 0"
+  runs TRACE [MIN_READS]    one line per run of register reads with no pause over 300 ms in it and
+                            at least MIN_READS reads (default 10000), in order: "FIRST READS STATUS
+                            DATA CONTROL SPACING_NS PER_SECOND", the index of its first read (0-based
+                            among all reads, as bench/placement.py --first-read counts), its reads
+                            and those of each register, the mean spacing of consecutive reads and
+                            the reads per second
+  registers TRACE           how many reads of each register the trace holds: "s 9 d 2 c 0"
+  clean TRACE FIRST LAST HOLE_NS
+                            the bursts (Busy high in the status register) wholly among reads FIRST
+                            to LAST that the port was read through without a hole: from the last
+                            read before the burst to the first after it, no two status reads more
+                            than HOLE_NS apart. A capture of those reads decodes each of them whole
+                            where HOLE_NS is short enough for the decoder (half a bit, say).
+  marked TRACE SAMPLES      for each stretch between two marks (reads of the data register that give
+                            0x6d, the byte a test writes there and reads back through /dev/port
+                            around what it does in the window, which reads only the status
+                            register; the driver's own probe of the port reads other bytes), the
+                            capture in it: "FIRST LAST", the first and the last of
+                            the SAMPLES + 1 status reads (its warm-up read and its samples) that
+                            follow each other closest, as a capture's do among the live readout's
+                            reads; "none" where there are fewer
+  passes TRACE SAMPLES STRETCH
+                            the calibration's passes in stretch STRETCH (0-based) between marks, each
+                            a warm-up read and SAMPLES status reads: "PASSES NS_A_READ", the time the
+                            passes spent sampling (every hold-up within them counted, the pauses
+                            between them not) over their reads
 
 A trace that is not one ends with a message on stderr and status 2.
 """
+import os
 import sys
 
+sys.dont_write_bytecode = True  # no __pycache__ beside the sources
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench"))
+from misfit import Misfit  # noqa: E402
+from port_trace import parse_trace  # noqa: E402
+
 PAUSE_NS = 300_000_000
+BURST_BIT = 0x80
+STATUS, DATA, CONTROL = ord("s"), ord("d"), ord("c")
+MARK = 0x6D
 
 
-def reads(path):
+def load(path):
     with open(path, encoding="ascii") as f:
-        first = f.readline()
-        if not first.startswith("# fake_parport trace"):
-            raise ValueError("no fake_parport trace")
-        for line in f:
-            parts = line.split()
-            if len(parts) == 3 and parts[1] in ("s", "d", "c"):
-                yield int(parts[0]), parts[1]
-            elif len(parts) >= 2 and parts[1] == "dropped":
-                raise ValueError(f"the trace was full and dropped {parts[2]} records")
+        trace = parse_trace(f)
+    if trace.dropped:
+        raise ValueError(f"the trace was full and dropped {trace.dropped} records")
+    return trace
 
 
 def runs(path, min_reads="10000"):
-    found, current = [], []
-    for ns, register in reads(path):
-        if current and ns - current[-1][0] > PAUSE_NS:
-            found.append(current)
-            current = []
-        current.append((ns, register))
-    if current:
-        found.append(current)
+    trace = load(path)
+    times, registers = trace.times, trace.registers
+    bounds, start = [], 0
+    for i in range(1, len(times) + 1):
+        if i == len(times) or times[i] - times[i - 1] > PAUSE_NS:
+            bounds.append((start, i))
+            start = i
     lines = []
-    for run in found:
-        if len(run) < int(min_reads):
+    for first, end in bounds:
+        reads = end - first
+        if reads < int(min_reads):
             continue
-        count = {r: sum(1 for _, x in run if x == r) for r in "sdc"}
-        first, last = run[0][0], run[-1][0]
-        spacing = (last - first) / (len(run) - 1)
-        lines.append(f"{len(run)} {count['s']} {count['d']} {count['c']} {first} {last} {spacing:.3f} "
-                     f"{len(run) * 1e9 / max(last - first, 1):.0f}")
+        kinds = registers[first:end]
+        span = times[end - 1] - times[first]
+        lines.append(f"{first} {reads} {kinds.count(STATUS)} {kinds.count(DATA)} {kinds.count(CONTROL)} "
+                     f"{span / (reads - 1):.3f} {reads * 1e9 / max(span, 1):.0f}")
     return "\n".join(lines)
 
 
 def registers(path):
-    count = {"s": 0, "d": 0, "c": 0}
-    for _, register in reads(path):
-        count[register] += 1
-    return " ".join(f"{r} {count[r]}" for r in "sdc")
+    kinds = load(path).registers
+    return f"s {kinds.count(STATUS)} d {kinds.count(DATA)} c {kinds.count(CONTROL)}"
+
+
+def clean(path, first, last, hole_ns):
+    trace = load(path)
+    limit = int(hole_ns)
+    status = [i for i in range(int(first), int(last) + 1) if trace.registers[i] == STATUS]
+    count = 0
+    k = 0
+    while k < len(status):
+        if not trace.values[status[k]] & BURST_BIT:
+            k += 1
+            continue
+        begin = k
+        while k < len(status) and trace.values[status[k]] & BURST_BIT:
+            k += 1
+        # Wholly inside: a read without Busy before and after it.
+        if begin == 0 or k == len(status):
+            continue
+        times = [trace.times[status[j]] for j in range(begin - 1, k + 1)]
+        if max(b - a for a, b in zip(times, times[1:])) <= limit:
+            count += 1
+    return str(count)
+
+
+def stretches(trace):
+    """The status reads between consecutive marks, as lists of read indices."""
+    found, current, marked = [], [], False
+    for i, register in enumerate(trace.registers):
+        if register == DATA and trace.values[i] == MARK:
+            if marked:
+                found.append(current)
+            current, marked = [], True
+        elif register == STATUS and marked:
+            current.append(i)
+    return found
+
+
+def marked(path, samples):
+    trace = load(path)
+    size = int(samples) + 1
+    lines = []
+    for reads in stretches(trace):
+        if len(reads) < size:
+            lines.append("none")
+            continue
+        spans = [trace.times[reads[k + size - 1]] - trace.times[reads[k]] for k in range(len(reads) - size + 1)]
+        k = spans.index(min(spans))
+        lines.append(f"{reads[k]} {reads[k + size - 1]}")
+    return "\n".join(lines)
+
+
+def passes(path, samples, stretch):
+    trace = load(path)
+    block = int(samples) + 1
+    found = stretches(trace)
+    if int(stretch) >= len(found):
+        raise ValueError(f"no stretch {stretch}: the marks make {len(found)}")
+    status = [trace.times[i] for i in found[int(stretch)]]
+    # The live readout before the first pass reads the port every 0.1 s; the passes back to back.
+    start = 0
+    while start + 1 < len(status) and status[start + 1] - status[start] > 5_000_000:
+        start += 1
+    count = (len(status) - start) // block
+    if count == 0:
+        raise ValueError(f"no whole pass of {block} reads among the {len(status) - start} after the first")
+    sampling = 0
+    for k in range(count):
+        first = start + k * block + 1  # the pass's first sample, after its warm-up read
+        sampling += status[first + int(samples) - 1] - status[first]
+    # What follows the last pass is the readout again, far sparser than any pass.
+    rest = status[start + count * block:]
+    if len(rest) > 1 and min(b - a for a, b in zip(rest, rest[1:])) < 1_000_000:
+        raise ValueError(f"{len(rest)} reads after {count} passes look like another pass: wrong pass size?")
+    return f"{count} {sampling / (count * (int(samples) - 1)):.3f}"
 
 
 def main(argv):
-    commands = {"runs": runs, "registers": registers}
+    commands = {"runs": runs, "registers": registers, "clean": clean, "marked": marked, "passes": passes}
     if len(argv) < 3 or argv[1] not in commands:
         sys.stderr.write(__doc__)
         return 2
     try:
         print(commands[argv[1]](argv[2], *argv[3:]))
-    except (OSError, ValueError, TypeError) as e:
+    except (OSError, ValueError, TypeError, IndexError, Misfit) as e:
         print(f"trace_figures.py {argv[1]} {argv[2]}: {e}", file=sys.stderr)
         return 2
     return 0

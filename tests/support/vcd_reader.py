@@ -10,7 +10,7 @@ usage: vcd_reader.py COMMAND FILE [ARGS]   (FILE - reads the standard input)
                                 came about: "1370 measured" or "2000 given"
   mean-period FILE              the whole capture's mean time per sample in ns and its samples:
                                 the closing comment's average where a streamed capture has one,
-                                else the header's period and the samples the changes span
+                                else the header's period and the samples up to the final stamp
   trigger FILE                  the trigger comment's sample and its time in ns: "1000 2000000"
   initial FILE WIRE             the wire's value at #0
   first-change FILE WIRE VALUE  the first time after #0, in ns, at which WIRE takes VALUE;
@@ -41,6 +41,7 @@ class Dump:
         self.comments = []     # the raw text of each $comment block
         self.wires = {}        # identifier code -> wire name
         self.changes = []      # (time in units, wire name, value)
+        self.end = 0           # the last time stamp (the dump's end, after its last sample)
         self._parse(text)
 
     def _parse(self, text):
@@ -69,6 +70,7 @@ class Dump:
                     time = int(token[1:])
                 except ValueError:
                     raise VcdError(f"no time: {token}") from None
+                self.end = time
             elif token in ("$end", "$dumpvars", "$dumpall", "$dumpon", "$dumpoff"):
                 pass
             elif token[0] in "01xXzZ" and len(token) > 1:
@@ -136,8 +138,7 @@ def mean_period(dump):
         if m:
             return f"{ns_text(duration_ns(m.group(2), m.group(3)))} {m.group(1)}"
     header = Fraction(period(dump).split()[0])
-    last = dump.changes[-1][0] if dump.changes else 0
-    return f"{ns_text(header)} {round(dump.ns(last) / header)}"
+    return f"{ns_text(header)} {round(dump.ns(dump.end) / header)}"
 
 
 def trigger(dump):

@@ -78,10 +78,11 @@ class VcdReaderTest(unittest.TestCase):
     def test_mean_period_of_the_whole_capture(self):
         # A streamed capture's closing comment gives the whole run's average.
         self.assertEqual(self.answer("mean-period"), "1370 64896\n")
-        # Without one, the header's period, over the samples up to the final stamp (#20001: 20001
-        # units of 100 ns, 1460 periods of 1370 ns).
+        # Without one, the header's period, over the samples up to the final stamp (#20001, after
+        # the last change at #20000: 20001 units of 100 ns, 1460 periods of 1370 ns).
         short = DUMP.replace("   64896 samples in 88.9 ms, one sample every 1.37 us on average (measured)\n", "")
         self.assertEqual(self.answer("mean-period", text=short), "1370 1460\n")
+        self.assertEqual(self.answer("mean-period", text=short.replace("#20001\n", "#30001\n")), "1370 2190\n")
 
     def test_comments_line_by_line_wherever_they_stand(self):
         lines = self.answer("comments").splitlines()

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The window in the guest, under Xvfb, on /dev/parport0 through Debian's real drivers: the title
+# names the port; START and F12 give a dump of what the port really read (its changes fit the
+# fake's trace, bench/placement.py) whose Select line decodes to the fake's text whole wherever the
+# trace shows the burst read without a hole (up to ten captures, until one holds a whole copy: one
+# of 64,896 samples holds a whole burst only now and then). One "  EICH." counts its passes through
+# the real driver, and the time per sample it sets (shown by the dump of a loaded recording, which
+# holds no time of its own) is what the fake's trace says the passes took per read. The burst here
+# comes every 400 ms (the fake slowed four times): bits long enough for most of the guest's holes,
+# a burst short enough for one capture.
+#
+#   bash tests/kernel/window_test.sh BUILD_DIR
+set -u
+# The calibration's trace: 30 s of reads at a few microseconds each.
+KERNEL_FAKE_SETTINGS=(FAKE_PARPORT_TRACE_LIMIT=30000000)
+KERNEL_SECONDS=400
+# shellcheck source=kernel_lib.sh
+. "$(dirname "$0")/kernel_lib.sh"
+KERNEL_SLOWDOWN=${LPT_KERNEL_WINDOW_SLOWDOWN:-4}
+
+SAMPLES_A_PASS=64896
+light_red='#FF5555'  # 12: the readouts and the panel's labels
+
+# A mark in the fake's trace, which the host finds the captures and the calibration's passes
+# between (trace_figures.py marked): 0x6d written to the data register and read back, through
+# /dev/port (the window reads only the status register).
+guest_mark() {
+  python3 -c 'import os; f = os.open("/dev/port", os.O_RDWR); os.pwrite(f, b"\x6d", 0x378); os.pread(f, 1, 0x378)' ||
+    test_fail "no /dev/port for the mark"
+}
+
+guest_copies() {
+  sigrok-cli -I vcd -i "$1" -P "uart:rx=select:baudrate=$(kernel_baud):format=ascii" -A uart=rx-data 2>/dev/null |
+    sed -n 's/^uart-1: //p' | tr -d '\n' | grep -o 'Hallo Druckerport!' | wc -l
+}
+
+guest_main() {
+  # shellcheck source=../fake_parport/ppdev_lib.sh
+  . "$KERNEL_DIR/../fake_parport/ppdev_lib.sh"
+  test_need sigrok-cli
+  e2e_start "$(kernel_program)" LPTANALYZER_PORT=/dev/parport0
+  e2e_wait_until 60 e2e_panel_drawn || test_fail "the first redraw did not come"
+  ppdev_title_is "Logikanalysator  4 Kanäle  Druckerport /dev/parport0"
+
+  # Each START between two marks; F12 is answered once the capture is done.
+  local try copies=0 vcd
+  for try in $(seq 10); do
+    guest_mark
+    e2e_press START
+    vcd=$(ppdev_export_vcd)
+    copies=$(guest_copies "$vcd")
+    kernel_keep "$vcd" "start-$try.vcd"
+    kernel_report start "$try $(vcd_read mean-period "$vcd") $copies"
+    [ "$copies" -eq 0 ] || break
+  done
+
+  ppdev_write_recording RUHE
+  guest_mark
+  e2e_press EICH.
+  sleep 30
+  readout_back() { [[ $(ppdev_read_row 29 "$light_red") == *"*"* ]]; }
+  e2e_wait_until 120 readout_back || test_fail "the readouts did not come back after EICH."
+  guest_mark
+  ppdev_load_recording RUHE
+  vcd=$(ppdev_export_vcd)
+  read -r calibrated kind <<<"$(vcd_read period "$vcd")"
+  [ "$kind" = given ] || test_fail "the dump of a loaded recording names its period as '$kind'"
+  kernel_report calibrated "$calibrated"
+  e2e_press QUIT
+  e2e_wait_exit 30
+  [ "$E2E_STATUS" -eq 0 ] || test_fail "exit status $E2E_STATUS after QUIT"
+}
+
+host_main() {
+  local -a captures reported
+  mapfile -t captures < <(kernel_trace marked "$SAMPLES_A_PASS")
+  mapfile -t reported < <(sed -n 's/^@@ start //p' "$KERNEL_RUN/console")
+  [ "${#captures[@]}" -eq $((${#reported[@]} + 1)) ] ||
+    test_fail "${#reported[@]} captures after START, but the marks make ${#captures[@]} stretches"
+  local i try period samples copies first last placement clean hole_ns=$((52083 * KERNEL_SLOWDOWN))
+  for i in "${!reported[@]}"; do
+    read -r try period samples copies <<<"${reported[$i]}"
+    read -r first last <<<"${captures[$i]}"
+    [ "$first" != none ] || test_fail "START $try: no capture of $SAMPLES_A_PASS samples among the port's reads"
+    placement=$(python3 "$KERNEL_DIR/../../bench/placement.py" "$KERNEL_RUN/results/start-$try.vcd" "$KERNEL_TRACE" \
+      --first-read $((first + 1)) --summary) || test_fail "START $try: the dump does not fit the port's reads"
+    clean=$(kernel_trace clean "$first" "$last" "$hole_ns")
+    [ "$copies" -ge "$clean" ] || test_fail "START $try: $clean bursts read without a hole, but only $copies decode whole"
+    echo "START $try: $copies whole copies ($clean bursts read without a hole), $samples samples, $period ns a sample; placement: $placement"
+  done
+  local calibrated passes traced
+  calibrated=$(kernel_result calibrated)
+  read -r passes traced <<<"$(kernel_trace passes "$SAMPLES_A_PASS" "${#reported[@]}")" ||
+    test_fail "the trace holds no passes of EICH."
+  # The passes spent their time reading (every hold-up within them counted), as the trace's times
+  # say; EICH. measured the same with the guest's clock. The guest's and the host's clocks agree
+  # (TCG's TSC runs with the host's clock); what remains is how a pass's ends are stamped.
+  awk -v c="$calibrated" -v t="$traced" 'BEGIN { d = c - t; if (d < 0) d = -d; exit !(d <= t / 200) }' ||
+    test_fail "EICH. set $calibrated ns a sample; its $passes passes took $traced ns a read at the port"
+  echo "EICH.: $calibrated ns a sample; the trace: $passes passes, $traced ns a read ($(awk -v c="$calibrated" -v t="$traced" 'BEGIN { printf "%+.3f", (c - t) / t * 100 }') %)"
+}
+
+kernel_test "$@"
