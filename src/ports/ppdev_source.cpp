@@ -1,6 +1,5 @@
 #include "ports/ppdev_source.h"
 
-#include <fcntl.h>
 #include <grp.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
@@ -11,7 +10,6 @@
 
 #include <cerrno>
 
-#include "core/stop_request.h"
 #include "ports/port_claim.h"
 
 const unsigned long PpdevSource::kReadStatus = PPRSTATUS;
@@ -45,22 +43,14 @@ std::string JoinGroupCommand(const std::string& device) {
 }  // namespace
 
 Result<std::unique_ptr<PpdevSource>> PpdevSource::Open(const std::string& device) {
-  const int fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) {
-    const int error = errno;
-    const bool refused = error == EACCES || error == EPERM;
-    return Failure{Operation::OpenPort, error, NameFor(device), refused ? JoinGroupCommand(device) : std::string()};
+  Result<int> fd = OpenAndClaim(device, kClaimPatience, NameFor(device));
+  if (!fd) {
+    Failure failure = fd.Why();
+    if (failure.operation == Operation::OpenPort && (failure.error == EACCES || failure.error == EPERM))
+      failure.detail = JoinGroupCommand(device);
+    return failure;
   }
-  if (const int error = ClaimWithin(fd, kClaimPatience); error != 0) {
-    // Who holds it, asked while it still does; the close then takes the waiting device off the port.
-    const std::string holder = error == EINTR ? PortHolder(device) : std::string();
-    ::close(fd);
-    if (error != EINTR) return Failure{Operation::ClaimPort, error, NameFor(device)};
-    if (StopSignalReceived() != 0) return Failure{Operation::WaitForPort, EINTR, NameFor(device)};
-    // The patience ran out (or a signal that asks no stop ended the wait): someone else's for now.
-    return Failure{Operation::WaitForPort, EBUSY, NameFor(device), holder};
-  }
-  return std::unique_ptr<PpdevSource>(new PpdevSource(device, fd));
+  return std::unique_ptr<PpdevSource>(new PpdevSource(device, *fd));
 }
 
 PpdevSource::~PpdevSource() {

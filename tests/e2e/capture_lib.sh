@@ -20,15 +20,16 @@ capture_setup() {
 }
 
 # capture_decode_uart DUMP: the text sigrok-cli's UART decoder reads on the wire `select` (9600 8N1),
-# as the generator sends it. capture_decode_parallel DUMP: the bytes its parallel decoder reads on
-# d0..d7, clocked by the strobe's falling edge at the pin (nstrobe), as a printer takes them.
+# as the generator sends it. capture_decode_parallel DUMP [CLOCK]: the bytes its parallel decoder
+# reads on d0..d7, clocked by the strobe's falling edge at the pin (nstrobe), as a printer takes
+# them, or by another wire's (nack: the printer's answer, while the byte still stands).
 capture_decode_uart() {
   sigrok-cli -I vcd -i "$1" -P uart:rx=select:baudrate=9600:format=ascii -A uart=rx-data 2>sigrok.err |
     sed -n 's/^uart-1: \(.\)$/\1/p; s/^uart-1: $/ /p' | tr -d '\n'
 }
 
 capture_decode_parallel() {
-  local channels="clk=nstrobe:clock_edge=falling" bit
+  local channels="clk=${2:-nstrobe}:clock_edge=falling" bit
   for bit in 0 1 2 3 4 5 6 7; do channels+=":d$bit=d$bit"; done
   sigrok-cli -I vcd -i "$1" -P "parallel:$channels" -A parallel=items 2>sigrok.err |
     python3 -c 'import sys; print(bytes.fromhex("".join(l.split(": ")[1].strip() for l in sys.stdin if ": " in l)).decode("latin-1"), end="")'

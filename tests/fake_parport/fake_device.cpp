@@ -151,7 +151,9 @@ unsigned char ControlRead(uint8_t printerSide, unsigned char latch) {
 // What a register shows `sinceClaimNs` after the claim: the status register the generator's
 // status lines; the data register the port's own latch in forward direction and the lines once
 // switched to input; the control register the pins, or the latch where the driver reads back its
-// soft copy (FAKE_PARPORT_CONTROL=latch). Control reads carry bits 0..3 only, as the driver masks.
+// soft copy (the default: Linux's parport_pc answers PPRCONTROL so, without reading the register;
+// FAKE_PARPORT_CONTROL=pins for the pins, as a program with the hardware's own register would see
+// them). Control reads carry bits 0..3 only, as the driver masks.
 unsigned char RegisterLevel(const Slot& slot, TraceKind reg, uint64_t sinceClaimNs) {
   switch (reg) {
     case TraceKind::kData:
@@ -272,6 +274,7 @@ int OpenActiveFile() {
   bool claimed = false;
   for (const Slot& slot : slots) claimed = claimed || (slot.fd.load() >= 0 && slot.claimed.load());
   const char* name = HolderHolds() ? settings.holder : claimed ? ownName : "none";
+  LogEvent("active", -1, name);
   char text[40];
   const int length = std::snprintf(text, sizeof text, "%s\n", name);
   const int fd = memfd_create("fake_parport_active", MFD_CLOEXEC);

@@ -37,7 +37,8 @@ bool IsDevicePath(const char* path);
 
 // The kernel's name of the device that holds the port (/proc/sys/dev/parport/parportN/devices/
 // active for /dev/parportN): the holder's, this process's own device ("ppdev0") while it has the
-// port claimed, else "none". OpenActiveFile gives a descriptor that reads that line.
+// port claimed, else "none". OpenActiveFile gives a descriptor that reads that line (and logs
+// "active NAME").
 bool IsActivePath(const char* path);
 int OpenActiveFile();
 

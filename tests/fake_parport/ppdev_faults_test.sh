@@ -48,7 +48,7 @@ fallback_rows=(
   "port there||Druckerport /dev/parport0|open claim release close|"
   "port absent|FAKE_PARPORT_ABSENT=1|Signalgenerator|open-refused|lptanalyzer: Druckerport /dev/parport0 lässt sich nicht öffnen: No such file or directory; Eingang ist der Signalgenerator"
   "claim refused|FAKE_PARPORT_CLAIM_ERRNO=ENXIO|Signalgenerator|open claim-refused close|lptanalyzer: Druckerport /dev/parport0 lässt sich nicht belegen: No such device or address; Eingang ist der Signalgenerator"
-  "port held|FAKE_PARPORT_HOLDER=ppdev0|Signalgenerator|open claim-wait claim-interrupted close|lptanalyzer: Druckerport /dev/parport0 ist belegt: ein anderes Programm hält ihn (ppdev0); Eingang ist der Signalgenerator"
+  "port held|FAKE_PARPORT_HOLDER=ppdev0|Signalgenerator||lptanalyzer: Druckerport /dev/parport0 ist belegt: ein anderes Programm hält ihn (ppdev0); Eingang ist der Signalgenerator"
 )
 for row in "${fallback_rows[@]}"; do
   IFS='|' read -r what fake source expected_events line <<<"$row"

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # A port that another device holds, with the fake /dev/parport0 answering as Linux's ppdev does:
-# the claim sleeps until the holder lets go, and only a signal ends that sleep. The program waits
-# for the port a second at most, then says who holds it (the kernel's name in
-# /proc/sys/dev/parport/parport0/devices/active), writes nothing and ends with status 1, within two
-# seconds, the window's start as well as --capture; a holder that lets go within the second gives
-# the port. A stop signal during the wait ends the program as the signal does (128 + n), with
-# "abgebrochen", never as a port that failed. The program never claims the same descriptor twice
-# (the fake's log would say claim-after-interrupt) and never asks for exclusive access (with the
-# holder beside it the claim would fail at once with ENXIO).
+# its claim sleeps until the holder lets go (and, in ppdev's one lock, stops every other ppdev
+# program meanwhile: tests/kernel shows it), and the kernel names the holder in
+# /proc/sys/dev/parport/parport0/devices/active. The program looks there first: another program
+# through ppdev (ppdev0) is told at once, without a claim; a driver (lp) is waited for a second at
+# most, looking again, then named. Either way: a German message with the holder, status 1, nothing
+# written, within two seconds, the window's start as well as --capture; a driver that lets go
+# within the second gives the port. A stop signal during the wait ends the program as the signal
+# does (128 + n), with "abgebrochen", never as a port that failed. The program never asks for
+# exclusive access (beside a holder the fake's claim would fail at once with ENXIO).
 #
 #   bash ppdev_taken_test.sh LPTANALYZER_BINARY LIBFAKE_PARPORT
 set -u
@@ -34,18 +35,21 @@ run() {
     FAKE_PARPORT_LOG="$log" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
     "${fake[@]}" timeout 20 "${program[@]}" >out 2>err &
 }
-events() { awk '{ printf "%s%s", sep, $1; sep = " " } END { print "" }' "$log" 2>/dev/null; }
+# What the port saw besides the looks at the kernel's file (active), and how often it was looked at.
+events() { awk '$1 != "active" { printf "%s%s", sep, $1; sep = " " } END { print "" }' "$log" 2>/dev/null; }
+looks() { grep -c '^active ' "$log" 2>/dev/null; }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # --- held for the whole wait: told within two seconds, nothing written -------------------------
-# what | mode | the fake's settings | the message
+# what | mode | the fake's settings | the message | how often the kernel's file is looked at
 held_rows=(
-  "capture, another analyser|capture|FAKE_PARPORT_HOLDER=ppdev0|$taken: ein anderes Programm hält ihn (ppdev0)"
-  "capture, the printer driver|capture|FAKE_PARPORT_HOLDER=lp|$taken: der Druckertreiber lp hält ihn"
-  "window, another analyser|window|FAKE_PARPORT_HOLDER=ppdev0|$taken: ein anderes Programm hält ihn (ppdev0)"
+  "capture, another analyser|capture|FAKE_PARPORT_HOLDER=ppdev0|$taken: ein anderes Programm hält ihn (ppdev0)|once"
+  "capture, the printer driver|capture|FAKE_PARPORT_HOLDER=lp|$taken: der Druckertreiber lp hält ihn|again"
+  "window, another analyser|window|FAKE_PARPORT_HOLDER=ppdev0|$taken: ein anderes Programm hält ihn (ppdev0)|once"
+  "window, the printer driver|window|FAKE_PARPORT_HOLDER=lp|$taken: der Druckertreiber lp hält ihn|again"
 )
 for row in "${held_rows[@]}"; do
-  IFS='|' read -r what mode fake message <<<"$row"
+  IFS='|' read -r what mode fake message looked <<<"$row"
   start=$(now_ms)
   run "$mode" LPTANALYZER_PORT=/dev/parport0 "$fake" -- held.vcd --time 200ms
   wait $!
@@ -54,8 +58,15 @@ for row in "${held_rows[@]}"; do
   [ "$status" -eq 1 ] || test_fail "$what: status $status, not 1; stderr: $(cat err)"
   [ "$(cat err)" = "lptanalyzer: $message" ] || test_fail "$what: said '$(cat err)', not 'lptanalyzer: $message'"
   [ "$took" -le 2000 ] || test_fail "$what: told after $took ms, not within 2 s"
-  [ ! -e held.vcd ] && [ ! -s out ] || test_fail "$what: something was written"
-  [ "$(events)" = "open claim-wait claim-interrupted close" ] || test_fail "$what: the port saw '$(events)'"
+  [ ! -e held.vcd ] || test_fail "$what: held.vcd was written"
+  [ ! -s out ] || test_fail "$what: something went to the standard output: $(cat out)"
+  # No claim at all: it would wait in ppdev's one lock.
+  [ -z "$(events)" ] || test_fail "$what: the port saw '$(events)'"
+  if [ "$looked" = once ]; then
+    [ "$(looks)" -eq 1 ] || test_fail "$what: the kernel's file was read $(looks) times, not once"
+  else
+    [ "$(looks)" -ge 5 ] || test_fail "$what: the kernel's file was read only $(looks) times in the wait"
+  fi
 done
 
 # --- the holder lets go within the wait: the port is ours ---------------------------------------
@@ -64,7 +75,7 @@ wait $!
 status=$?
 [ "$status" -eq 0 ] || test_fail "a holder that lets go after 0.3 s: status $status; stderr: $(cat err)"
 grep -q "one sample every .*, Druckerport /dev/parport0)" late.vcd || test_fail "the late port's dump does not name it"
-[ "$(events)" = "open claim-wait claim release close" ] || test_fail "a holder that lets go: the port saw '$(events)'"
+[ "$(events)" = "open claim release close" ] || test_fail "a holder that lets go: the port saw '$(events)'"
 
 # --- a stop signal during the wait ends the program as the signal does --------------------------
 # what | mode | the signal | the status
@@ -76,11 +87,11 @@ signal_rows=(
 )
 for row in "${signal_rows[@]}"; do
   IFS='|' read -r what mode signal expected <<<"$row"
-  run "$mode" LPTANALYZER_PORT=/dev/parport0 FAKE_PARPORT_HOLDER=ppdev0 -- stopped.vcd --time 200ms
+  run "$mode" LPTANALYZER_PORT=/dev/parport0 FAKE_PARPORT_HOLDER=lp -- stopped.vcd --time 200ms
   pid=$!
   # Well within the second the program waits (the fake's log says when the wait has begun).
-  for _ in $(seq 50); do grep -q claim-wait "$log" 2>/dev/null && break; sleep 0.02; done
-  grep -q claim-wait "$log" || test_fail "$what: the claim never began to wait"
+  for _ in $(seq 50); do grep -q '^active ' "$log" 2>/dev/null && break; sleep 0.02; done
+  grep -q '^active ' "$log" || test_fail "$what: the wait never began"
   # timeout(1) runs the program as its child: the signal goes to the program itself.
   kill -"$signal" "$(pgrep -P "$pid")"
   wait "$pid"
@@ -88,7 +99,7 @@ for row in "${signal_rows[@]}"; do
   [ "$status" -eq "$expected" ] || test_fail "$what, SIG$signal: status $status, not $expected; stderr: $(cat err)"
   [ "$(cat err)" = "lptanalyzer: $stopped" ] || test_fail "$what, SIG$signal: said '$(cat err)'"
   [ ! -e stopped.vcd ] || test_fail "$what, SIG$signal: a dump was written"
-  [ "$(events)" = "open claim-wait claim-interrupted close" ] || test_fail "$what, SIG$signal: the port saw '$(events)'"
+  [ -z "$(events)" ] || test_fail "$what, SIG$signal: the port saw '$(events)'"
 done
 
 # --- unnamed, the port held: the generator, and the line says who holds the port ---------------

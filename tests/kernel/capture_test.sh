@@ -10,7 +10,7 @@
 #  - every burst of the text that the port was read through without a hole of half a bit decodes
 #    whole with sigrok's UART decoder: a guest under TCG stops now and then for longer (for
 #    milliseconds where the host is busy), and what fell into such a hole is in no dump.
-# Up to three captures a source, until one holds a whole copy of the text.
+# Two captures a source; the host decodes them.
 #
 #   bash tests/kernel/capture_test.sh BUILD_DIR
 set -u
@@ -18,31 +18,22 @@ set -u
 . "$(dirname "$0")/kernel_lib.sh"
 
 SOURCES=(/dev/parport0 io:0x379)
-TRIES=3
+CAPTURES=2
 
 guest_main() {
-  local source try copies summary lost
+  local source try summary lost
   for source in "${SOURCES[@]}"; do
-    copies=0
-    for try in $(seq "$TRIES"); do
+    for try in $(seq "$CAPTURES"); do
       "$(kernel_program)" --capture one.vcd --port "$source" --time "$(($(kernel_burst_period_ms) * 5 / 2))ms" >out 2>err ||
         test_fail "$source: status $?: $(cat err)"
       summary=$(grep ' geschrieben: ' out) || test_fail "$source: no summary: $(cat out err)"
-      copies=$(guest_copies one.vcd)
       kernel_keep one.vcd "capture-${source//[^a-z0-9]/_}-$try.vcd"
       # Samples the writer could not take in time, dropped by the sampler (and named in the dump).
       lost=$(sed -n 's/.*Warnung: \([0-9.]*\) Abtastwerte gingen verloren.*/\1/p' err | tr -d .)
-      # source, try, the dump's mean period and samples, those lost, the whole copies, the summary
-      kernel_report capture "$source $try $(vcd_read mean-period one.vcd) ${lost:-0} $copies $summary"
-      [ "$copies" -eq 0 ] || break
+      # source, try, the dump's mean period and samples, those lost, the summary
+      kernel_report capture "$source $try $(vcd_read mean-period one.vcd) ${lost:-0} $summary"
     done
   done
-}
-
-# guest_copies DUMP: the whole copies of the text that sigrok's UART decoder finds on Select.
-guest_copies() {
-  sigrok-cli -I vcd -i "$1" -P "uart:rx=select:baudrate=$(kernel_baud):format=ascii" -A uart=rx-data 2>/dev/null |
-    sed -n 's/^uart-1: //p' | tr -d '\n' | grep -o 'Hallo Druckerport!' | wc -l
 }
 
 host_main() {
@@ -51,16 +42,19 @@ host_main() {
   mapfile -t reported < <(sed -n 's/^@@ capture //p' "$KERNEL_RUN/console")
   [ "${#runs[@]}" -eq "${#reported[@]}" ] ||
     test_fail "${#reported[@]} captures, but the trace holds ${#runs[@]} runs of reads: $(kernel_trace runs 1000)"
+  test_need sigrok-cli
   local i source try period samples lost copies summary first reads status data control spacing rate
   # Half a bit: an edge that a hole delays by less still leaves the decoder's samples in their bits.
   local dump placement clean hole_ns=$((52083 * KERNEL_SLOWDOWN))
   for i in "${!runs[@]}"; do
-    read -r source try period samples lost copies summary <<<"${reported[$i]}"
+    read -r source try period samples lost summary <<<"${reported[$i]}"
     read -r first reads status data control spacing rate <<<"${runs[$i]}"
     # One status read a sample, and the one before the first that warms the way to the port; the
     # step that passes the capture's time may read up to a chunk (4,096 reads) more than it keeps.
-    [ "$data" -eq 0 ] && [ "$control" -eq 0 ] || test_fail "$source: the capture read data or control registers"
-    [ "$reads" -ge $((samples + lost + 1)) ] && [ "$reads" -le $((samples + lost + 1 + 4096)) ] ||
+    [ "$data" -eq 0 ] || test_fail "$source: the capture read the data register"
+    [ "$control" -eq 0 ] || test_fail "$source: the capture read the control register"
+    [ "$reads" -ge $((samples + lost + 1)) ] || test_fail "$source: $samples samples and $lost lost, but only $reads reads"
+    [ "$reads" -le $((samples + lost + 1 + 4096)) ] ||
       test_fail "$source: $samples samples and $lost lost, but the port saw $reads reads"
     # Lost samples leave holes in the dump's time line, which its mean period spans.
     [ "$lost" -gt 0 ] ||
@@ -70,6 +64,7 @@ host_main() {
     placement=$(python3 "$KERNEL_DIR/../../bench/placement.py" "$dump" "$KERNEL_TRACE" --first-read $((first + 1)) --summary) ||
       test_fail "$source, capture $try: the dump does not fit the port's reads"
     clean=$(kernel_trace clean "$first" $((first + reads - 1)) "$hole_ns")
+    copies=$(kernel_uart_copies "$dump")
     [ "$copies" -ge "$clean" ] ||
       test_fail "$source, capture $try: $clean bursts read without a hole, but only $copies decode whole"
     echo "$source, capture $try: $copies whole copies ($clean bursts read without a hole); $rate reads/s at the port, $spacing ns apart; the dump: $period ns a sample; $summary; placement: $placement"

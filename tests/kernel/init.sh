@@ -18,9 +18,9 @@ fail() {
 }
 
 # Debian's kernel has no modules.dep here: /modules/order lists each module after those it needs.
-for module in $(cat /modules/order); do
+while read -r module; do
   insmod "/modules/$module.ko" || fail "insmod $module: $(dmesg | tail -n 5)"
-done
+done </modules/order
 
 argument() { sed -n "s/.*lpt\\.$1=\\([^ ]*\\).*/\\1/p" /proc/cmdline; }
 script=$(argument script)

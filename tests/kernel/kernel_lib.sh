@@ -76,7 +76,8 @@ kernel_fetch() {
   fi
   KERNEL_IMAGE=$(find "$KERNEL_ROOT/boot" -name 'vmlinuz-*' | head -n 1)
   KERNEL_MODULE_DIR=$(find "$KERNEL_ROOT/lib/modules" -mindepth 1 -maxdepth 1 -type d | head -n 1)
-  [ -f "$KERNEL_IMAGE" ] && [ -d "$KERNEL_MODULE_DIR" ] || test_fail "no kernel image or modules in $KERNEL_ROOT"
+  [ -f "$KERNEL_IMAGE" ] || test_fail "no kernel image in $KERNEL_ROOT"
+  [ -d "$KERNEL_MODULE_DIR" ] || test_fail "no modules in $KERNEL_ROOT"
 }
 
 # kernel_initramfs FILE: busybox-static, init.sh and the modules, as a gzipped cpio archive.
@@ -110,11 +111,11 @@ kernel_qemu() {
     -display none -serial stdio -monitor none -no-reboot
     -kernel "$KERNEL_IMAGE" -initrd "$KERNEL_INITRD"
     -append "console=ttyS0 quiet loglevel=1 panic=-1 tsc=reliable $*"
-    -fsdev local,id=hostroot,path=/,security_model=none,readonly=on,multidevs=remap
-    -device virtio-9p-pci,fsdev=hostroot,mount_tag=hostroot
+    -fsdev "local,id=hostroot,path=/,security_model=none,readonly=on,multidevs=remap"
+    -device "virtio-9p-pci,fsdev=hostroot,mount_tag=hostroot"
     -fsdev "local,id=results,path=$KERNEL_RUN/results,security_model=none"
-    -device virtio-9p-pci,fsdev=results,mount_tag=results
-    -chardev parallel,id=lp0,path=/dev/parport0 -device isa-parallel,chardev=lp0)
+    -device "virtio-9p-pci,fsdev=results,mount_tag=results"
+    -chardev "parallel,id=lp0,path=/dev/parport0" -device "isa-parallel,chardev=lp0")
 }
 
 # kernel_prepare BUILD_DIR: the program and the fake built there, the kernel, the initramfs, and
@@ -138,7 +139,10 @@ kernel_prepare() {
 # kernel_accel: "kvm" where /dev/kvm can be used and a guest boots with it (to its test, which
 # here is /bin/true) within KERNEL_KVM_DEADLINE seconds; else "tcg".
 kernel_accel() {
-  [ -r /dev/kvm ] && [ -w /dev/kvm ] || { echo tcg; return; }
+  if [ ! -r /dev/kvm ] || [ ! -w /dev/kvm ]; then
+    echo tcg
+    return
+  fi
   local KERNEL_RUN
   KERNEL_RUN=$(mktemp -d "${TMPDIR:-/tmp}/lpt-kvm.XXXXXX")
   mkdir -p "$KERNEL_RUN/results"
@@ -157,6 +161,7 @@ kernel_boot() {
   KERNEL_TRACE=$KERNEL_RUN/trace
   mkdir -p "$KERNEL_RUN/results"
   kernel_qemu "$KERNEL_ACCEL" FAKE_PARPORT_READ_NS="$KERNEL_READ_NS" FAKE_PARPORT_SLOWDOWN="$KERNEL_SLOWDOWN" \
+    FAKE_PARPORT_CONTROL=pins \
     FAKE_PARPORT_TRACE="$KERNEL_TRACE" \
     FAKE_PARPORT_LOG="$KERNEL_RUN/port.log" FAKE_PARPORT_LOG_REQUESTS=1 "$@" -- \
     "lpt.script=$script" "lpt.build=$KERNEL_BUILD" "lpt.modules=$KERNEL_MODULE_DIR" "lpt.slowdown=$KERNEL_SLOWDOWN"
@@ -203,6 +208,24 @@ kernel_test() {
   echo "times: boot $(kernel_result booted) s, test $(awk -v a="$(kernel_result booted)" -v b="$(kernel_result finished)" 'BEGIN { printf "%.1f", b - a }') s, QEMU ${KERNEL_WALL} ms ($KERNEL_ACCEL)"
 }
 
+# kernel_uart_copies DUMP: the whole copies of the fake's text that sigrok's UART decoder finds on
+# Select at the fake's pace.
+kernel_uart_copies() {
+  sigrok-cli -I vcd -i "$1" -P "uart:rx=select:baudrate=$((9600 / KERNEL_SLOWDOWN)):format=ascii" -A uart=rx-data \
+    2>/dev/null | sed -n 's/^uart-1: //p' | tr -d '\n' | grep -o 'Hallo Druckerport!' | wc -l
+}
+
+# kernel_printer_copies DUMP: the whole copies of the text that sigrok's parallel decoder reads on
+# d0..d7, clocked by nAck's falling edge (the byte still stands then; through ppdev nStrobe is the
+# driver's copy and never moves). sigrok-cli 0.7.2 ends this decoder with a Python error after it
+# has printed everything: its status is not looked at.
+kernel_printer_copies() {
+  local channels="clk=nack:clock_edge=falling" bit
+  for bit in 0 1 2 3 4 5 6 7; do channels+=":d$bit=d$bit"; done
+  { sigrok-cli -I vcd -i "$1" -P "parallel:$channels" -A parallel=items 2>/dev/null || true; } |
+    sed -n 's/^parallel-1: //p' | xxd -r -p | tr -c 'A-Za-z! ' '.' | grep -o 'Hallo Druckerport!' | wc -l
+}
+
 # kernel_trace COMMAND ARGS: the fake's trace as trace_figures.py reads it.
 kernel_trace() { python3 "$KERNEL_DIR/trace_figures.py" "$1" "$KERNEL_TRACE" "${@:2}"; }
 
@@ -221,7 +244,8 @@ kernel_keep() { cp "$1" "/tmp/results/$2" || test_fail "cannot keep $1 for the h
 # The device as udev makes it on Debian (root:lp, 0660), and a working directory on the tmpfs.
 kernel_guest_setup() {
   chgrp lp /dev/parport0 /dev/lp0 2>/dev/null
-  chgrp lp /dev/parport0 && chmod 0660 /dev/parport0 || test_fail "cannot give /dev/parport0 to group lp"
+  chgrp lp /dev/parport0 || test_fail "cannot give /dev/parport0 to group lp"
+  chmod 0660 /dev/parport0
   GUEST_WORK=$(mktemp -d /tmp/guest.XXXXXX)
   chmod 755 "$GUEST_WORK"
   cd "$GUEST_WORK" || exit 1
@@ -242,8 +266,8 @@ kernel_users() {
     chown "$uid:$uid" "/tmp/home-$name"
   done
   sed -i 's/^\(lp:x:[0-9]*:\)\(.*\)$/\1\2,lpt-in/; s/^\(lp:x:[0-9]*:\),/\1/' /tmp/etc/group
-  mount --bind /tmp/etc/passwd /etc/passwd && mount --bind /tmp/etc/group /etc/group ||
-    test_fail "cannot put the test users into /etc/passwd and /etc/group"
+  mount --bind /tmp/etc/passwd /etc/passwd || test_fail "cannot put the test users into /etc/passwd"
+  mount --bind /tmp/etc/group /etc/group || test_fail "cannot put the test users into /etc/group"
 }
 
 # kernel_as USER COMMAND...: COMMAND as USER with the user's groups, in its home.

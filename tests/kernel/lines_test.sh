@@ -3,8 +3,8 @@
 # the port turned around (PPDATADIR; QEMU passes the direction on to the fake, whose log shows it,
 # and the fake then answers its data register with the printer's bytes): sigrok's parallel decoder,
 # clocked by the printer's nAck, reads the fake's printer transfer from d0..d7, whole for every
-# burst that the trace shows read without a hole of half the pulse (up to three captures a way,
-# until one holds a whole copy). The control lines
+# burst that the trace shows read without a hole of half the pulse (two captures a way, decoded
+# on the host). The control lines
 # are what the driver reports: through ppdev, Linux's parport_pc answers PPRCONTROL from its copy of
 # the last write and never reads the register, so the lines stand still at the released outputs
 # (and the fake's trace holds no control read). That copy is shown to be no register read: a write
@@ -19,42 +19,18 @@ set -u
 . "$(dirname "$0")/kernel_lib.sh"
 
 SOURCES=(/dev/parport0 io:0x379)
-TRIES=3
+CAPTURES=2
 CONTROL_WIRES=(nstrobe nautofd ninit nselectin)
 
-# guest_printer_copies DUMP: the whole copies of the text that the parallel decoder reads, clocked
-# by nAck's falling edge (the byte still stands then). sigrok-cli 0.7.2 may end with a Python
-# error after it has printed everything (its decoder's finalisation): its status is not looked at.
-guest_printer_copies() {
-  local channels="clk=nack:clock_edge=falling" bit
-  for bit in 0 1 2 3 4 5 6 7; do channels+=":d$bit=d$bit"; done
-  { sigrok-cli -I vcd -i "$1" -P "parallel:$channels" -A parallel=items 2>/dev/null || true; } |
-    sed -n 's/^parallel-1: //p' | xxd -r -p | tr -c 'A-Za-z! ' '.' | grep -o 'Hallo Druckerport!' | wc -l
-}
-
 guest_main() {
-  test_need xxd sigrok-cli
-  local source try copies wire changes
+  local source try
   for source in "${SOURCES[@]}"; do
-    copies=0
-    for try in $(seq "$TRIES"); do
+    for try in $(seq "$CAPTURES"); do
       "$(kernel_program)" --capture all.vcd --port "$source" --lines all \
         --time "$(($(kernel_burst_period_ms) * 5 / 2))ms" >out 2>err || test_fail "$source: status $?: $(cat err)"
-      copies=$(guest_printer_copies all.vcd)
       kernel_keep all.vcd "lines-${source//[^a-z0-9]/_}-$try.vcd"
-      changes=""
-      for wire in "${CONTROL_WIRES[@]}"; do
-        changes+=" $wire=$(vcd_read initial all.vcd "$wire")/$(vcd_read changes all.vcd | awk -v w="$wire" '$2 == w' | wc -l)"
-      done
-      # source, try, the dump's mean period and samples, the whole copies, each control wire's
-      # level at #0 and its count of values, what the program said
-      kernel_report lines "$source $try $(vcd_read mean-period all.vcd) $copies$changes $(cat out)"
-      [ "$copies" -eq 0 ] || break
-    done
-    for wire in "${CONTROL_WIRES[@]}"; do
-      [ "$(vcd_read initial all.vcd "$wire")" = 1 ] || test_fail "$source: $wire is not high, the outputs released"
-      [ "$(vcd_read changes all.vcd | awk -v w="$wire" '$2 == w' | wc -l)" = 1 ] ||
-        test_fail "$source: $wire changed, though the driver reports its copy of the last write"
+      # source, try, what the program said
+      kernel_report lines "$source $try $(cat out)"
     done
   done
   guest_control_copy
@@ -84,21 +60,31 @@ host_main() {
   mapfile -t reported < <(sed -n 's/^@@ lines //p' "$KERNEL_RUN/console")
   [ "${#runs[@]}" -eq "${#reported[@]}" ] || test_fail "${#reported[@]} captures, but ${#runs[@]} runs of reads in the trace"
   # Half of nAck's pulse (half a bit): a hole that long may hide the decoder's clock edge.
-  local i source try period samples copies rest first reads status data control spacing rate clean
+  test_need sigrok-cli xxd
+  local i source try period samples copies summary first reads status data control rate clean dump wire
   local hole_ns=$((26042 * KERNEL_SLOWDOWN))
   for i in "${!reported[@]}"; do
-    read -r source try period samples copies rest <<<"${reported[$i]}"
-    read -r first reads status data control spacing rate <<<"${runs[$i]}"
+    read -r source try summary <<<"${reported[$i]}"
+    dump=$KERNEL_RUN/results/lines-${source//[^a-z0-9]/_}-$try.vcd
+    read -r period samples <<<"$(vcd_read mean-period "$dump")"
+    for wire in "${CONTROL_WIRES[@]}"; do
+      [ "$(vcd_read initial "$dump" "$wire")" = 1 ] || test_fail "$source: $wire is not high, the outputs released"
+      [ -z "$(vcd_read first-change "$dump" "$wire" 0)" ] ||
+        test_fail "$source: $wire changed, though the driver reports its copy of the last write"
+    done
+    read -r first reads status data control _ rate <<<"${runs[$i]}"
     # Data and status through to the port, one each a sample (and once more before the first;
     # the last step may read a little more than the capture keeps); the control register never:
     # the driver answers from its copy, QEMU from its own.
-    [ "$status" -ge $((samples + 1)) ] && [ "$status" -le $((samples + 1 + 4096)) ] && [ "$data" -eq "$status" ] ||
-      test_fail "$source: $samples samples, but the port saw $status status and $data data reads"
+    [ "$status" -ge $((samples + 1)) ] || test_fail "$source: $samples samples, but only $status status reads"
+    [ "$status" -le $((samples + 1 + 4096)) ] || test_fail "$source: $samples samples, but $status status reads"
+    [ "$data" -eq "$status" ] || test_fail "$source: $status status reads, but $data data reads"
     [ "$control" -eq 0 ] || test_fail "$source: $control control reads reached the port"
     clean=$(kernel_trace clean "$first" $((first + reads - 1)) "$hole_ns")
+    copies=$(kernel_printer_copies "$dump")
     [ "$copies" -ge "$clean" ] ||
       test_fail "$source, capture $try: $clean bursts read without a hole, but only $copies decode whole"
-    echo "$source, capture $try: $copies whole copies of the printer's text ($clean bursts read without a hole); $rate reads/s at the port; the dump: $period ns a sample; control wires at #0/values:$rest"
+    echo "$source, capture $try: $copies whole copies of the printer's text ($clean bursts read without a hole); $rate reads/s at the port; the dump: $period ns a sample, ${CONTROL_WIRES[*]} high throughout; $summary"
   done
   # QEMU passes the data direction on: the fake saw the port turned around for each capture.
   local turned

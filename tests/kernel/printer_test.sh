@@ -3,7 +3,8 @@
 # byte while its Busy line says ready (during each burst).
 #  - A print job started while a capture holds the port waits in lp's claim until the capture
 #    releases it, then goes out whole; the capture goes on undisturbed to a complete file.
-#  - A capture started while lp prints waits at most a second and then names the printer driver
+#  - A capture started while lp prints (20,000 bytes: several seconds, as the printer takes a byte
+#    only while it is ready) waits at most a second and then names the printer driver
 #    (or gets the port, should lp let go of it within the second); the print job goes on.
 # Neither side hangs. The fake's log holds what QEMU wrote to the port: the job's text on the data
 # register (QEMU passes a write on only when the value changes) and one strobe for every byte of
@@ -15,19 +16,23 @@ set -u
 . "$(dirname "$0")/kernel_lib.sh"
 
 JOB="Druckauftrag neben der Aufnahme"
-LONG_JOB_BYTES=400000
+LONG_JOB_BYTES=20000
 active() { cat /proc/sys/dev/parport/parport0/devices/active; }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 guest_main() {
   kernel_lp
-  local capture job status released
+  local capture job status released ended
   # --- a print job while a capture holds the port --------------------------------------------
   "$(kernel_program)" --capture held.vcd --port /dev/parport0 --continuous >held.out 2>held.err &
   capture=$!
   for _ in $(seq 200); do [ "$(active)" = ppdev0 ] && break; sleep 0.05; done
   [ "$(active)" = ppdev0 ] || test_fail "the capture never held the port (active: $(active))"
-  (echo "$JOB" >/dev/lp0; echo "$? $(now_ms)" >job.done) &
+  (
+    cat <<<"$JOB" >/dev/lp0
+    status=$?
+    echo "$status $(now_ms)" >job.done
+  ) &
   job=$!
   # Two bursts' time: long enough for the job to go out, were it not waiting.
   sleep $((2 * $(kernel_burst_period_ms) / 1000 + 1))
@@ -42,13 +47,17 @@ guest_main() {
   for _ in $(seq 600); do [ -e job.done ] && break; sleep 0.1; done
   [ -e job.done ] || test_fail "the print job did not end within 60 s of the capture's end"
   wait "$job"
-  read -r status done <job.done
-  kernel_report job-after-release "status $status, $((done - released)) ms after the capture ended; $(cat held.out)"
+  read -r status ended <job.done
+  kernel_report job-after-release "status $status, $((ended - released)) ms after the capture ended; $(cat held.out)"
   [ "$status" -eq 0 ] || test_fail "the print job failed with status $status"
 
   # --- a capture while lp prints ---------------------------------------------------------------
   # A job that keeps lp busy for many bursts: the printer takes bytes only while ready.
-  (head -c "$LONG_JOB_BYTES" /dev/zero | tr '\0' 'x' >/dev/lp0; echo "$? $(now_ms)" >long.done) &
+  (
+    head -c "$LONG_JOB_BYTES" /dev/zero | tr '\0' 'x' >/dev/lp0
+    status=$?
+    echo "$status $(now_ms)" >long.done
+  ) &
   job=$!
   for _ in $(seq 200); do [ "$(active)" = lp ] && break; sleep 0.05; done
   [ "$(active)" = lp ] || test_fail "lp never held the port while printing (active: $(active))"
@@ -67,8 +76,8 @@ guest_main() {
   for _ in $(seq 1200); do [ -e long.done ] && break; sleep 0.1; done
   [ -e long.done ] || { kill "$job"; test_fail "the long print job did not end within 120 s"; }
   wait "$job"
-  read -r status done <long.done
-  kernel_report long-job "status $status, $((done - start)) ms after the capture began"
+  read -r status ended <long.done
+  kernel_report long-job "status $status, $((ended - start)) ms after the capture began"
   [ "$status" -eq 0 ] || test_fail "the long print job failed with status $status"
 }
 

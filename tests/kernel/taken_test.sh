@@ -64,8 +64,8 @@ guest_main() {
   second capture -- --capture second.vcd --time 200ms
   [ "$SECOND_STATUS" -eq 1 ] || test_fail "second --capture: status $SECOND_STATUS; $(cat capture.err)"
   [ "$(cat capture.err)" = "$taken" ] || test_fail "second --capture said '$(cat capture.err)'"
-  [ "$SECOND_MS" != none ] && [ "$SECOND_MS" -le 2000 ] ||
-    test_fail "second --capture was told $SECOND_MS ms after it opened the port"
+  [ "$SECOND_MS" != none ] || test_fail "second --capture: strace saw no open of the port or no message"
+  [ "$SECOND_MS" -le 2000 ] || test_fail "second --capture was told $SECOND_MS ms after it opened the port"
   [ ! -e second.vcd ] || test_fail "the second --capture wrote second.vcd"
 
   Xvfb :7 -screen 0 1024x768x24 -nolisten tcp -noreset 2>xvfb.log &
@@ -76,8 +76,8 @@ guest_main() {
   kill "$xvfb"
   [ "$SECOND_STATUS" -eq 1 ] || test_fail "second window: status $SECOND_STATUS; $(cat window.err)"
   [ "$(cat window.err)" = "$taken" ] || test_fail "second window said '$(cat window.err)'"
-  [ "$SECOND_MS" != none ] && [ "$SECOND_MS" -le 2000 ] ||
-    test_fail "the second window was told $SECOND_MS ms after it opened the port"
+  [ "$SECOND_MS" != none ] || test_fail "second window: strace saw no open of the port or no message"
+  [ "$SECOND_MS" -le 2000 ] || test_fail "the second window was told $SECOND_MS ms after it opened the port"
   ! ls lpt-* >/dev/null 2>&1 || test_fail "the second window wrote $(ls lpt-*)"
 
   # A stop signal during the wait: sent as soon as the claim waits. A guest so slow that the second

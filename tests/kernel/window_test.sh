@@ -2,8 +2,8 @@
 # The window in the guest, under Xvfb, on /dev/parport0 through Debian's real drivers: the title
 # names the port; START and F12 give a dump of what the port really read (its changes fit the
 # fake's trace, bench/placement.py) whose Select line decodes to the fake's text whole wherever the
-# trace shows the burst read without a hole (up to ten captures, until one holds a whole copy: one
-# of 64,896 samples holds a whole burst only now and then). One "  EICH." counts its passes through
+# trace shows the burst read without a hole (five captures: one of 64,896 samples holds a whole
+# burst only now and then). One "  EICH." counts its passes through
 # the real driver, and the time per sample it sets (shown by the dump of a loaded recording, which
 # holds no time of its own) is what the fake's trace says the passes took per read. The burst here
 # comes every 400 ms (the fake slowed four times): bits long enough for most of the guest's holes,
@@ -19,6 +19,7 @@ KERNEL_SECONDS=400
 KERNEL_SLOWDOWN=${LPT_KERNEL_WINDOW_SLOWDOWN:-4}
 
 SAMPLES_A_PASS=64896
+STARTS=5
 light_red='#FF5555'  # 12: the readouts and the panel's labels
 
 # A mark in the fake's trace, which the host finds the captures and the calibration's passes
@@ -29,29 +30,21 @@ guest_mark() {
     test_fail "no /dev/port for the mark"
 }
 
-guest_copies() {
-  sigrok-cli -I vcd -i "$1" -P "uart:rx=select:baudrate=$(kernel_baud):format=ascii" -A uart=rx-data 2>/dev/null |
-    sed -n 's/^uart-1: //p' | tr -d '\n' | grep -o 'Hallo Druckerport!' | wc -l
-}
-
 guest_main() {
   # shellcheck source=../fake_parport/ppdev_lib.sh
   . "$KERNEL_DIR/../fake_parport/ppdev_lib.sh"
-  test_need sigrok-cli
   e2e_start "$(kernel_program)" LPTANALYZER_PORT=/dev/parport0
   e2e_wait_until 60 e2e_panel_drawn || test_fail "the first redraw did not come"
   ppdev_title_is "Logikanalysator  4 Kanäle  Druckerport /dev/parport0"
 
   # Each START between two marks; F12 is answered once the capture is done.
-  local try copies=0 vcd
-  for try in $(seq 10); do
+  local try vcd
+  for try in $(seq "$STARTS"); do
     guest_mark
     e2e_press START
     vcd=$(ppdev_export_vcd)
-    copies=$(guest_copies "$vcd")
     kernel_keep "$vcd" "start-$try.vcd"
-    kernel_report start "$try $(vcd_read mean-period "$vcd") $copies"
-    [ "$copies" -eq 0 ] || break
+    kernel_report start "$try"
   done
 
   ppdev_write_recording RUHE
@@ -77,12 +70,16 @@ host_main() {
   mapfile -t reported < <(sed -n 's/^@@ start //p' "$KERNEL_RUN/console")
   [ "${#captures[@]}" -eq $((${#reported[@]} + 1)) ] ||
     test_fail "${#reported[@]} captures after START, but the marks make ${#captures[@]} stretches"
-  local i try period samples copies first last placement clean hole_ns=$((52083 * KERNEL_SLOWDOWN))
+  test_need sigrok-cli
+  local i try period samples copies first last placement clean dump hole_ns=$((52083 * KERNEL_SLOWDOWN))
   for i in "${!reported[@]}"; do
-    read -r try period samples copies <<<"${reported[$i]}"
+    read -r try <<<"${reported[$i]}"
+    dump=$KERNEL_RUN/results/start-$try.vcd
+    read -r period samples <<<"$(vcd_read mean-period "$dump")"
+    copies=$(kernel_uart_copies "$dump")
     read -r first last <<<"${captures[$i]}"
     [ "$first" != none ] || test_fail "START $try: no capture of $SAMPLES_A_PASS samples among the port's reads"
-    placement=$(python3 "$KERNEL_DIR/../../bench/placement.py" "$KERNEL_RUN/results/start-$try.vcd" "$KERNEL_TRACE" \
+    placement=$(python3 "$KERNEL_DIR/../../bench/placement.py" "$dump" "$KERNEL_TRACE" \
       --first-read $((first + 1)) --summary) || test_fail "START $try: the dump does not fit the port's reads"
     clean=$(kernel_trace clean "$first" "$last" "$hole_ns")
     [ "$copies" -ge "$clean" ] || test_fail "START $try: $clean bursts read without a hole, but only $copies decode whole"
