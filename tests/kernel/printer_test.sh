@@ -3,9 +3,10 @@
 # byte while its Busy line says ready (during each burst).
 #  - A print job started while a capture holds the port waits in lp's claim until the capture
 #    releases it, then goes out whole; the capture goes on undisturbed to a complete file.
-#  - A capture started while lp prints (20,000 bytes: several seconds, as the printer takes a byte
+#  - A capture started while lp prints (60,000 bytes: many seconds, as the printer takes a byte
 #    only while it is ready) waits at most a second and then names the printer driver
 #    (or gets the port, should lp let go of it within the second); the print job goes on.
+#  - A stop signal while a capture waits for lp ends it as the signal does: 143, "abgebrochen".
 # Neither side hangs. The fake's log holds what QEMU wrote to the port: the job's text on the data
 # register (QEMU passes a write on only when the value changes) and one strobe for every byte of
 # both jobs.
@@ -16,7 +17,8 @@ set -u
 . "$(dirname "$0")/kernel_lib.sh"
 
 JOB="Druckauftrag neben der Aufnahme"
-LONG_JOB_BYTES=20000
+LONG_JOB_BYTES=60000
+stopped="lptanalyzer: Druckerport /dev/parport0: abgebrochen, während auf die Freigabe gewartet wurde"
 active() { cat /proc/sys/dev/parport/parport0/devices/active; }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
@@ -73,6 +75,7 @@ guest_main() {
        [ ! -e during.vcd ] || test_fail "the refused capture wrote during.vcd" ;;
     *) test_fail "the capture while lp printed: status $status; $(cat during.err)" ;;
   esac
+  guest_stopped_while_waiting
   for _ in $(seq 1200); do [ -e long.done ] && break; sleep 0.1; done
   [ -e long.done ] || { kill "$job"; test_fail "the long print job did not end within 120 s"; }
   wait "$job"
@@ -81,8 +84,28 @@ guest_main() {
   [ "$status" -eq 0 ] || test_fail "the long print job failed with status $status"
 }
 
+# SIGTERM to a capture that waits for lp to let go of the port: sent once strace has seen it look
+# at the port's holder twice (it looks every 50 ms while it waits).
+guest_stopped_while_waiting() {
+  test_need strace
+  local pid status
+  [ ! -e long.done ] || test_fail "the long print job ended before the capture could wait for it"
+  strace -f -e trace=openat -o stopped.strace "$(kernel_program)" --capture stopped.vcd --port /dev/parport0 \
+    --time 200ms >stopped.out 2>stopped.err &
+  pid=$!
+  for _ in $(seq 300); do [ "$(grep -c 'devices/active' stopped.strace 2>/dev/null)" -ge 2 ] && break; sleep 0.05; done
+  kill -TERM "$(awk '/devices\/active/ { print $1; exit }' stopped.strace)" || test_fail "no capture to stop"
+  wait "$pid"
+  status=$?
+  kernel_report stopped-while-waiting "status $status: $(cat stopped.err)"
+  [ "$status" -eq 143 ] || test_fail "SIGTERM while the capture waited for lp: status $status; $(cat stopped.err)"
+  [ "$(cat stopped.err)" = "$stopped" ] || test_fail "SIGTERM while the capture waited for lp said '$(cat stopped.err)'"
+  [ ! -e stopped.vcd ] || test_fail "the stopped capture wrote stopped.vcd"
+}
+
 host_main() {
-  sed -n 's/^@@ \(job-while-capturing\|job-after-release\|capture-while-printing\|long-job\) /\1: /p' "$KERNEL_RUN/console"
+  sed -n 's/^@@ \(job-while-capturing\|job-after-release\|capture-while-printing\|stopped-while-waiting\|long-job\) /\1: /p' \
+    "$KERNEL_RUN/console"
   # The bytes QEMU wrote to the port's data register, as text: the first job among them.
   local written
   written=$(sed -n 's/^request fd=[0-9]* PPWDATA \(..\)$/\1/p' "$KERNEL_RUN/port.log" | xxd -r -p | tr -c ' -~' '.')

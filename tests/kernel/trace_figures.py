@@ -6,13 +6,16 @@ the host's; the guest's own clock never enters.
 
 usage: trace_figures.py COMMAND TRACE [ARGS]
 
-  runs TRACE [MIN_READS]    one line per run of register reads with no pause over 300 ms in it and
-                            at least MIN_READS reads (default 10000), in order: "FIRST READS STATUS
+  runs TRACE [MIN_READS [PAUSE_MS]]
+                            one line per run of register reads with no pause over PAUSE_MS (default
+                            300) in it and at least MIN_READS reads (default 10000), in order: "FIRST READS STATUS
                             DATA CONTROL SPACING_NS PER_SECOND", the index of its first read (0-based
                             among all reads, as bench/placement.py --first-read counts), its reads
                             and those of each register, the mean spacing of consecutive reads and
                             the reads per second
   registers TRACE           how many reads of each register the trace holds: "s 9 d 2 c 0"
+  hole TRACE FIRST LAST     the longest time between two consecutive reads among reads FIRST to
+                            LAST, in ns
   clean TRACE FIRST LAST HOLE_NS
                             the bursts (Busy high in the status register) wholly among reads FIRST
                             to LAST that the port was read through without a hole: from the last
@@ -43,7 +46,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from misfit import Misfit  # noqa: E402
 from port_trace import parse_trace  # noqa: E402
 
-PAUSE_NS = 300_000_000
 BURST_BIT = 0x80
 STATUS, DATA, CONTROL = ord("s"), ord("d"), ord("c")
 MARK = 0x6D
@@ -57,12 +59,13 @@ def load(path):
     return trace
 
 
-def runs(path, min_reads="10000"):
+def runs(path, min_reads="10000", pause_ms="300"):
     trace = load(path)
     times, registers = trace.times, trace.registers
+    pause_ns = int(pause_ms) * 1_000_000
     bounds, start = [], 0
     for i in range(1, len(times) + 1):
-        if i == len(times) or times[i] - times[i - 1] > PAUSE_NS:
+        if i == len(times) or times[i] - times[i - 1] > pause_ns:
             bounds.append((start, i))
             start = i
     lines = []
@@ -80,6 +83,11 @@ def runs(path, min_reads="10000"):
 def registers(path):
     kinds = load(path).registers
     return f"s {kinds.count(STATUS)} d {kinds.count(DATA)} c {kinds.count(CONTROL)}"
+
+
+def hole(path, first, last):
+    times = load(path).times[int(first):int(last) + 1]
+    return str(max((b - a for a, b in zip(times, times[1:])), default=0))
 
 
 def clean(path, first, last, hole_ns):
@@ -157,7 +165,8 @@ def passes(path, samples, stretch):
 
 
 def main(argv):
-    commands = {"runs": runs, "registers": registers, "clean": clean, "marked": marked, "passes": passes}
+    commands = {"runs": runs, "registers": registers, "hole": hole, "clean": clean, "marked": marked,
+                "passes": passes}
     if len(argv) < 3 or argv[1] not in commands:
         sys.stderr.write(__doc__)
         return 2

@@ -56,6 +56,12 @@ class TraceFiguresTest(unittest.TestCase):
         self.assertEqual(second.split()[:5], ["45", "30", "30", "0", "0"])
         self.assertEqual(second.split()[5], "3000.000")
         self.assertEqual(self.answer("registers", records)[1], "s 65 d 10 c 0")
+        # With pauses of up to 2 s allowed, all are one run (the probe's reads too); the longest
+        # hole from the second run on is the pause before the third.
+        status, out, _ = self.answer("runs", records, "10", "2000")
+        self.assertEqual(out.split()[:2], ["0", "75"])
+        self.assertEqual(self.answer("hole", records, "5", "74")[1], str(2_000_000_000 - 1_000_136_000))
+        self.assertEqual(self.answer("hole", records, "5", "24")[1], "2000")
 
     def test_a_burst_counts_as_clean_only_when_read_without_a_hole_and_wholly(self):
         records, now = [], 0
