@@ -30,6 +30,8 @@ usage: trace_figures.py COMMAND TRACE [ARGS]
                             the SAMPLES + 1 status reads (its warm-up read and its samples) that
                             follow each other closest, as a capture's do among the live readout's
                             reads; "none" where there are fewer
+  head TRACE READS          the trace up to its READS-th read (its header, claims and releases kept),
+                            for a tool that parses it whole (bench/placement.py)
   passes TRACE SAMPLES STRETCH
                             the calibration's passes in stretch STRETCH (0-based) between marks, each
                             a warm-up read and SAMPLES status reads: "PASSES NS_A_READ", the time the
@@ -40,6 +42,7 @@ A trace that is not one ends with a message on stderr and status 2.
 """
 import os
 import sys
+from array import array
 
 sys.dont_write_bytecode = True  # no __pycache__ beside the sources
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench"))
@@ -51,12 +54,38 @@ STATUS, DATA, CONTROL = ord("s"), ord("d"), ord("c")
 MARK = 0x6D
 
 
+class Reads:
+    """A trace's reads: their times, registers and bytes."""
+
+    def __init__(self, times, registers, values):
+        self.times, self.registers, self.values = times, registers, values
+
+
 def load(path):
+    """The trace's reads; parsed once, kept beside the trace (PATH.reads) for the next command: a
+    calibration's trace holds millions of reads, which take the text parser many seconds."""
+    cache = path + ".reads"
+    if os.path.exists(cache) and os.path.getmtime(cache) >= os.path.getmtime(path):
+        with open(cache, "rb") as f:
+            count = int.from_bytes(f.read(8), "little")
+            times = array("q")
+            times.fromfile(f, count)
+            registers = bytearray(f.read(count))
+            values = bytearray(f.read(count))
+        return Reads(times, registers, values)
     with open(path, encoding="ascii") as f:
         trace = parse_trace(f)
     if trace.dropped:
         raise ValueError(f"the trace was full and dropped {trace.dropped} records")
-    return trace
+    try:
+        with open(cache, "wb") as f:
+            f.write(len(trace.times).to_bytes(8, "little"))
+            trace.times.tofile(f)
+            f.write(trace.registers)
+            f.write(trace.values)
+    except OSError:
+        pass  # a folder that cannot be written: parsed again next time
+    return Reads(trace.times, trace.registers, trace.values)
 
 
 def runs(path, min_reads="10000", pause_ms="300"):
@@ -83,6 +112,19 @@ def runs(path, min_reads="10000", pause_ms="300"):
 def registers(path):
     kinds = load(path).registers
     return f"s {kinds.count(STATUS)} d {kinds.count(DATA)} c {kinds.count(CONTROL)}"
+
+
+def head(path, count):
+    lines, reads = [], 0
+    with open(path, encoding="ascii") as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 3 and parts[1] in ("s", "d", "c"):
+                if reads == int(count):
+                    break
+                reads += 1
+            lines.append(line.rstrip("\n"))
+    return "\n".join(lines)
 
 
 def hole(path, first, last):
@@ -166,7 +208,7 @@ def passes(path, samples, stretch):
 
 def main(argv):
     commands = {"runs": runs, "registers": registers, "hole": hole, "clean": clean, "marked": marked,
-                "passes": passes}
+                "passes": passes, "head": head}
     if len(argv) < 3 or argv[1] not in commands:
         sys.stderr.write(__doc__)
         return 2

@@ -41,6 +41,8 @@ class TraceFiguresTest(unittest.TestCase):
                 status = trace_figures.main(["trace_figures.py", command, f.name, *args])
         finally:
             os.unlink(f.name)
+            if os.path.exists(f.name + ".reads"):
+                os.unlink(f.name + ".reads")
         return status, out.getvalue().strip(), err.getvalue()
 
     def test_runs_are_cut_at_pauses_and_counted_by_register(self):
@@ -108,6 +110,27 @@ class TraceFiguresTest(unittest.TestCase):
         # Passes of the wrong size leave a pass's reads behind: refused.
         self.assertEqual(self.answer("passes", records, "8", "1")[0], 2)
         self.assertEqual(self.answer("passes", records, str(samples), "2")[0], 2)
+
+    def test_the_reads_kept_beside_the_trace_give_the_same_answers(self):
+        records = [(0, "claim")] + reads(10, 30, 1000) + [(40_000, "d", 0x6D)] + reads(50_000, 20, 2000)
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "trace")
+            with open(path, "w") as f:
+                f.write(trace_text(records))
+            answers = []
+            for _ in range(2):
+                with contextlib.redirect_stdout(io.StringIO()) as out:
+                    trace_figures.main(["trace_figures.py", "runs", path, "5"])
+                answers.append(out.getvalue())
+            self.assertTrue(os.path.exists(path + ".reads"))
+            self.assertEqual(answers[0], answers[1])
+            self.assertEqual(answers[0].split()[:4], ["0", "51", "50", "1"])
+            # The head up to the 31st read: the header, the claim, 30 status reads and the mark.
+            with contextlib.redirect_stdout(io.StringIO()) as out:
+                trace_figures.main(["trace_figures.py", "head", path, "31"])
+            lines = out.getvalue().splitlines()
+            self.assertEqual(len(lines), 33)
+            self.assertEqual(lines[-1], "40000 d 6d")
 
     def test_what_is_no_trace_or_a_full_one_is_an_error(self):
         for text in ["junk\n", HEADER + "12 dropped 7\n"]:

@@ -79,7 +79,10 @@ host_main() {
     copies=$(kernel_uart_copies "$dump")
     read -r first last <<<"${captures[$i]}"
     [ "$first" != none ] || test_fail "START $try: no capture of $SAMPLES_A_PASS samples among the port's reads"
-    placement=$(python3 "$KERNEL_DIR/../../bench/placement.py" "$dump" "$KERNEL_TRACE" \
+    # The trace up to this capture's end: the calibration's millions of reads after it would only
+    # make the placement tool parse longer.
+    kernel_trace head $((last + 1)) >"$KERNEL_RUN/start.trace"
+    placement=$(python3 "$KERNEL_DIR/../../bench/placement.py" "$dump" "$KERNEL_RUN/start.trace" \
       --first-read $((first + 1)) --summary) || test_fail "START $try: the dump does not fit the port's reads"
     clean=$(kernel_trace clean "$first" "$last" "$hole_ns")
     [ "$copies" -ge "$clean" ] || test_fail "START $try: $clean bursts read without a hole, but only $copies decode whole"
