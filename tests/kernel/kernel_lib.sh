@@ -222,7 +222,8 @@ kernel_uart_copies() {
 kernel_printer_copies() {
   local channels="clk=nack:clock_edge=falling" bit
   for bit in 0 1 2 3 4 5 6 7; do channels+=":d$bit=d$bit"; done
-  { sigrok-cli -I vcd -i "$1" -P "parallel:$channels" -A parallel=items 2>/dev/null || true; } |
+  # (In a subshell of its own, whose stderr also takes the shell's word on the abort.)
+  (sigrok-cli -I vcd -i "$1" -P "parallel:$channels" -A parallel=items || true) 2>/dev/null |
     sed -n 's/^parallel-1: //p' | xxd -r -p | tr -c 'A-Za-z! ' '.' | grep -o 'Hallo Druckerport!' | wc -l
 }
 
