@@ -16,99 +16,16 @@ Starts PROGRAM (scale 1, signal generator, no audio device), and prints one line
   exit_status  after ESC, typed into the window with xdotool
 (IDLE_SECONDS 0 skips the idle measurement.)
 """
-import ctypes
-import ctypes.util
 import json
 import os
 import subprocess
 import sys
 import time
 
-GRID = (0, 440, (170, 170, 170))
-TITLE_FRAME = (320, 16, (0, 170, 170))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from x11_window import complete_screen, cpu_ns, cpu_ticks, find_window  # noqa: E402
+
 POINTER_AT = (320, 200)  # on the traces, clear of the panel
-
-x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-libc = ctypes.CDLL(None)
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x11.XDefaultRootWindow.restype = ctypes.c_ulong
-x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
-                           ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
-                           ctypes.POINTER(ctypes.c_uint)]
-x11.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
-x11.XFree.argtypes = [ctypes.c_void_p]
-x11.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
-                                      ctypes.c_int, ctypes.POINTER(ctypes.c_int),
-                                      ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong)]
-
-
-class XImage(ctypes.Structure):  # the leading fields of Xlib's XImage
-    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
-                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)),
-                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
-                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
-                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
-                ("bits_per_pixel", ctypes.c_int)]
-
-
-x11.XGetImage.restype = ctypes.POINTER(XImage)
-x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
-                          ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-libc.free.argtypes = [ctypes.c_void_p]
-ALL_PLANES, Z_PIXMAP = 0xFFFFFFFF, 2
-
-display = x11.XOpenDisplay(None)
-if not display:
-    sys.exit("no X display")
-root = x11.XDefaultRootWindow(display)
-
-
-def find_window(name):
-    parent, root_out = ctypes.c_ulong(), ctypes.c_ulong()
-    children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
-    found = None
-    if x11.XQueryTree(display, root, ctypes.byref(root_out), ctypes.byref(parent),
-                      ctypes.byref(children), ctypes.byref(count)):
-        for i in range(count.value):
-            title = ctypes.c_char_p()
-            if x11.XFetchName(display, children[i], ctypes.byref(title)) and title.value:
-                if title.value == name:
-                    found = children[i]
-                x11.XFree(title)
-        if children:
-            x11.XFree(children)
-    return found
-
-
-def window_origin(window):
-    x, y, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
-    x11.XTranslateCoordinates(display, window, root, 0, 0, ctypes.byref(x), ctypes.byref(y),
-                              ctypes.byref(child))
-    return x.value, y.value
-
-
-def root_pixel(x, y):
-    image = x11.XGetImage(display, root, x, y, 1, 1, ALL_PLANES, Z_PIXMAP)
-    if not image:
-        return None
-    im = image.contents
-    b, g, r = im.data[0], im.data[1], im.data[2]  # 32 bits a pixel, least significant byte first
-    libc.free(ctypes.cast(im.data, ctypes.c_void_p))
-    libc.free(ctypes.cast(image, ctypes.c_void_p))
-    return (r, g, b)
-
-
-def cpu_ticks(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])  # utime, stime (fields 14 and 15)
-
-
-def cpu_ns(pid):
-    with open(f"/proc/{pid}/schedstat") as f:
-        return int(f.read().split()[0])
 
 
 def vm_hwm_kib(pid):
@@ -139,8 +56,7 @@ def main():
             if window is not None:
                 result["window_ms"] = (time.monotonic_ns() - start) / 1e6
         if window is not None:
-            ox, oy = window_origin(window)
-            if all(root_pixel(ox + x, oy + y) == colour for x, y, colour in (GRID, TITLE_FRAME)):
+            if complete_screen(window):
                 result["startup_ms"] = (time.monotonic_ns() - start) / 1e6
                 break
         time.sleep(0.0005)

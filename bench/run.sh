@@ -37,7 +37,7 @@ PY
 done
 # The whole-program measurements, one after the other so that none disturbs another.
 for measurement in capture ppdev generator_calibration placement port_rate decode_under_load continuous_capture \
-  sampling_threads program; do
+  sampling_threads program slow_source; do
   if [ -x "bench/measure_$measurement.sh" ]; then
     "bench/measure_$measurement.sh" "$build_dir"
   fi

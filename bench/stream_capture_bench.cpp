@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/sampler.h"
-#include "acquisition/stream_capture.h"
+#include "capture/sampler.h"
+#include "capture/stream_capture.h"
 #include "files/output_target.h"
 #include "ports/signal_generator.h"
 #include "ports/steady_clock.h"
-#include "recording/vcd_capture_sink.h"
+#include "capture/vcd_capture_sink.h"
 
 namespace {
 constexpr uint64_t kSamples = 20000000;

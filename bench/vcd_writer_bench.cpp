@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "recording/vcd_writer.h"
+#include "capture/vcd_writer.h"
 #include "core/capture_layout.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "recording/recording_file.h"
+#include "capture/recording_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The image lives in a larger block, as in the capture buffer; the guard bytes must survive.

@@ -2,8 +2,10 @@
 # Installs the Debian packages that a purpose needs, when any is missing:
 #   run    building and running the program (always included)
 #   test   the tests and benchmarks: GoogleTest, Google Benchmark, and the tools of the
-#          end-to-end tests (Xvfb, xdotool, screenshots, strace, sigrok-cli's decoder)
-#   clang  the clang compiler and its run-time libraries (libFuzzer, the sanitizers)
+#          end-to-end tests (Xvfb with the xauth that xvfb-run needs, xdotool, screenshots,
+#          strace, sigrok-cli's decoder and the xxd that turns its bytes into text)
+#   clang  the release's clang (14 on Debian 12, 19 on Debian 13) and its run-time libraries
+#          (libFuzzer, the sanitizers)
 #   kernel the guest machine of the kernel tests (scripts/test_kernel.sh): QEMU, a static busybox
 #          for its initramfs, and the tools its tests run in it (the decoder is needed there)
 # Usage: scripts/setup.sh [run] [test] [clang] [kernel]
@@ -18,10 +20,14 @@ for purpose in "$@"; do
     test)
       packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick python3
                  strace procps shellcheck)
+      # xvfb-run, which comes with xvfb, needs xauth (a Recommends of xvfb); xxd turns the bytes
+      # of sigrok-cli's parallel decoder into text, as the README's printer example does.
+      packages+=(xauth xxd)
       # The decoder tests skip themselves where sigrok-cli cannot be had.
       optional+=(sigrok-cli)
       ;;
-    clang) packages+=(clang libclang-rt-14-dev) ;;
+    # libclang-rt-dev: the run-time libraries of the release's default clang (libclang-rt-N-dev).
+    clang) packages+=(clang libclang-rt-dev) ;;
     kernel)
       packages+=(qemu-system-x86 busybox-static sigrok-cli xvfb xdotool x11-apps imagemagick python3 strace
                  procps xxd)

@@ -63,10 +63,12 @@ void CalibrateTimeBase(Analyzer& a) {
 
   // The time the passes spent sampling, as the sampling loop measured it.
   Duration sampling;
-  bool portFailed = false;
+  bool passFailed = false;
   while (!clockStopped) {
     if (!CaptureSamples(a, 1)) {
-      portFailed = true;  // a.portFault tells why; what was counted so far measures nothing
+      // The port failed (a.portFault tells why) or a long pass was left: what was counted so far
+      // measures nothing.
+      passFailed = true;
       break;
     }
     ++passCount;
@@ -87,8 +89,8 @@ void CalibrateTimeBase(Analyzer& a) {
     pc.host.Service();  // between passes the window stays alive; closing it ends the program
   }
 
-  // A clock that stands still, or a port that failed, measures nothing: the time base stays.
-  if (!clockStopped && !portFailed) {
+  // A clock that stands still, or a pass that failed, measures nothing: the time base stays.
+  if (!clockStopped && !passFailed) {
     if (const auto measured = TimePerSampleFromPasses(sampling, passCount)) a.state.timePerSample = *measured;
   }
 

@@ -6,9 +6,11 @@
 #include <memory>
 #include <optional>
 
-#include "acquisition/capture_image_sink.h"
-#include "acquisition/sampler.h"
+#include "capture/capture_image_sink.h"
+#include "acquisition/long_capture.h"
+#include "capture/sampler.h"
 #include "analyzer/analyzer.h"
+#include "core/german_numbers.h"
 
 namespace {
 // The parameter block in the BIOS data area: the hand-off between the two halves.
@@ -40,11 +42,13 @@ struct Run {
   ChangeCapture outcome = ChangeCapture::Captured;
   std::optional<Failure> fault;
   TimeLine timeLine;
+  uint64_t samplesRead = 0;  // of a capture that was left
 };
 
 // The sampling half: everything it needs comes out of the parameter block. With `change`, the
-// reads wait first for a change of the screen's lines, for one stretch of the wait.
-Run RunSamplingLoop(Machine& pc, PortSample* change) {
+// reads wait first for a change of the screen's lines, for one stretch of the wait. A capture
+// that runs long is watched from the window's thread (`watch`), which may leave it.
+Run RunSamplingLoop(Machine& pc, PortSample* change, LongCapture& watch) {
   const uint16_t reload = BlockWord(pc, kReloadWord);
   const uint16_t count = BlockWord(pc, kCountWord);
   const uint16_t port = BlockWord(pc, kPortWord);
@@ -73,19 +77,27 @@ Run RunSamplingLoop(Machine& pc, PortSample* change) {
   chunk->marks.reserve(kChunkSamples + 1);  // here, not on the threads that read the port
   bool waiting = change != nullptr;
   bool sampled = false;
-  if (!waiting) pc.interruptsEnabled = false;
-  pc.sampling->Run([&] {
+  if (!waiting) {
+    pc.interruptsEnabled = false;
+    watch.Began();
+  }
+  const auto step = [&] {
     if (waiting) {
       if (!sampler.WaitStep(anyChange, *change)) return false;  // no change in this stretch
       waiting = false;
       pc.interruptsEnabled = false;
+      watch.Began();
     }
+    if (watch.Left()) return false;
     sampled = true;
     sampler.Step(*chunk, static_cast<uint32_t>(std::min<uint64_t>(kChunkSamples, count - sampler.Taken())));
     sink.Append(chunk->Block());
+    watch.Read(sampler.Taken());
     return !sampler.Failed() && sampler.Taken() < count;
-  });
+  };
+  pc.sampling->RunAlongside(step, LongCapture::kServeEveryNs, [&] { watch.Aside(); });
   pc.interruptsEnabled = true;
+  watch.Finish();
 
   if (sampler.Failed()) {
     run.outcome = ChangeCapture::PortFailed;
@@ -93,6 +105,9 @@ Run RunSamplingLoop(Machine& pc, PortSample* change) {
   } else if (!sampled) {
     run.outcome = ChangeCapture::NoChangeYet;
     return run;
+  } else if (watch.WasLeft()) {
+    run.outcome = ChangeCapture::Left;
+    run.samplesRead = sampler.Taken();
   }
   SampleStreamEnd end;
   end.samples = sampler.Taken();
@@ -103,14 +118,23 @@ Run RunSamplingLoop(Machine& pc, PortSample* change) {
   return run;
 }
 
-ChangeCapture Capture(Analyzer& a, uint16_t delayCount, PortSample* change) {
+ChangeCapture Capture(Analyzer& a, uint16_t delayCount, PortSample* change, ScreenFirst screenFirst) {
   WriteParameterBlock(a, delayCount);
-  Run run = RunSamplingLoop(a.pc, change);
+  LongCapture watch(a, kSamplesPerCapture, screenFirst);
+  Run run = RunSamplingLoop(a.pc, change, watch);
   if (run.outcome == ChangeCapture::PortFailed) {
     a.portFault = std::move(run.fault);
     return run.outcome;
   }
   if (run.outcome == ChangeCapture::NoChangeYet) return run.outcome;
+  if (run.outcome == ChangeCapture::Left) {
+    // The image and its time line stay those of before (none at start-up): a part of a capture
+    // is no capture, and F12 and SAVE never give out samples that were not read.
+    a.pc.host.ShowNotice("Aufnahme abgebrochen nach " + GermanCount(run.samplesRead) + " von " +
+                             GermanCount(kSamplesPerCapture) + " Abtastwerten, nicht übernommen",
+                         false);
+    return run.outcome;
+  }
   a.portFault.reset();
   a.captureTimeLine = std::move(run.timeLine);
   a.imageHoldsCapture = true;
@@ -119,10 +143,10 @@ ChangeCapture Capture(Analyzer& a, uint16_t delayCount, PortSample* change) {
 }
 }  // namespace
 
-bool CaptureSamples(Analyzer& a, uint16_t delayCount) {
-  return Capture(a, delayCount, nullptr) == ChangeCapture::Captured;
+bool CaptureSamples(Analyzer& a, uint16_t delayCount, ScreenFirst screenFirst) {
+  return Capture(a, delayCount, nullptr, screenFirst) == ChangeCapture::Captured;
 }
 
 ChangeCapture CaptureSamplesOnChange(Analyzer& a, uint16_t delayCount, PortSample& reference) {
-  return Capture(a, delayCount, &reference);
+  return Capture(a, delayCount, &reference, nullptr);
 }

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "acquisition/stream_capture.h"
+#include "capture/stream_capture.h"
 #include "app/capture_options.h"
 #include "app/command_output.h"
 #include "app/progress_line.h"
@@ -15,8 +15,8 @@
 #include "ports/sampling_threads.h"
 #include "ports/source_selection.h"
 #include "ports/steady_clock.h"
-#include "recording/recording_capture_sink.h"
-#include "recording/vcd_capture_sink.h"
+#include "capture/recording_capture_sink.h"
+#include "capture/vcd_capture_sink.h"
 
 namespace {
 constexpr const char* kHelpHint = "Hilfe: lptanalyzer --help\n";
@@ -26,19 +26,23 @@ int Fail(std::ostream& err, const std::string& text, int status) {
   return status;
 }
 
-// What became of the output when the port failed: a file is replaced only by a whole capture; a
-// stream keeps what went out, a dump that ends at the last good read with a comment that names the
-// fault (a recording goes out only whole).
+// What became of the output when the port failed. A dump that began is kept up to the last good
+// read, with a closing comment that names the fault, in a file as in a stream: an hour of
+// --continuous is not lost to a pulled cable. A recording holds exactly 64,896 samples and goes out
+// only whole; an output that had not begun (the trigger still awaited) has nothing to keep.
 std::string PortFailureOutcome(const CaptureOptions& o, const StreamCaptureResult& r, OutputTarget::Kind kind) {
-  if (kind == OutputTarget::Kind::ReplacedFile) return "keine Datei geschrieben";
-  if (!r.began || o.format == CaptureFormat::Recording) return "nichts geschrieben";
+  const std::string nothing =
+      kind == OutputTarget::Kind::ReplacedFile ? "keine Datei geschrieben" : "nichts geschrieben";
+  if (!r.began) return o.trigger ? "bevor der Trigger kam; " + nothing : nothing;
+  if (o.format == CaptureFormat::Recording)
+    return "nach " + GermanCount(r.samples) + " Abtastwerten, eine Aufzeichnung hält aber genau 64.896: " + nothing;
   return OutputName(o.output) + ": " + GermanCount(r.samples) + " Abtastwerte geschrieben (" + GermanSeconds(r.length) +
          "), bis zum letzten guten Lesen; der Kommentar am Ende nennt den Fehler";
 }
 
 // What the command says when the file is written: where, how many, how fast, where the trigger is.
 std::string Summary(const CaptureOptions& o, const StreamCaptureResult& r) {
-  std::string text = OutputName(o.output) + " geschrieben: " + GermanCount(r.samples) + " Abtastwerte in " +
+  std::string text = WrittenText(o.output) + ": " + GermanCount(r.samples) + " Abtastwerte in " +
                      GermanSeconds(r.length) + " (" + GermanRate(r.samples, r.length) + ")";
   if (r.triggerSample) text += ", Trigger bei Abtastwert " + GermanCount(*r.triggerSample);
   // Stretches without a read: what the lines did there is not in the file.
@@ -96,7 +100,7 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
   // The port is read on threads of its own, at real-time priority where the system grants it.
   SamplingThreads sampling(clock);
   settings.runner = &sampling;
-  if (!sampling.NotGrantedText().empty()) err << "lptanalyzer: " << sampling.NotGrantedText() << "\n";
+  if (!sampling.NotGrantedText().empty() && !o.quiet) err << "lptanalyzer: " << sampling.NotGrantedText() << "\n";
   // A reader that leaves is noticed at once, even while nothing is written (the trigger awaited).
   settings.checkOutput = [&target] { return target->ReaderGone(); };
   const bool showProgress = progressOnTerminal && !o.quiet;
@@ -121,17 +125,26 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
                   "kein Trigger (" + o.triggerText + ") innerhalb von " + GermanSeconds(*o.timeout) +
                       "; keine Datei geschrieben",
                   kExitNoTrigger);
-    case Ending::PortFailed:
-      target->Abandon();
-      return Fail(err, FailureText(*r.portFault) + "; " + PortFailureOutcome(o, r, target->TargetKind()),
-                  kExitFileError);
+    case Ending::PortFailed: {
+      const std::string fault = FailureText(*r.portFault) + "; ";
+      if (!r.began || recording) {
+        target->Abandon();
+      } else if (const auto failure = target->Commit()) {
+        return Fail(err, fault + FailureText(*failure), kExitFileError);
+      }
+      return Fail(err, fault + PortFailureOutcome(o, r, target->TargetKind()), kExitFileError);
+    }
     case Ending::WriteFailed:
       target->Abandon();
       return TellFailure(err, *r.writeFailure);
     case Ending::Interrupted:
       if (!r.began) {
         target->Abandon();
-        return Fail(err, "abgebrochen, bevor der Trigger kam; keine Datei geschrieben", InterruptedStatus());
+        // Without a trigger the output begins with the first sample: the signal came before it.
+        return Fail(err,
+                    std::string(o.trigger ? "abgebrochen, bevor der Trigger kam" : "abgebrochen vor dem ersten Abtastwert") +
+                        "; keine Datei geschrieben",
+                    InterruptedStatus());
       }
       break;
     case Ending::Complete:

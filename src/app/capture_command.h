@@ -1,7 +1,7 @@
 #pragma once
 // lptanalyzer --capture OUTPUT [options]: a capture of the port without a window (and without
 // SDL), to a dump or a recording, streamed as it is sampled (see capture_options.h for the
-// command line, acquisition/stream_capture.h for the capture).
+// command line, capture/stream_capture.h for the capture).
 #include <ostream>
 #include <string_view>
 #include <vector>

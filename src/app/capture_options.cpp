@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "acquisition/trigger_parser.h"
+#include "capture/trigger_parser.h"
 #include "core/failure_text.h"
 #include "ports/source_selection.h"
 
@@ -31,6 +31,14 @@ std::string AllLineNames() {
 }
 constexpr std::string_view kFlagOptions[] = {"--continuous", "--quiet"};
 }  // namespace
+
+std::optional<std::string> PortOptionProblem(std::string_view value) {
+  if (value.empty()) return "--port: die Quelle fehlt";
+  // Named on the command line, it is judged as the rest of it: before anything is opened.
+  if (const Result<PortChoice> choice = ParsePortSetting(std::string(value).c_str()); !choice)
+    return "--port: " + FailureReason(choice.Why());
+  return std::nullopt;
+}
 
 bool IsCaptureOption(std::string_view name) {
   return std::find(std::begin(kValueOptions), std::end(kValueOptions), name) != std::end(kValueOptions) ||
@@ -114,11 +122,8 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
       return std::string(name) + ": " + what + " fehlt";
     }
     if (name == "--port") {
-      if (value.empty()) return "--port: die Quelle fehlt";
+      if (auto problem = PortOptionProblem(value)) return *problem;
       o.port = std::string(value);
-      // Named on the command line, it is judged as the rest of it: before anything is opened.
-      if (const Result<PortChoice> choice = ParsePortSetting(o.port->c_str()); !choice)
-        return "--port: " + FailureReason(choice.Why());
     } else if (name == "--samples" || name == "--pretrigger") {
       const auto count = ParseSampleCount(value, name == "--pretrigger");
       if (!count)

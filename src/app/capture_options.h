@@ -47,6 +47,9 @@ std::variant<LineSelection, std::string> ParseLines(std::string_view text);
 // "100", "64896", "10k", "100M": a whole number of 1 or more (0 allowed when `zeroAllowed`).
 std::optional<uint64_t> ParseSampleCount(std::string_view text, bool zeroAllowed = false);
 
+// What is wrong with the value of --port (the capture's and the window's), or nothing.
+std::optional<std::string> PortOptionProblem(std::string_view value);
+
 // Whether `name` (without "=VALUE") is one of the options after "--capture".
 bool IsCaptureOption(std::string_view name);
 

@@ -23,8 +23,8 @@
 #include "core/version.h"
 #include "files/output_target.h"
 #include "files/regular_input.h"
-#include "recording/recording_file.h"
-#include "recording/vcd_writer.h"
+#include "capture/recording_format.h"
+#include "capture/vcd_writer.h"
 
 namespace {
 
@@ -32,8 +32,9 @@ constexpr const char* kHelpText =
     "lptanalyzer – Vierkanal-Logikanalysator an den Statusleitungen des Druckerports\n"
     "\n"
     "Aufruf:\n"
-    "  lptanalyzer\n"
-    "      startet den Analysator im Fenster.\n"
+    "  lptanalyzer [--port QUELLE]\n"
+    "      startet den Analysator im Fenster, am Eingang von --port oder sonst\n"
+    "      LPTANALYZER_PORT (Werte wie bei --capture).\n"
     "  lptanalyzer --capture AUSGABE [OPTIONEN]\n"
     "      nimmt ohne Fenster am Eingang von LPTANALYZER_PORT auf und schreibt die\n"
     "      Abtastwerte, während sie kommen. AUSGABE: Dateiname; die Endung wählt das\n"
@@ -41,9 +42,16 @@ constexpr const char* kHelpText =
     "      lädt (genau 64.896 Abtastwerte). - schreibt VCD auf die Standardausgabe,\n"
     "      etwa für einen Protokolldekoder. Eine Datei entsteht unter einem\n"
     "      vorläufigen Namen und ersetzt eine alte erst, wenn sie vollständig ist;\n"
-    "      FIFOs und Geräte (/dev/null) werden an Ort und Stelle beschrieben.\n"
+    "      FIFOs und Geräte (/dev/null) werden an Ort und Stelle beschrieben. Fällt\n"
+    "      der Port aus, endet die VCD-Datei beim letzten guten Lesen mit einem\n"
+    "      Kommentar, der den Fehler nennt (Status 1); eine unvollständige\n"
+    "      Aufzeichnung wird nicht geschrieben.\n"
     "    --port QUELLE       statt LPTANALYZER_PORT: sim, sim:1.37us (Takt bis 1s),\n"
     "                        sim:0 (ohne Takt), /dev/parportN, io:0xADRESSE\n"
+    "                        (nur als root): ADRESSE ist die Basis des Ports,\n"
+    "                        0x378, 0x278, 0x3BC oder die einer Karte (ein\n"
+    "                        Vielfaches von 4); gelesen wird das Statusregister\n"
+    "                        bei Basis + 1. Auch dessen Adresse (0x379) geht.\n"
     "    --lines LEITUNGEN   welche Leitungen des Ports: Vorgabe die vier des\n"
     "                        Bildschirms (select, paper_end, ack, busy_raw: die\n"
     "                        Statusbits 4 bis 7, wie gelesen); all für alle 17 oder\n"
@@ -53,7 +61,7 @@ constexpr const char* kHelpText =
     "    --samples N         N Abtastwerte (k = 1.000, M = 1.000.000, z. B. 100M);\n"
     "                        Vorgabe 64.896\n"
     "    --time ZEIT         so lange aufnehmen: 500ms, 2s, 1.5min (bis 100 Tage)\n"
-    "    --continuous        bis Strg-C, SIGTERM oder SIGHUP\n"
+    "    --continuous        bis Strg-C, Strg-\\, SIGTERM oder SIGHUP\n"
     "    --trigger BED[,BED…] warten, bis alle Bedingungen an einem Abtastwert\n"
     "                        gelten. BED: LEITUNG=WERT; LEITUNG select, paper_end,\n"
     "                        ack, busy_raw oder Bit 4 bis 7, mit --lines eine der\n"
@@ -65,11 +73,13 @@ constexpr const char* kHelpText =
     "    --timeout ZEIT      höchstens so lange auf den Trigger warten; sonst\n"
     "                        Status 3 und keine Datei\n"
     "    --format vcd|log    das Format unabhängig von der Endung\n"
-    "    --quiet             keine Fortschrittszeile, keine Schlussmeldung\n"
+    "    --quiet             keine Fortschrittszeile, keine Schlussmeldung, keine\n"
+    "                        Zeile zur Echtzeit-Priorität\n"
     "      --samples zählt alle Abtastwerte der Ausgabe, die vor dem Trigger\n"
     "      eingeschlossen; --time zählt ab dem Trigger. Strg-C beendet die Aufnahme\n"
     "      vorzeitig mit einer vollständigen Datei (Status 130, mit --continuous 0;\n"
-    "      SIGTERM 143, SIGHUP 129).\n"
+    "      Strg-\\ 131, SIGTERM 143, SIGHUP 129). Andere Signale, die ein Programm\n"
+    "      beenden (SIGUSR1, SIGALRM, …), beenden es sofort, ohne Datei.\n"
     "      Beispiele:\n"
     "        lptanalyzer --capture burst.vcd --trigger busy_raw=r --pretrigger 1000\n"
     "        lptanalyzer --capture - --time 2s | sigrok-cli -I vcd -i - \\\n"
@@ -88,7 +98,7 @@ constexpr const char* kHelpText =
     "\n"
     "Status: 0 fertig, 1 Datei- oder Portfehler, 2 falscher Aufruf, 3 kein Trigger\n"
     "innerhalb von --timeout, 130 durch Strg-C vorzeitig beendet (128 + Nummer des\n"
-    "Signals: 143 SIGTERM, 129 SIGHUP).\n"
+    "Signals: 131 Strg-\\ (SIGQUIT), 143 SIGTERM, 129 SIGHUP).\n"
     "\n"
     "Im Programm schreibt F12 die aktuelle Aufnahme als lpt-JJJJMMTT-HHMMSS.vcd\n"
     "und die Druck-Taste den Bildschirm als lpt-JJJJMMTT-HHMMSS.png.\n";
@@ -216,9 +226,16 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
   if (DecodeRecording(file, image.data()) != 0)
     return FileError(err, recording, "ist keine Aufzeichnung (Kennbyte 0xFD, Kopf und Länge passen nicht)");
   // Converted as LOAD reads it, but not without a word: what it lacks are no samples taken.
-  if (const size_t missing = MissingRecordingBytes(file))
+  if (const size_t missing = MissingRecordingBytes(file)) {
     err << "lptanalyzer: " << recording << ": kürzer als sein Kopf angibt, " << GermanCount(file.size()) << " von "
         << GermanCount(file.size() + missing) << " Bytes; die fehlenden Abtastwerte sind 0\n";
+  } else if (const size_t samples = RecordedSamples(file); samples < kSampleCount) {
+    // Whole, but its length field reaches only part of the samples (SAVE always writes 65,000).
+    const size_t length = RecordingLength(file);
+    err << "lptanalyzer: " << recording << ": laut Kopf nur " << GermanCount(length) << (length == 1 ? " Byte" : " Bytes")
+        << " lang, " << GermanCount(samples) << " von " << GermanCount(kSampleCount)
+        << " Abtastwerten in der Datei; die übrigen sind 0\n";
+  }
 
   Capture capture;
   capture.samples = StatusSamples(image.data() + kFirstSampleOffset, kSampleCount);
@@ -232,22 +249,55 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
     target->Abandon();
     return TellFailure(err, *failure);
   }
-  (output == "-" ? err : out) << OutputName(output) << " geschrieben: " << GermanCount(kSampleCount) << " Abtastwerte, "
+  (output == "-" ? err : out) << WrittenText(output) << ": " << GermanCount(kSampleCount) << " Abtastwerte, "
                               << PeriodText(period) << " je Abtastwert\n";
   // A stop signal came while it was written: the dump is complete (it takes a moment), and the
   // status says that the job was asked to end, as a capture's does.
   return StopSignalReceived() != 0 ? InterruptedStatus() : 0;
 }
 
+bool IsJob(std::string_view name) {
+  return name == "--capture" || name == "--vcd" || name == "--help" || name == "--version";
+}
+
+// The window's command line: [--port QUELLE]. Anything else is named with what it belongs to.
+std::optional<std::string> ParseWindowOptions(const std::vector<std::string_view>& args, WindowOptions& window) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    const size_t equals = arg.find('=');
+    const std::string name(arg.substr(0, equals));
+    if (name == "--port") {
+      if (window.port) return std::string("--port ist zweimal angegeben");
+      std::string_view value;
+      if (equals != std::string_view::npos) value = arg.substr(equals + 1);
+      else if (i + 1 < args.size()) value = args[++i];
+      if (auto problem = PortOptionProblem(value)) return problem;
+      window.port = std::string(value);
+    } else if (IsJob(name)) {
+      return name + " gehört an den Anfang (lptanalyzer " + name + " …)";
+    } else if (IsCaptureOption(name)) {
+      // An option of a job given before the job: say whose it is.
+      return name + " gehört zu --capture (lptanalyzer --capture AUSGABE " + name + " …)";
+    } else if (name == "--period" || name == "--period-us") {
+      return name + " gehört zu --vcd (lptanalyzer --vcd AUFZEICHNUNG " + name + " …)";
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return "unbekannte Option " + Quoted(arg);
+    } else {
+      return "unerwartetes Argument " + Quoted(arg);
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::optional<int> RunCommandLine(int argc, const char* const* argv, std::ostream& out,
-                                  std::ostream& err) {
-  return RunCommandLineOn(argc, argv, out, err, false);
+std::optional<int> RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                                  WindowOptions* window) {
+  return RunCommandLineOn(argc, argv, out, err, false, window);
 }
 
 std::optional<int> RunCommandLineOn(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-                                    bool progressOnTerminal) {
+                                    bool progressOnTerminal, WindowOptions* window) {
   if (argc <= 1) return std::nullopt;
   const std::string_view command = argv[1];
   std::vector<std::string_view> rest(argv + 2, argv + argc);
@@ -261,18 +311,15 @@ std::optional<int> RunCommandLineOn(int argc, const char* const* argv, std::ostr
   }
   if (command == "--vcd") return ConvertCommand(rest, out, err);
   if (command == "--capture") return RunCaptureCommand(rest, out, err, progressOnTerminal);
-  // An option of a job given before the job: say whose it is.
-  const std::string name(command.substr(0, command.find('=')));
-  if (IsCaptureOption(name))
-    return UsageError(err, name + " gehört zu --capture (lptanalyzer --capture AUSGABE " + name + " …)");
-  if (name == "--period" || name == "--period-us")
-    return UsageError(err, name + " gehört zu --vcd (lptanalyzer --vcd AUFZEICHNUNG " + name + " …)");
-  if (command.size() > 1 && command[0] == '-') return UsageError(err, "unbekannte Option " + Quoted(command));
-  return UsageError(err, "unerwartetes Argument " + Quoted(command));
+  WindowOptions options;
+  if (const auto problem = ParseWindowOptions({argv + 1, argv + argc}, options)) return UsageError(err, *problem);
+  if (window) *window = options;
+  return std::nullopt;
 }
 
-std::optional<int> RunCommandLine(int argc, const char* const* argv) {
-  const std::optional<int> status = RunCommandLineOn(argc, argv, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
+std::optional<int> RunCommandLine(int argc, const char* const* argv, WindowOptions& window) {
+  const std::optional<int> status =
+      RunCommandLineOn(argc, argv, std::cout, std::cerr, isatty(STDERR_FILENO) == 1, &window);
   std::cout.flush();
   return status;
 }

@@ -1,12 +1,14 @@
 #pragma once
-// The program's command line: without arguments the analyser starts as ever; with arguments it
-// does one job on the terminal and ends, without opening a window.
+// The program's command line: without arguments (or with --port alone) the analyser starts in its
+// window; with a job it does the job on the terminal and ends, without opening a window.
+//   lptanalyzer [--port SOURCE]                                        the window
 //   lptanalyzer --vcd RECORDING [OUT] [--period TIME | --period-us N]   a recording as a Value Change Dump
 //   lptanalyzer --capture OUT [options]                                a capture without a window
 //   lptanalyzer --help | --version
 // Texts are German, UTF-8 for the terminal.
 #include <optional>
 #include <ostream>
+#include <string>
 
 #include "app/exit_status.h"
 #include "core/duration.h"
@@ -17,12 +19,18 @@ constexpr Duration kDefaultPeriod = Duration::Microseconds(2);
 constexpr Duration kShortestPeriod = Duration::Nanoseconds(1);
 constexpr Duration kLongestPeriod = Duration::Seconds(1);
 
-// Returns no status when there are no arguments (the analyser is to start); otherwise does the
-// job, prints to `out` and `err`, and returns the exit status.
-std::optional<int> RunCommandLine(int argc, const char* const* argv, std::ostream& out,
-                                  std::ostream& err);
+// What the window takes from the command line: the source, instead of LPTANALYZER_PORT.
+struct WindowOptions {
+  std::optional<std::string> port;
+};
+
+// Returns no status when the analyser is to start (no arguments, or only the window's), with its
+// options in `window` when given; otherwise does the job, prints to `out` and `err`, and returns
+// the exit status.
+std::optional<int> RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                                  WindowOptions* window = nullptr);
 // The same with the progress line of a capture allowed on `err` (a terminal).
 std::optional<int> RunCommandLineOn(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-                                    bool progressOnTerminal);
+                                    bool progressOnTerminal, WindowOptions* window = nullptr);
 // The same on the process's standard output and error.
-std::optional<int> RunCommandLine(int argc, const char* const* argv);
+std::optional<int> RunCommandLine(int argc, const char* const* argv, WindowOptions& window);

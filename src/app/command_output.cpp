@@ -11,3 +11,7 @@ int TellFailure(std::ostream& err, const Failure& failure) {
       (failure.operation == Operation::OpenOutput || failure.operation == Operation::WaitForPort) && failure.error == EINTR;
   return waitEnded ? InterruptedStatus() : kExitFileError;
 }
+
+std::string WrittenText(const std::string& output) {
+  return (output == "-" ? "auf " + OutputName(output) : output) + " geschrieben";
+}

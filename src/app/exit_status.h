@@ -1,8 +1,8 @@
 #pragma once
 // The exit statuses of the command-line jobs: 0 done, 1 a file could not be read or written or is
 // no recording, or the port failed; 2 the command line itself is wrong; 3 no trigger came within
-// a capture's --timeout; 128 + n a job that a stop signal n ended early (130 for Ctrl-C, 143 for
-// SIGTERM, 129 for SIGHUP), as a shell reports a program that the signal ended
+// a capture's --timeout; 128 + n a job that a stop signal n ended early (130 for Ctrl-C, 131 for
+// Ctrl-\, 143 for SIGTERM, 129 for SIGHUP), as a shell reports a program that the signal ended
 // (core/stop_request.h).
 #include <csignal>
 

@@ -1,6 +1,6 @@
 // lptanalyzer: the process's signals, the command-line jobs, or the start-up of the window and
-// the emulated PC, the analyser's run and the process exit (also after SIGTERM, SIGINT or SIGHUP:
-// files/process_signals.h).
+// the emulated PC, the analyser's run and the process exit (also after SIGTERM, SIGINT, SIGHUP or
+// SIGQUIT: files/process_signals.h).
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -26,9 +26,17 @@
 int main(int argc, char** argv) {
   // One signal policy for every mode: a stop signal is noted and obeyed where the job can end
   // cleanly (a command-line capture after its current chunk, the window at the next service of
-  // the host); SIGPIPE and SIGXFSZ become write errors.
+  // the host); the other signals that end a process end it at once, its temporary files removed;
+  // SIGPIPE and SIGXFSZ become write errors.
   InstallProcessSignals();
-  if (const auto status = RunCommandLine(argc, argv)) return *status;
+  WindowOptions window;
+  try {
+    if (const auto status = RunCommandLine(argc, argv, window)) return *status;
+  } catch (const std::exception& e) {
+    // What no job reports itself (the sampling threads could not be started).
+    std::cerr << "lptanalyzer: " << e.what() << "\n";
+    return 1;
+  }
   const ScaleSetting scale = ParseScaleSetting(std::getenv("LPTANALYZER_SCALE"));
   if (!scale.complaint.empty()) std::cerr << "lptanalyzer: " << scale.complaint << "\n";
 
@@ -41,7 +49,7 @@ int main(int argc, char** argv) {
   }
   auto pc = std::make_unique<Machine>(*host);
 
-  auto opened = OpenPortSource(std::getenv("LPTANALYZER_PORT"), *host);
+  auto opened = OpenPortSource(window.port ? window.port->c_str() : std::getenv("LPTANALYZER_PORT"), *host);
   if (!opened) {
     host->Shutdown();
     std::cerr << "lptanalyzer: " << FailureText(opened.Why()) << "\n";

@@ -4,7 +4,7 @@
 // "warte auf Trigger … 3,2 s, 1.234.567 Abtastwerte gelesen".
 #include <string>
 
-#include "acquisition/stream_capture.h"
+#include "capture/stream_capture.h"
 #include "core/german_numbers.h"
 
 std::string ProgressText(const StreamProgress& p);

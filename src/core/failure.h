@@ -27,6 +27,7 @@ constexpr int kSameAsInput = -2;      // the output is the command's own input
 constexpr int kBlockDevice = -3;      // an output that is a block device
 constexpr int kSocket = -4;           // an output that is a socket
 constexpr int kNothingToExport = -5;  // F12 before any capture was taken or loaded
+constexpr int kNotAPortAddress = -6;  // io: at base + 2 or base + 3 of a port, neither its base nor its status
 }  // namespace refusal
 
 struct Failure {

@@ -1,19 +1,79 @@
 #include "core/failure_text.h"
 
 #include <cerrno>
-#include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
 namespace {
-// The sources name their device in the reason's place with the system's own words, as they always
-// have: the port's reasons are looked up in the system's documentation more often than read.
-std::string SystemText(int error) { return std::strerror(error); }
+// The reasons a user meets, in the program's own words, so that no message mixes languages
+// whatever the locale. A file's reasons may read differently from a device's: `reading` and
+// `writing` (nullptr: as the column before) are for a file being read, or being created or written,
+// where a missing entry can only be the directory. Every other reason is the system's own text.
+struct ReasonText {
+  int error;
+  const char* any;
+  const char* reading = nullptr;
+  const char* writing = nullptr;
+};
+constexpr ReasonText kReasonTexts[] = {
+    {ENOENT, "nicht vorhanden", "Datei nicht gefunden", "Verzeichnis nicht gefunden"},
+    {EACCES, "Zugriff verweigert"},
+    {EPERM, "nicht erlaubt", "Zugriff verweigert"},
+    {EBUSY, "Gerät oder Ressource belegt", "Datei belegt"},
+    {ENXIO, "Gerät oder Adresse nicht vorhanden", "keine gewöhnliche Datei"},
+    {ENODEV, "Gerät nicht vorhanden"},
+    {EIO, "Ein-/Ausgabefehler"},
+    {ENOSPC, "Datenträger voll"},
+    {EROFS, "Dateisystem ist schreibgeschützt"},
+    {EDQUOT, "Datenträger voll (Kontingent erschöpft)"},
+    {EFBIG, "Grenze der Dateigröße erreicht (ulimit -f oder Dateisystem)"},
+    {EISDIR, "ist ein Verzeichnis"},
+    {ENOTDIR, "ein Teil des Pfades ist kein Verzeichnis"},
+    {EINTR, "durch ein Signal unterbrochen"},
+    {EPIPE, "der Leser hat die Ausgabe geschlossen"},
+    {ENAMETOOLONG, "Name zu lang"},
+    {ELOOP, "zu viele symbolische Verweise"},
+    {ENOMEM, "zu wenig Speicher"},
+    {EMFILE, "zu viele offene Dateien"},
+    {ENFILE, "zu viele offene Dateien"},
+};
+
+enum class ReasonFor { Any, ReadingFile, WritingFile };
+
+std::string Reason(int error, ReasonFor purpose) {
+  for (const ReasonText& r : kReasonTexts) {
+    if (r.error != error) continue;
+    const char* reading = r.reading ? r.reading : r.any;
+    const char* writing = r.writing ? r.writing : reading;
+    return purpose == ReasonFor::ReadingFile ? reading : purpose == ReasonFor::WritingFile ? writing : r.any;
+  }
+  return std::generic_category().message(error);
+}
 
 std::string Quoted(const std::string& text) { return "„" + text + "“"; }
 
 std::string PaceRange() { return "der Takt des Signalgenerators reicht von 0 bis 1s (z. B. sim:1.37us, sim:20us)"; }
 
 std::string NothingToExport() { return "noch keine Aufnahme in diesem Lauf (START, TRIGG oder LOAD)"; }
+
+// An io: setting at base + 2 or base + 3 of a port: what lies there, and the two settings meant.
+std::string NotAPortAddress(const std::string& setting) {
+  const auto colon = setting.find(':');
+  const char* digits = setting.c_str() + (colon == std::string::npos ? 0 : colon + 1);
+  const unsigned long address = std::strtoul(digits, nullptr, 16);
+  const unsigned long base = address & ~3ul;
+  char text[200];
+  if (address - base == 2)
+    std::snprintf(text, sizeof text, "%lXh ist das Steuerregister des Druckerports mit der Basis %lXh", address, base);
+  else
+    std::snprintf(text, sizeof text,
+                  "%lXh liegt 3 über der Basis %lXh eines Druckerports und ist keines seiner Register", address, base);
+  char meant[120];
+  std::snprintf(meant, sizeof meant, "; io: nimmt die Basis (io:0x%lX) oder das Statusregister (io:0x%lX)", base,
+                base + 1);
+  return std::string(text) + meant;
+}
 
 std::string InputText(const Failure& f) {
   if (f.error == refusal::kNotARegularFile) return "ist keine gewöhnliche Datei (eine FIFO, ein Gerät oder ein Socket)";
@@ -39,7 +99,7 @@ std::string PortTakenText(const Failure& f) {
 std::string OutputText(const Failure& f) {
   switch (f.error) {
     case EPIPE:
-      return "der Leser hat die Ausgabe geschlossen";
+      return ErrorReason(EPIPE);
     case EINTR:
       if (f.operation == Operation::OpenOutput) return "abgebrochen, während auf einen Leser gewartet wurde";
       break;
@@ -59,40 +119,10 @@ std::string OutputText(const Failure& f) {
 }  // namespace
 
 std::string FileErrorReason(int error, bool writing) {
-  if (error == EDQUOT) return "Datenträger voll (Kontingent erschöpft)";  // no std::errc for it
-  switch (static_cast<std::errc>(error)) {
-    case std::errc::no_such_file_or_directory:
-      return writing ? "Verzeichnis nicht gefunden" : "Datei nicht gefunden";
-    case std::errc::permission_denied:
-    case std::errc::operation_not_permitted:
-      return "Zugriff verweigert";
-    case std::errc::is_a_directory:
-      return "ist ein Verzeichnis";
-    case std::errc::not_a_directory:
-      return "ein Teil des Pfades ist kein Verzeichnis";
-    case std::errc::no_such_device_or_address:
-      return "keine gewöhnliche Datei";
-    case std::errc::no_space_on_device:
-    case std::errc::file_too_large:
-      return "Datenträger voll";
-    case std::errc::read_only_file_system:
-      return "Dateisystem ist schreibgeschützt";
-    case std::errc::filename_too_long:
-      return "Name zu lang";
-    case std::errc::too_many_symbolic_link_levels:
-      return "zu viele symbolische Verweise";
-    case std::errc::io_error:
-      return "Ein-/Ausgabefehler";
-    case std::errc::not_enough_memory:
-      return "zu wenig Speicher";
-    case std::errc::too_many_files_open:
-    case std::errc::too_many_files_open_in_system:
-      return "zu viele offene Dateien";
-    default:
-      // Rare reasons keep the system's words (English in most installations) rather than none.
-      return std::generic_category().message(error);
-  }
+  return Reason(error, writing ? ReasonFor::WritingFile : ReasonFor::ReadingFile);
 }
+
+std::string ErrorReason(int error) { return Reason(error, ReasonFor::Any); }
 
 std::string PassedOverText(const Failure& whyNotThePort, const std::string& sourceName) {
   return FailureText(whyNotThePort) + "; Eingang ist der " + sourceName;
@@ -108,12 +138,13 @@ std::string FailureReason(const Failure& f) {
   switch (f.operation) {
     case Operation::ChoosePort:
       if (f.error == ERANGE) return Quoted(f.subject) + ": " + PaceRange();
+      if (f.error == refusal::kNotAPortAddress) return Quoted(f.subject) + ": " + NotAPortAddress(f.subject);
       return Quoted(f.subject) + " ist keine Eingabequelle (möglich: " + PortSettingForms() + ")";
     case Operation::OpenPort:
-      return SystemText(f.error) + JoinGroupHint(f);
+      return ErrorReason(f.error) + JoinGroupHint(f);
     case Operation::ClaimPort:
     case Operation::ReadPort:
-      return SystemText(f.error);
+      return ErrorReason(f.error);
     case Operation::WaitForPort:
       return PortTakenText(f);
     case Operation::ReadFile:
@@ -123,22 +154,24 @@ std::string FailureReason(const Failure& f) {
     case Operation::SyncDirectory:
       return f.error == refusal::kNothingToExport ? NothingToExport() : FileErrorReason(f.error, true);
   }
-  return SystemText(f.error);
+  return ErrorReason(f.error);
 }
 
 std::string FailureText(const Failure& f) {
   switch (f.operation) {
     case Operation::ChoosePort:
       if (f.error == ERANGE) return "LPTANALYZER_PORT=\"" + f.subject + "\": " + PaceRange();
+      if (f.error == refusal::kNotAPortAddress)
+        return "LPTANALYZER_PORT=\"" + f.subject + "\": " + NotAPortAddress(f.subject);
       return "Unbekannte Eingabequelle LPTANALYZER_PORT=\"" + f.subject + "\" (möglich: " + PortSettingForms() + ")";
     case Operation::OpenPort:
-      return f.subject + " lässt sich nicht öffnen: " + SystemText(f.error) + JoinGroupHint(f);
+      return f.subject + " lässt sich nicht öffnen: " + ErrorReason(f.error) + JoinGroupHint(f);
     case Operation::ClaimPort:
-      return f.subject + " lässt sich nicht belegen: " + SystemText(f.error);
+      return f.subject + " lässt sich nicht belegen: " + ErrorReason(f.error);
     case Operation::WaitForPort:
       return f.subject + (f.error == EINTR ? ": " : " ist ") + PortTakenText(f);
     case Operation::ReadPort:
-      return "Lesefehler " + f.subject + ": " + SystemText(f.error);
+      return "Lesefehler " + f.subject + ": " + ErrorReason(f.error);
     case Operation::ReadFile:
       return f.subject + ": " + InputText(f);
     case Operation::OpenOutput:
@@ -146,5 +179,5 @@ std::string FailureText(const Failure& f) {
     case Operation::SyncDirectory:
       return OutputName(f.subject) + ": " + OutputText(f);
   }
-  return f.subject + ": " + SystemText(f.error);
+  return f.subject + ": " + ErrorReason(f.error);
 }

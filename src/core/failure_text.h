@@ -5,14 +5,16 @@
 
 #include "core/failure.h"
 
-// The system's reason for a failed file operation: the reasons the system gives most often have
-// texts of their own, any other is the system's own text. `writing`: the failure came from
-// creating or writing a file, where a missing entry can only be the directory.
+// The reason for a failed operation (errno): the reasons a user meets have German texts of their
+// own, whatever the locale; any other is the system's own text.
+std::string ErrorReason(int error);
+// The same for a file: `writing`, the failure came from creating or writing it, where a missing
+// entry can only be the directory.
 std::string FileErrorReason(int error, bool writing);
 
 // The whole message, naming its subject:
-//   "Druckerport /dev/parport0 lässt sich nicht öffnen: No such file or directory"
-//   "Lesefehler Druckerport /dev/parport0: Input/output error"
+//   "Druckerport /dev/parport0 lässt sich nicht öffnen: nicht vorhanden"
+//   "Lesefehler Druckerport /dev/parport0: Ein-/Ausgabefehler"
 //   "out.vcd: kann nicht geschrieben werden: Datenträger voll"
 //   "die Standardausgabe: der Leser hat die Ausgabe geschlossen"
 //   "rec.log: Datei nicht gefunden"
@@ -22,7 +24,7 @@ std::string FailureText(const Failure& failure);
 std::string FailureReason(const Failure& failure);
 
 // Why a source the user did not choose runs: "Druckerport /dev/parport0 lässt sich nicht öffnen:
-// No such file or directory; Eingang ist der Signalgenerator".
+// nicht vorhanden; Eingang ist der Signalgenerator".
 std::string PassedOverText(const Failure& whyNotThePort, const std::string& sourceName);
 
 // An output as messages name it: "die Standardausgabe" for "-".

@@ -1,9 +1,9 @@
 #pragma once
-// A request from outside to end the program: SIGINT, SIGTERM or SIGHUP, noted by the process's
-// signal handlers (files/process_signals.h) and obeyed where the program can stop cleanly, never
-// where the signal happens to fall: the window ends at the host's next service as QUIT does, a
-// capture without a window after its current chunk as Ctrl-C does. The exit status is then
-// 128 + the signal's number, as a shell reports a process that the signal ended.
+// A request from outside to end the program: SIGINT, SIGTERM, SIGHUP or SIGQUIT, noted by the
+// process's signal handlers (files/process_signals.h) and obeyed where the program can stop
+// cleanly, never where the signal happens to fall: the window ends at the host's next service as
+// QUIT does, a capture without a window after its current chunk as Ctrl-C does. The exit status is
+// then 128 + the signal's number, as a shell reports a process that the signal ended.
 #include <atomic>
 
 // The number of the first stop signal received, or 0. Written from a signal handler (lock-free).

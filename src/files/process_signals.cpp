@@ -7,11 +7,14 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <vector>
 
 #include "core/stop_request.h"
 #include "files/temporary_file_list.h"
 
 namespace {
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 std::atomic<int> holders{0};
 std::atomic<int> heldSignal{0};  // a second stop signal that came while held
 
@@ -52,6 +55,17 @@ void EndNowBy(int signal) {
   raise(signal);
 }
 
+// At once, unless a finished output is being put in place: then when that is done.
+void EndNowOrAfterTheHold(int signal) {
+  if (holders.load() == 0) {
+    EndNowBy(signal);
+    return;
+  }
+  heldSignal.store(signal);
+  // The holder may have let go between the two looks: then nobody else will act on it.
+  if (holders.load() == 0) EndNowBy(signal);
+}
+
 extern "C" void OnStopSignal(int signal, siginfo_t* info, void*) {
   const int savedErrno = errno;
   // Stored before the signal is noted: an echo handled on another thread meanwhile finds them.
@@ -59,15 +73,13 @@ extern "C" void OnStopSignal(int signal, siginfo_t* info, void*) {
     firstSender.store(OtherSender(info));
     firstSentNs.store(MonotonicNs());
   }
-  if (!NoteStopSignal(signal) && !IsEcho(signal, info)) {
-    if (holders.load() == 0) {
-      EndNowBy(signal);
-    } else {
-      heldSignal.store(signal);
-      // The holder may have let go between the two looks: then nobody else will act on it.
-      if (holders.load() == 0) EndNowBy(signal);
-    }
-  }
+  if (!NoteStopSignal(signal) && !IsEcho(signal, info)) EndNowOrAfterTheHold(signal);
+  errno = savedErrno;
+}
+
+extern "C" void OnEndingSignal(int signal) {
+  const int savedErrno = errno;
+  EndNowOrAfterTheHold(signal);
   errno = savedErrno;
 }
 
@@ -77,14 +89,35 @@ void Ignore(int signal) {
   sigemptyset(&action.sa_mask);
   sigaction(signal, &action, nullptr);
 }
+
+// Whether `signal` still has its ordinary action: not ignored since the start (`trap '' USR1`, as
+// nohup does for SIGHUP), nor taken by a runtime before main (a profiler's SIGPROF).
+bool HasOrdinaryAction(int signal) {
+  struct sigaction current {};
+  return sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+         current.sa_handler == SIG_DFL;
+}
 }  // namespace
+
+std::vector<int> EndingSignals() {
+  std::vector<int> signals{SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGXCPU};
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+  return signals;
+}
 
 void InstallProcessSignals() {
   struct sigaction action {};
   action.sa_sigaction = OnStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART | SA_SIGINFO;
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  for (const int signal : kStopSignals) sigaction(signal, &action, nullptr);
+
+  struct sigaction ending {};
+  ending.sa_handler = OnEndingSignal;
+  sigemptyset(&ending.sa_mask);
+  ending.sa_flags = SA_RESTART;
+  for (const int signal : EndingSignals())
+    if (HasOrdinaryAction(signal)) sigaction(signal, &ending, nullptr);
   Ignore(SIGPIPE);
   Ignore(SIGXFSZ);
 }

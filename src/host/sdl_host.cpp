@@ -9,6 +9,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/program_exit.h"
@@ -153,6 +154,11 @@ uint64_t SdlHost::NowNs() {
 void SdlHost::SpinUntilNs(uint64_t t) {
   while (NowNs() < t) {
   }
+}
+
+// Called by the threads that read the port too: it touches nothing of SDL's.
+void SdlHost::RestUntilNs(uint64_t t) {
+  std::this_thread::sleep_until(impl_->start + std::chrono::nanoseconds(t));
 }
 
 WallTime SdlHost::LocalTime() {

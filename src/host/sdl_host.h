@@ -26,6 +26,7 @@ class SdlHost : public Host {
   void Attach(HostClient& client) override;
   uint64_t NowNs() override;
   void SpinUntilNs(uint64_t t) override;
+  void RestUntilNs(uint64_t t) override;
   WallTime LocalTime() override;
   void Service() override;
   void SleepUntilNs(uint64_t t) override;

@@ -56,6 +56,6 @@ class Machine : public HostClient {
 
   // Where the sampling loop runs: on the caller's thread unless the program gives it the threads
   // that read the port (ports/sampling_threads.h).
-  InlineStepRunner inlineSampling;
+  InlineStepRunner inlineSampling{host};
   StepRunner* sampling = &inlineSampling;
 };

@@ -18,6 +18,8 @@ class MouseDriver {
   void GetPointer(uint16_t& buttons, uint16_t& x, uint16_t& y);
 
   bool PointerShown() const { return installed_ && showCounter_ == 0; }
+  // A press that function 3 has not reported yet (no host service; the press stays for it).
+  bool PressPending() const { return pressLatched_; }
   int X() const { return x_; }
   int Y() const { return y_; }
 

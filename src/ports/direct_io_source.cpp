@@ -34,13 +34,14 @@ int GrantPorts(uint16_t statusAddress, bool grant) {
 }  // namespace
 
 std::string DirectIoSource::NameFor(uint16_t address) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%Xh", static_cast<unsigned>(address));
+  char text[40];
+  std::snprintf(text, sizeof text, "%Xh (Status %Xh)", address & ~3u, static_cast<unsigned>(address));
   return std::string("Druckerport ") + text;
 }
 
 Result<std::unique_ptr<DirectIoSource>> DirectIoSource::Open(uint16_t address) {
-  if (address == 0 || address == 0xFFFF) return Failure{Operation::OpenPort, EINVAL, NameFor(address)};
+  // A status register lies at its port's base + 1 (source_selection.h).
+  if (address % 4 != 1) return Failure{Operation::OpenPort, EINVAL, NameFor(address)};
   if (GrantPorts(address, true) != 0) return Failure{Operation::OpenPort, errno, NameFor(address)};
   return std::unique_ptr<DirectIoSource>(new DirectIoSource(address));
 }

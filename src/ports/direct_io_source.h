@@ -1,8 +1,8 @@
 #pragma once
 // The port's registers read straight from their I/O ports (inb), for machines without ppdev. The
-// address given is the status register's (0x379 on the first port): the data register lies one
-// below it, the control register one above. Needs the rights to port I/O (root); the permission is
-// taken once and dropped at the end.
+// address given is the status register's (0x379 on the first port, base + 1): the data register
+// lies one below it, at the port's base, the control register one above. Needs the rights to port
+// I/O (root); the permission is taken once and dropped at the end.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,7 +26,8 @@ class DirectIoSource : public PortSourceBase<DirectIoSource> {
   // its own output); bits 0..3 released, the open-collector control outputs high.
   bool PrepareInputs(RegisterSet registers) override;
   std::string Name() const override { return NameFor(address_); }
-  // "Druckerport 379h": the address in hexadecimal with the h of the PC manuals.
+  // "Druckerport 378h (Status 379h)": the port by its base, as users know it, and the status
+  // register that is read, in hexadecimal with the h of the PC manuals.
   static std::string NameFor(uint16_t address);
 
  private:

@@ -8,6 +8,7 @@
 // the system held up moves no other sample; a fast one (the unpaced generator, the test sources)
 // stamps a block of kBlockSamples readings at a time, where a clock reading per read would cost
 // more than the read.
+#include <bit>
 #include <concepts>
 #include <cstdint>
 #include <optional>
@@ -40,6 +41,9 @@ struct SampleRequest {
   // capture, which sets it to its own first reading.
   std::optional<uint64_t>* origin = nullptr;
   uint64_t firstSample = 0;      // the capture's number of dst[0]
+  // The time of the capture's reading before dst[0], counted from the origin (zero before the
+  // first): where a run of one reading (a slow source's) takes its length from.
+  Duration previousStamp;
   uint64_t deadlineNs = kNoDeadline;  // the run ends after the reading (or block) that passes it
   // A slow source reads the port once before the first sample and drops the reading. After a
   // pause the first read's way back from the port is slow (cold caches, the driver's own path),
@@ -103,8 +107,29 @@ concept CountsCountdownSteps = requires { Source::CountdownStep(); };
 // loop stops before storing that read. Sources that cannot fail carry no test at all.
 template <class Source>
 concept CanFail = requires(const Source& s) { { s.Failed() } -> std::same_as<bool>; };
+// A source that paces its reads itself, so slowly that one reading can take longer than a whole
+// run is meant to last (the generator at a pace such as 1 s), declares
+// `bool ReadsDueBy(uint32_t reads, uint64_t deadlineNs)`: true when the next `reads` reads can be
+// taken without holding the run far past its deadline; else it has rested (slept) until the
+// deadline and the loop ends the run before the reading. So a run keeps to its deadline however
+// slow the source, and whoever runs the runs can stop between them.
+template <class Source>
+concept PacesItsReads = requires(Source& s, uint32_t reads, uint64_t deadline) {
+  { s.ReadsDueBy(reads, deadline) } -> std::same_as<bool>;
+};
 
 namespace sampling_loop {
+
+// Whether the run goes on to the next reading of these registers (see PacesItsReads).
+template <class Source>
+inline bool ReadingDue(Source& source, RegisterSet registers, uint64_t deadlineNs) {
+  if constexpr (PacesItsReads<Source>) {
+    return source.ReadsDueBy(static_cast<uint32_t>(std::popcount(registers)), deadlineNs);
+  } else {
+    (void)source, (void)registers, (void)deadlineNs;
+    return true;
+  }
+}
 
 template <class Source>
 inline void Countdown(uint32_t steps) {
@@ -165,17 +190,23 @@ inline uint64_t StartRun(const SampleRequest& r) {
 
 // A slow source: each reading stamped right after its (middle) register read. The run's end lies
 // one reading after its last, at the run's mean distance between readings (a run of one reading:
-// as long after it as the reading took).
+// as far after it as it came after the reading before, or after the origin). A run may end before
+// its first reading (PacesItsReads) and even after the warm-up alone: the origin, set then, is where
+// the first sample's read began, as a slow source's read lasts until its pace has passed.
 template <class Source>
 uint32_t StampedRun(Source& source, const SampleRequest& r) {
   Clock& clock = *r.clock;
-  if (r.warmUp) (void)Read(source, r.registers);
+  if (r.warmUp) {
+    if (!ReadingDue(source, r.registers, r.deadlineNs)) return 0;
+    (void)Read(source, r.registers);
+  }
   const uint64_t start = StartRun(r);
   const uint64_t origin = **r.origin;
   const PortRegister anchor = Anchor(r.registers);
   uint64_t stamp = start, firstStamp = start;
   uint32_t taken = 0;
   while (taken < r.count) {
+    if (!ReadingDue(source, r.registers, r.deadlineNs)) break;
     const PortSample value = ReadStamped(source, r.registers, anchor, clock, stamp);
     if constexpr (CanFail<Source>) {
       if (source.Failed()) break;
@@ -188,9 +219,10 @@ uint32_t StampedRun(Source& source, const SampleRequest& r) {
     if (stamp >= r.deadlineNs) break;
   }
   if (taken != 0) {
-    const Duration last = Since(origin, stamp);
+    // The last reading's own stamp: a read that failed after it was stamped as well.
+    const Duration last = r.marks->back().time;
     const Duration step = taken > 1 ? (last - Since(origin, firstStamp)).DividedBy(taken - 1)
-                                    : Since(start, firstStamp);
+                                    : Since(origin, firstStamp) - r.previousStamp;
     r.marks->push_back({r.firstSample + taken, last + step});
   }
   return taken;
@@ -234,6 +266,7 @@ WaitResult WaitRun(Source& source, const WaitRequest& w) {
   WaitResult result;
   PortSample previous = w.previous;
   while (result.reads < w.maxReads) {
+    if (!ReadingDue(source, w.registers, w.deadlineNs)) break;
     const PortSample value = Read(source, w.registers);
     if constexpr (CanFail<Source>) {
       if (source.Failed()) break;

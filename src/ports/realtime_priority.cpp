@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
+#include <string>
+
+#include "core/failure_text.h"
 
 namespace {
 
@@ -31,8 +33,21 @@ bool HasSysNice() {
   return (data[CAP_SYS_NICE / 32].effective & (1u << (CAP_SYS_NICE % 32))) != 0;
 }
 
-const char kWithoutRealtime[] = "Abtasten ohne Echtzeit-Priorität";
-const char kGapsPossible[] = "unter Last sind Lücken in der Aufzeichnung möglich";
+// The line for the terminal: what the sampling runs without, why where it is not the usual
+// refusal, and the fix in a few words; the manual page's section tells the rest.
+std::string NoticeLine(const std::string& without, const std::string& why, const std::string& fix) {
+  std::string line = "Abtasten ohne " + without;
+  if (!why.empty()) line += " (" + why + ")";
+  line += ", Lücken möglich";
+  if (!fix.empty()) line += "; Abhilfe: " + fix;
+  return line + " (man lptanalyzer, REAL-TIME PRIORITY)";
+}
+
+// The fixes for a user without the rights, in a few words: the group lp, which owns the ports, and
+// for it "@lp - rtprio 50" and "@lp - memlock unlimited" in /etc/security/limits.d/, which
+// pam_limits reads when a session opens (a group joined counts from the next login on too).
+const char kPriorityFix[] = "usermod -aG lp NAME, rtprio für lp";
+const char kLockFix[] = "usermod -aG lp NAME, memlock für lp";
 
 }  // namespace
 
@@ -54,26 +69,20 @@ void ReturnToOrdinaryScheduling(pid_t tid) {
 }
 
 std::string RealtimeRefusedText(int error) {
-  const std::string reason = std::system_category().message(error);
   if (error == EPERM && HasSysNice()) {
     // The right is there, and still refused: a cgroup without real-time time (cpu.rt_runtime_us
     // of 0) or a security module.
-    return std::string(kWithoutRealtime) + " (trotz CAP_SYS_NICE verweigert: " + reason + "), " + kGapsPossible +
-           ". Abhilfe: der cgroup des Programms Echtzeit-Laufzeit geben (cpu.rt_runtime_us).";
+    return NoticeLine("Echtzeit-Priorität", "trotz CAP_SYS_NICE verweigert", "Echtzeit-Laufzeit für die cgroup");
   }
-  if (error == EPERM) {
-    // pam_limits reads /etc/security/limits.d/*.conf when a session opens (login, ssh, su, and
-    // systemd --user, which starts the desktop's programs and lives until the user's last
-    // session ends); "@lp" is every member of the group, "-" sets the soft and the hard limit.
-    return std::string(kWithoutRealtime) + " (nicht erlaubt), " + kGapsPossible +
-           ". Abhilfe: Datei /etc/security/limits.d/lptanalyzer.conf mit den Zeilen „@lp - rtprio 50“ "
-           "und „@lp - memlock unlimited“ anlegen, den Benutzer in die Gruppe lp aufnehmen "
-           "(adduser NAME lp), alle seine Sitzungen beenden und neu anmelden.";
-  }
-  return std::string(kWithoutRealtime) + " (" + reason + "), " + kGapsPossible + ".";
+  if (error == EPERM) return NoticeLine("Echtzeit-Priorität", "", kPriorityFix);
+  return NoticeLine("Echtzeit-Priorität", ErrorReason(error), "");
 }
 
 std::string RealtimeOneCpuText() {
-  return std::string(kWithoutRealtime) + ": nur ein Prozessor frei, Echtzeit hielte dort alles andere an; " +
-         kGapsPossible + ". Abhilfe: mindestens zwei Prozessoren zulassen.";
+  return NoticeLine("Echtzeit-Priorität", "nur ein Prozessor frei", "zwei Prozessoren zulassen");
+}
+
+std::string MemoryNotLockedText(int error) {
+  // ENOMEM: the process maps more than RLIMIT_MEMLOCK allows; EPERM: the limit is 0.
+  return NoticeLine("gesperrten Speicher", error == ENOMEM || error == EPERM ? "" : ErrorReason(error), kLockFix);
 }

@@ -19,8 +19,12 @@ RealtimeRequest RequestRealtime(pid_t tid, int priority);
 // Back to ordinary scheduling (SCHED_OTHER).
 void ReturnToOrdinaryScheduling(pid_t tid);
 
-// One line (UTF-8): the sampling runs without real-time priority, why, and what to do about it.
+// One short line (UTF-8): the sampling runs without real-time priority, why where that is not the
+// usual lack of rights, the fix in a few words, and where to read more (the manual page).
 std::string RealtimeRefusedText(int error);
 // The same where only one processor is allowed: there a real-time sampler would stop everything
 // else on the machine (the window, the writer of the capture) for as long as it runs.
 std::string RealtimeOneCpuText();
+// The same where real-time priority was granted but the memory lock was refused (RLIMIT_MEMLOCK
+// too small for the process, no CAP_IPC_LOCK): a page fault may still hold the sampling up.
+std::string MemoryNotLockedText(int error);

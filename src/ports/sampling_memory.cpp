@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 void LockSamplingMemory(const void* data, size_t bytes) {
   if (data == nullptr || bytes == 0) return;
   // mlock faults the pages in itself. Refused (over RLIMIT_MEMLOCK), the buffer stays as it is:
@@ -10,7 +12,7 @@ void LockSamplingMemory(const void* data, size_t bytes) {
   (void)mlock(data, bytes);
 }
 
-bool LockProcessPagesAsTouched() { return mlockall(MCL_CURRENT | MCL_ONFAULT) == 0; }
+int LockProcessPagesAsTouched() { return mlockall(MCL_CURRENT | MCL_ONFAULT) == 0 ? 0 : errno; }
 
 // noinline: the area must be a frame of its own below the caller's, at the top of the stack.
 __attribute__((noinline)) void PrefaultThisStack() {

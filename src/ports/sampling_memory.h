@@ -11,9 +11,10 @@ void LockSamplingMemory(const void* data, size_t bytes);
 
 // Locks the pages the process holds now and, as they are first touched, the rest of the mappings
 // it has now: code and data of the sampling loop stay in RAM once they have run. No MCL_FUTURE:
-// with it, any later allocation beyond RLIMIT_MEMLOCK would fail. False where the system refused
-// (the process's address space is larger than the lock limit and CAP_IPC_LOCK is missing).
-bool LockProcessPagesAsTouched();
+// with it, any later allocation beyond RLIMIT_MEMLOCK would fail. Returns 0, or the errno of the
+// refusal (ENOMEM: the process's address space is larger than the lock limit and CAP_IPC_LOCK is
+// missing).
+int LockProcessPagesAsTouched();
 
 // Faults in and locks the top kSamplingStackTouched bytes of the calling thread's stack (what the
 // thread's steps will use), so that the first deep call of a step does not wait for the kernel.

@@ -6,15 +6,17 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <mutex>
-#include <system_error>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "core/failure_text.h"
 #include "ports/realtime_priority.h"
 #include "ports/sampling_cpus.h"
 #include "ports/spin_pause.h"
@@ -81,6 +83,7 @@ struct SamplingThreads::Shared {
   unsigned workerCount = 0;
   bool handsOver = false;
   bool realtime = false;
+  bool memoryLocked = false;
   std::string notGranted;
 
   std::array<Worker, 2> workers;
@@ -170,7 +173,7 @@ void SamplingThreads::Shared::Start() {
     if (error != 0) {
       if (i == 0) {
         pthread_attr_destroy(&attributes);
-        throw std::system_error(error, std::system_category(), "pthread_create");
+        throw std::runtime_error("der Abtast-Thread lässt sich nicht starten: " + ErrorReason(error));
       }
       secondThreadError = error;  // one thread then, without hand-over
       break;
@@ -214,7 +217,9 @@ void SamplingThreads::Shared::Start() {
   if (movable.size() >= 3 && movable.back() == 0) movable.pop_back();
   Place(0, cpus[0], movable);
   Place(1, cpus[1], movable);
-  (void)LockProcessPagesAsTouched();
+  // At real-time priority a page fault is the one hold-up left that the sampler brings on itself.
+  if (const int error = LockProcessPagesAsTouched(); error != 0) notGranted = MemoryNotLockedText(error);
+  else memoryLocked = true;
 }
 
 void SamplingThreads::Shared::EndWorkersFrom(unsigned first) {
@@ -314,7 +319,8 @@ SamplingThreads::SamplingThreads(Clock& clock, Settings settings)
 
 SamplingThreads::~SamplingThreads() { shared_->EndWorkersFrom(0); }
 
-void SamplingThreads::Run(const std::function<bool()>& step) {
+void SamplingThreads::RunAlongside(const std::function<bool()>& step, uint64_t periodNs,
+                                   const std::function<void()>& aside) {
   Shared& s = *shared_;
   std::lock_guard runLock(s.runMutex);
   s.step = &step;
@@ -343,7 +349,16 @@ void SamplingThreads::Run(const std::function<bool()>& step) {
   s.Call(first, baton);
   {
     std::unique_lock lock(s.doneMutex);
-    s.doneSignal.wait(lock, [&] { return s.done; });
+    if (aside) {
+      const auto period = std::chrono::nanoseconds(periodNs);
+      while (!s.doneSignal.wait_for(lock, period, [&] { return s.done; })) {
+        lock.unlock();
+        aside();
+        lock.lock();
+      }
+    } else {
+      s.doneSignal.wait(lock, [&] { return s.done; });
+    }
   }
   s.step = nullptr;
   if (s.failure) std::rethrow_exception(std::exchange(s.failure, nullptr));
@@ -352,3 +367,4 @@ void SamplingThreads::Run(const std::function<bool()>& step) {
 bool SamplingThreads::Realtime() const { return shared_->realtime; }
 const std::string& SamplingThreads::NotGrantedText() const { return shared_->notGranted; }
 bool SamplingThreads::HandsOver() const { return shared_->handsOver; }
+bool SamplingThreads::MemoryLocked() const { return shared_->memoryLocked; }

@@ -17,7 +17,8 @@
 // Only these threads get real-time priority, never the caller's (the window's, the writer's).
 // Where the system does not grant it (or only one processor is allowed), one thread runs every
 // step at ordinary priority, unpinned: an ordinary thread is not throttled, and a hand-over to one
-// would only add a moment where it can be preempted. NotGrantedText() says why and what to do.
+// would only add a moment where it can be preempted. NotGrantedText() says why and what to do;
+// it also tells a memory lock that was refused where real-time priority was granted.
 #include <functional>
 #include <memory>
 #include <string>
@@ -56,13 +57,17 @@ class SamplingThreads : public StepRunner {
   // sees what the one before wrote; a step takes at most a few milliseconds. The hand-over happens
   // only between steps and only when the other thread is spinning ready, so it never leaves a hole
   // longer than a memory fence between two steps. An exception from a step ends the run and is
-  // thrown here. One Run() at a time: a second caller waits for the first.
-  void Run(const std::function<bool()>& step) override;
+  // thrown here. One Run() at a time: a second caller waits for the first. With an aside, the
+  // caller's thread wakes every periodNs to run it until the run ends.
+  void RunAlongside(const std::function<bool()>& step, uint64_t periodNs,
+                    const std::function<void()>& aside) override;
 
   // SCHED_FIFO granted to the reading threads.
   bool Realtime() const;
-  // German, UTF-8, one line: what happened, what to do. Empty where real-time priority was
-  // granted or not asked for.
+  // With it, the process's memory locked (mlockall).
+  bool MemoryLocked() const;
+  // German, UTF-8, one short line: what was not granted (real-time priority, or with it the
+  // memory lock), what to do. Empty where both were granted or real-time was not asked for.
   const std::string& NotGrantedText() const;
   // True where the steps go from one thread to the other: real-time priority granted on two
   // processors.

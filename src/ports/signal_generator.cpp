@@ -1,5 +1,16 @@
 #include "ports/signal_generator.h"
 
+#include <algorithm>
+
+bool SignalGenerator::ReadsDueBy(uint32_t reads, uint64_t deadlineNs) {
+  if (intervalPs_ == 0 || reads == 0 || deadlineNs > kNoDeadline - kLateByNs) return true;
+  const uint64_t firstPs = std::max(clock_.NowNs() * 1000, nextSlotPs_);
+  const uint64_t lastNs = (firstPs + (reads - 1) * intervalPs_ + 999) / 1000;
+  if (lastNs <= deadlineNs + kLateByNs) return true;
+  clock_.RestUntilNs(deadlineNs);
+  return false;
+}
+
 uint8_t SignalGenerator::LevelAt(uint64_t ns) {
   const uint64_t inPeriod = ns % kPeriodNs;
   if (inPeriod < kBurstStartNs) return kRest;

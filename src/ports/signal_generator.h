@@ -67,6 +67,20 @@ class SignalGenerator : public PortSourceBase<SignalGenerator> {
   uint8_t ReadControl() { return ControlAt(NextReadNs()); }
   RegisterSet Readable() const override { return kAllRegisters; }
 
+  // A single read outside the sampling loop (the live readout, the trigger's reference): the
+  // status of this moment. The pace is that of reads back to back; a readout between them need not
+  // wait for its slot, which at a pace of a second would hold the window up for one.
+  uint8_t Read() override { return LevelAt(clock_.NowNs() - startNs_); }
+
+  // The sampling loop's look ahead (PacesItsReads): whether the next `reads` reads come by the
+  // run's deadline, give or take kLateByNs. A run that would wait longer ends before them, after a
+  // rest until its deadline.
+  static constexpr uint64_t kLateByNs = 1000000;
+  bool ReadsDueBy(uint32_t reads, uint64_t deadlineNs);
+  // A wait for a slot longer than this sleeps until this much before it, and spins the rest: at a
+  // pace of milliseconds the reading threads would else keep their processors busy doing nothing.
+  static constexpr uint64_t kSpinNs = 500000;
+
   bool StampsEveryRead() const override { return intervalPs_ != 0; }
   std::string Name() const override { return "Signalgenerator"; }
   Duration ReadInterval() const { return Duration::Picoseconds(static_cast<int64_t>(intervalPs_)); }
@@ -78,7 +92,9 @@ class SignalGenerator : public PortSourceBase<SignalGenerator> {
     if (intervalPs_ == 0) return now - startNs_;
     const uint64_t nowPs = now * 1000;
     const uint64_t slotPs = nowPs > nextSlotPs_ ? nowPs : nextSlotPs_;
-    clock_.SpinUntilNs((slotPs + 999) / 1000);
+    const uint64_t slotNs = (slotPs + 999) / 1000;
+    if (slotNs > now + kSpinNs) clock_.RestUntilNs(slotNs - kSpinNs);
+    clock_.SpinUntilNs(slotNs);
     nextSlotPs_ = slotPs + intervalPs_;
     return slotPs / 1000 - startNs_;
   }

@@ -14,7 +14,7 @@ constexpr std::string_view kPortPrefix = "io:";
 constexpr std::string_view kSimPrefix = "sim:";
 
 // "0x379" or "379" (hexadecimal), 1..0xFFFF; false for anything else.
-bool ParsePortAddress(std::string_view text, uint16_t& address) {
+bool ParsePortAddress(std::string_view text, unsigned& address) {
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
   if (text.empty() || text.size() > 4) return false;
   unsigned value = 0;
@@ -27,9 +27,15 @@ bool ParsePortAddress(std::string_view text, uint16_t& address) {
     value = value * 16 + digit;
   }
   if (value == 0) return false;
-  address = static_cast<uint16_t>(value);
+  address = value;
   return true;
 }
+
+// A port's registers lie at its base (a multiple of 4: 0x378, 0x278, 0x3BC, a card's I/O range)
+// and above it: data +0, status +1, control +2. Users know the port by its base; the status
+// register's own address names it as well, as it always has.
+constexpr unsigned kStatusOffset = 1;
+constexpr unsigned kRegisterSpan = 4;
 
 // The source as the general type.
 template <class Source>
@@ -67,8 +73,12 @@ Result<PortChoice> ParsePortSetting(const char* setting) {
     choice.device = std::string(text);
     return choice;
   }
-  if (text.starts_with(kPortPrefix) && ParsePortAddress(text.substr(kPortPrefix.size()), choice.address)) {
+  unsigned address = 0;
+  if (text.starts_with(kPortPrefix) && ParsePortAddress(text.substr(kPortPrefix.size()), address)) {
+    const unsigned offset = address % kRegisterSpan;
+    if (offset > kStatusOffset) return Failure{Operation::ChoosePort, refusal::kNotAPortAddress, std::string(text)};
     choice.kind = PortChoice::Kind::DirectIo;
+    choice.address = static_cast<uint16_t>(address - offset + kStatusOffset);
     return choice;
   }
   return Failure{Operation::ChoosePort, EINVAL, std::string(text)};

@@ -3,7 +3,9 @@
 //   "sim"            the built-in signal generator, one read every 2 us
 //   "sim:PACE"       the generator at that pace, 0 to 1 s ("sim:1.37us", "sim:1370ns"; "sim:0" unpaced)
 //   "/dev/parportN"  the Linux ppdev driver (claimed once, released at the end)
-//   "io:0xADDR"      direct port I/O at that status-register address (root only)
+//   "io:0xADDR"      direct port I/O (root only) at the port whose base is ADDR (0x378, 0x278, 0x3BC:
+//                    any multiple of 4), its status register at ADDR + 1; or ADDR the status
+//                    register's own address (0x379). Another offset from a base is refused.
 //   unset (nullptr)  /dev/parport0 when it exists and can be claimed, else the generator.
 // A source that is named is that source or none: only the unset setting falls back.
 #include <cstdint>
@@ -21,13 +23,14 @@ struct PortChoice {
   Kind kind = Kind::FirstPortOrGenerator;
   std::optional<Duration> pace;  // the generator's, when given
   std::string device;            // ppdev
-  uint16_t address = 0;          // direct I/O: the status register
+  uint16_t address = 0;          // direct I/O: the status register (base + 1)
 };
 // The slowest pace the generator takes.
 constexpr Duration kSlowestGeneratorPace = Duration::Seconds(1);
 
 // The source a setting names, without opening it; the failure (ChoosePort) has EINVAL for a
-// setting of no known form and ERANGE for the generator at a pace slower than 1 s.
+// setting of no known form, ERANGE for the generator at a pace slower than 1 s and
+// refusal::kNotAPortAddress for io: at a port's control register or the address above it.
 Result<PortChoice> ParsePortSetting(const char* setting);
 
 struct OpenedSource {

@@ -12,3 +12,9 @@ void SteadyClock::SpinUntilNs(uint64_t t) {
   while (NowNs() < t) {
   }
 }
+
+void SteadyClock::RestUntilNs(uint64_t t) {
+  const timespec until{static_cast<time_t>(t / 1000000000u), static_cast<long>(t % 1000000000u)};
+  // A signal handler that runs meanwhile ends the sleep early; the caller asks the clock again.
+  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+}

@@ -7,4 +7,5 @@ class SteadyClock : public Clock {
  public:
   uint64_t NowNs() override;
   void SpinUntilNs(uint64_t t) override;
+  void RestUntilNs(uint64_t t) override;
 };

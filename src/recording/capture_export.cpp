@@ -4,7 +4,7 @@
 
 #include "analyzer/analyzer.h"
 #include "pc/export_file.h"
-#include "recording/vcd_writer.h"
+#include "capture/vcd_writer.h"
 
 std::string CaptureExportName(const WallTime& t) { return ExportStem(t) + ".vcd"; }
 

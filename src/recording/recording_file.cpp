@@ -1,43 +1,11 @@
 #include "recording/recording_file.h"
 
-#include <algorithm>
-#include <cstring>
+#include <vector>
 
 #include "files/atomic_file.h"
 #include "dos/dos_files.h"
 #include "files/file_reader.h"
 #include "analyzer/analyzer.h"
-
-std::vector<uint8_t> EncodeRecording(const uint8_t* image, uint16_t segment) {
-  std::vector<uint8_t> file(kRecordingFileBytes);
-  file[0] = kRecordingMarker;
-  file[1] = static_cast<uint8_t>(segment);
-  file[2] = static_cast<uint8_t>(segment >> 8);
-  file[3] = 0;  // offset of the first saved byte
-  file[4] = 0;
-  file[5] = static_cast<uint8_t>(kRecordingImageBytes);
-  file[6] = static_cast<uint8_t>(kRecordingImageBytes >> 8);
-  std::memcpy(&file[kRecordingHeaderBytes], image, kRecordingImageBytes);
-  file[kRecordingFileBytes - 1] = kRecordingEndMarker;
-  return file;
-}
-
-int DecodeRecording(std::span<const uint8_t> file, uint8_t* image) {
-  if (file.size() < kRecordingHeaderBytes || file[0] != kRecordingMarker) return kNotARecordingNumber;
-  // Segment and offset name where the image lay when it was saved; the data always goes to offset 0.
-  const size_t length = static_cast<size_t>(file[5] | (file[6] << 8));
-  if (length > kRecordingImageBytes) return kNotARecordingNumber;
-  const size_t present = std::min(length, file.size() - kRecordingHeaderBytes);
-  std::memcpy(image, &file[kRecordingHeaderBytes], present);
-  return 0;
-}
-
-size_t MissingRecordingBytes(std::span<const uint8_t> file) {
-  if (file.size() < kRecordingHeaderBytes) return 0;
-  const size_t length = static_cast<size_t>(file[5] | (file[6] << 8));
-  const size_t held = file.size() - kRecordingHeaderBytes;
-  return held < length ? length - held : 0;
-}
 
 int WriteRecording(Analyzer& a, const std::string& name) {
   ConventionalMemory& memory = a.pc.memory;

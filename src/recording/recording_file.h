@@ -1,30 +1,10 @@
 #pragma once
-// The recording file: marker 0xFD, segment word, offset word 0, length word 65,000, the 65,000 image
-// bytes, end marker 0x1A (65,008 bytes). Words are little-endian.
-#include <cstddef>
-#include <cstdint>
-#include <span>
+// SAVE's and LOAD's files: a recording (capture/recording_format.h) of the capture image.
 #include <string>
-#include <vector>
+
+#include "capture/recording_format.h"
 
 struct Analyzer;
-
-constexpr size_t kRecordingHeaderBytes = 7;
-constexpr size_t kRecordingImageBytes = 65000;
-constexpr size_t kRecordingFileBytes = kRecordingHeaderBytes + kRecordingImageBytes + 1;  // 65,008
-constexpr uint8_t kRecordingMarker = 0xFD;
-constexpr uint8_t kRecordingEndMarker = 0x1A;
-// The number reported for bytes that are not a recording.
-constexpr int kNotARecordingNumber = 54;
-
-// The bytes of a recording of `image` (65,000 bytes) saved from paragraph `segment`.
-std::vector<uint8_t> EncodeRecording(const uint8_t* image, uint16_t segment);
-// Loads file bytes into `image` (65,000 bytes) from offset 0. Returns 0, or 54 when the bytes are
-// not a recording (wrong marker, shorter than the header, length field above 65,000); then the
-// image is unchanged. A file shorter than its length field loads what it holds.
-int DecodeRecording(std::span<const uint8_t> file, uint8_t* image);
-// The bytes a recording's length field promises that the file does not hold (0 for a whole one).
-size_t MissingRecordingBytes(std::span<const uint8_t> file);
 
 // The file operations of SAVE and LOAD, through the byte-access segment at offset 0. They return 0
 // or the program's error number (the caller reports it). The name is a CP437 DOS name; an existing

@@ -17,6 +17,8 @@
 namespace {
 constexpr char kEscape = 27;
 constexpr double kPassPause = 0.1;
+constexpr int kLiveStateRow = 28;
+constexpr int kTextColumns = 80;
 // While a button is held the release wait polls the driver; a short host sleep between the polls
 // keeps that wait from spinning a core without delaying the reaction noticeably.
 constexpr uint64_t kReleasePollNs = 1000000;
@@ -41,6 +43,19 @@ int32_t Saturated(int64_t v) {
 // below 2^31; a product past 64 bits of picoseconds is held at the end of the range.
 int32_t TimeAt(const AnalyzerState& s, int64_t position) {
   return Saturated(s.timePerSample.Times(position * s.stride + s.viewStart).RoundedMicroseconds());
+}
+// The live state of bits 4..7. A port whose reads fail shows no value: the 0xFF of a failed read
+// would read as all four lines high (the title names the fault). The rest of row 28 is blanked
+// then, so that no value of an earlier pass stays beside the "*".
+void PrintLiveState(Analyzer& a) {
+  TextConsole& console = a.pc.console;
+  const auto port = static_cast<uint16_t>(a.state.inputPort);
+  const uint8_t value = a.pc.ports.In(port);
+  if (!a.pc.ports.Fault(port)) {
+    console.PrintNumber(value & kScreenChannelBits);
+  } else if (console.cursorRow == kLiveStateRow) {
+    console.PrintText(TextConsole::Blanks(kTextColumns + 1 - console.cursorColumn));
+  }
 }
 }  // namespace
 
@@ -116,7 +131,7 @@ void MainLoop(Analyzer& a) {
     console.PrintText("Ma:");
     console.PrintNumber(s.markerTime);
     console.PrintText(" *");
-    console.PrintNumber(a.pc.ports.In(static_cast<uint16_t>(s.inputPort)) & kScreenChannelBits);
+    PrintLiveState(a);
 
     // Label and time as the previous pass left them; the difference may need 33 bits.
     console.Locate(29, 64);

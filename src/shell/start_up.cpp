@@ -8,6 +8,7 @@
 #include "core/screen_layout.h"
 #include "core/program_exit.h"
 #include "analyzer/analyzer.h"
+#include "shell/redraw_screen.h"
 
 namespace {
 constexpr uint32_t kCaptureBufferParagraphs = (kCaptureBufferBytes + 15) / 16;
@@ -49,5 +50,6 @@ void StartUp(Analyzer& a) {
     EndProgram(1, "*** Maus fehlt ! ***");
   }
 
-  if (CaptureSamples(a, 1)) TellCaptureGaps(a);
+  // A capture that takes long (a source at a slow pace) shows the screen first, with its progress.
+  if (CaptureSamples(a, 1, RedrawScreen)) TellCaptureGaps(a);
 }

@@ -134,6 +134,20 @@ TEST_F(CaptureCommandsTest, EscapeLeavesTheWaitWithoutCaptureAndOtherKeysStayWai
   EXPECT_EQ(s.pc.keyboard.Pending(), 0u);
 }
 
+TEST_F(CaptureCommandsTest, AClickLeavesTheWaitWithoutCaptureAndStaysForTheMainLoop) {
+  Lines([](uint64_t, uint64_t) -> uint8_t { return 0xC0; });
+  s.host.ClickAt(30 * kMs, 75, 455);  // on QUIT, which the main loop then obeys
+  TriggeredCapture(a);
+  EXPECT_GE(s.host.NowNs(), 30 * kMs);
+  EXPECT_LT(s.host.NowNs(), 40 * kMs);
+  EXPECT_EQ(SamplesEqualTo(0), static_cast<long>(kSampleCount));
+  uint16_t buttons = 0, x = 0, y = 0;
+  s.pc.mouse.GetPointer(buttons, x, y);
+  EXPECT_EQ(buttons, 1);
+  EXPECT_EQ(x, 75);
+  EXPECT_EQ(y, 455);
+}
+
 TEST_F(CaptureCommandsTest, OtherKeysAloneDoNotEndTheWait) {
   Lines([](uint64_t, uint64_t now) -> uint8_t { return now < 80 * kMs ? 0x00 : 0x10; });
   s.host.TypeAt(10 * kMs, "x");

@@ -16,7 +16,9 @@
 #include "app/command_line.h"
 #include "core/stop_request.h"
 #include "files/process_signals.h"
-#include "recording/recording_file.h"
+#include "ports/sampling_threads.h"
+#include "ports/steady_clock.h"
+#include "capture/recording_format.h"
 #include "core/capture_layout.h"
 #include "support/file_size_limit.h"
 #include "support/temp_directory.h"
@@ -60,6 +62,18 @@ std::string WithoutLossWarning(const std::string& err) {
   return kept;
 }
 
+// The line a capture starts with where this machine grants its sampling threads less than
+// real-time priority with locked memory ("" where it grants both): this process's own threads are
+// asked as the command asks for them, so the line is the one the command must print.
+const std::string& RealtimeLine() {
+  static const std::string line = [] {
+    SteadyClock clock;
+    const SamplingThreads threads(clock);
+    return threads.NotGrantedText().empty() ? std::string() : "lptanalyzer: " + threads.NotGrantedText() + "\n";
+  }();
+  return line;
+}
+
 TEST(CaptureCommand, WritesWhatWasAskedForOrSaysWhyNot) {
   TempDirectory dir;
   WriteWholeFile("old.vcd", {'o', 'l', 'd'});
@@ -101,7 +115,19 @@ TEST(CaptureCommand, WritesWhatWasAskedForOrSaysWhyNot) {
     if (c.out.empty()) {
       EXPECT_EQ(r.out, "");
     }
-    EXPECT_EQ(FirstLine(r.err), c.err);
+    // A capture that sampled starts with the machine's line about real-time priority, unless
+    // --quiet; one that failed before it sampled has none.
+    const bool quiet = std::find(c.args.begin(), c.args.end(), "--quiet") != c.args.end();
+    const bool sampled = c.status == 0 || c.status == 3;
+    const std::string& realtime = sampled && !quiet ? RealtimeLine() : std::string();
+    EXPECT_EQ(r.err.substr(0, realtime.size()), realtime);
+    const std::string err = r.err.substr(realtime.size());
+    EXPECT_EQ(err.find("Echtzeit"), std::string::npos) << "no other line about real-time priority";
+    // The unpaced generator outruns a writer held up by a busy machine: then the capture says how
+    // many samples it lost, and where the output holds them, so does the dump.
+    const bool lostInTheDump = err.find(" Abtastwerte gingen verloren, die Ausgabe kam nicht nach (in der Datei am "
+                                        "Ende vermerkt)\n") != std::string::npos;
+    EXPECT_EQ(FirstLine(WithoutLossWarning(err)), c.err);
     EXPECT_EQ(r.err.find(kHint) != std::string::npos, c.status == 2);
     const std::string name = c.args[1];
     const std::string file = c.file ? c.file : "";
@@ -109,6 +135,7 @@ TEST(CaptureCommand, WritesWhatWasAskedForOrSaysWhyNot) {
       const std::string vcd = Text(name);
       EXPECT_EQ(vcd.rfind("$date\n", 0), 0u);
       EXPECT_NE(vcd.find("$enddefinitions $end\n#0\n$dumpvars\n"), std::string::npos);
+      EXPECT_EQ(vcd.find(" samples lost in all\n") != std::string::npos, lostInTheDump) << "the dump tells the loss";
     } else if (file == "log") {
       std::vector<uint8_t> image(kCaptureImageBytes);
       const std::vector<uint8_t> bytes = ReadWholeFile(name);
@@ -123,7 +150,7 @@ TEST(CaptureCommand, WritesWhatWasAskedForOrSaysWhyNot) {
   }
 }
 
-TEST(CaptureCommand, AFullDiskLeavesTheOldFileAndNoTemporaryOne) {
+TEST(CaptureCommand, AFileSizeLimitLeavesTheOldFileAndNoTemporaryOne) {
   TempDirectory dir;
   WriteWholeFile("big.vcd", {'o', 'l', 'd'});
   CommandRun r;
@@ -135,7 +162,8 @@ TEST(CaptureCommand, AFullDiskLeavesTheOldFileAndNoTemporaryOne) {
   // The last word; a machine too busy for the writer to keep up with the unpaced generator has a
   // line about the samples it lost before it.
   const std::string said = r.err.substr(0, r.err.size() - 1);
-  EXPECT_EQ(said.substr(said.rfind('\n') + 1), "lptanalyzer: big.vcd: kann nicht geschrieben werden: Datenträger voll")
+  EXPECT_EQ(said.substr(said.rfind('\n') + 1), "lptanalyzer: big.vcd: kann nicht geschrieben werden: "
+                                                 "Grenze der Dateigröße erreicht (ulimit -f oder Dateisystem)")
       << r.err;
   EXPECT_EQ(Text("big.vcd"), "old");
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"big.vcd"});
@@ -193,6 +221,32 @@ TEST(CaptureCommand, AStopSignalEndsTheCaptureWithACompleteFileOrNone) {
   ClearStopSignal();
 }
 
+// A stop signal before the first sample (a busy machine can take that long to start sampling)
+// leaves nothing, and the message names what was not there yet: the trigger, or without one the
+// first sample.
+TEST(CaptureCommand, AStopSignalBeforeTheOutputBeganWritesNothingAndSaysWhatWasMissing) {
+  TempDirectory dir;
+  InstallProcessSignals();
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"--capture", "early.vcd", "--port", "sim", "--quiet"},
+       "lptanalyzer: abgebrochen vor dem ersten Abtastwert; keine Datei geschrieben"},
+      {{"--capture", "early.vcd", "--port", "sim", "--trigger", "busy_raw=r", "--quiet"},
+       "lptanalyzer: abgebrochen, bevor der Trigger kam; keine Datei geschrieben"},
+  };
+  for (const auto& c : cases) {
+    ClearStopSignal();
+    ASSERT_TRUE(NoteStopSignal(SIGTERM));
+    const CommandRun r = Command(c.args);
+    EXPECT_EQ(r.status, 143) << r.err;
+    EXPECT_EQ(FirstLine(WithoutLossWarning(r.err)), c.err);
+    EXPECT_TRUE(DirectoryNames().empty()) << "nothing written, no temporary file left";
+  }
+  ClearStopSignal();
+}
+
 // The input of --vcd is never its own output, and what is no file is not waited for.
 TEST(CaptureCommand, VcdNeverOverwritesItsInputNorWaitsForOne) {
   TempDirectory dir;
@@ -229,9 +283,10 @@ namespace {
 TEST(CaptureCommand, TheHelpListsEveryOptionAndStatus) {
   const CommandRun r = Command({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* option : {"--capture AUSGABE", "--port QUELLE", "--samples N", "--time ZEIT", "--continuous",
+  for (const char* option : {"lptanalyzer [--port QUELLE]\n", "--capture AUSGABE", "--port QUELLE", "--samples N", "--time ZEIT", "--continuous",
                              "--trigger BED", "--pretrigger N", "--timeout ZEIT", "--format vcd|log", "--quiet",
                              "k = 1.000, M = 1.000.000", "select, paper_end,", "3 kein Trigger", "130 durch Strg-C",
+                             "131 Strg-\\ (SIGQUIT)", "ADRESSE ist die Basis des Ports", "bei Basis + 1",
                              "--lines LEITUNGEN", "nstrobe    Stift  1, Steuerregister Bit 0 (invertiert)",
                              "d7         Stift  9, Datenregister Bit 7", "busy       Stift 11, Statusregister Bit 7 (invertiert)"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;

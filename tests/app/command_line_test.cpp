@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "recording/recording_file.h"
+#include "capture/recording_format.h"
 #include "app/command_line.h"
-#include "recording/vcd_writer.h"
+#include "capture/vcd_writer.h"
 #include "analyzer/analyzer.h"
 #include "core/version.h"
 #include "support/temp_directory.h"
@@ -81,8 +81,29 @@ class VcdCommandLine : public ::testing::Test {
 TEST_F(VcdCommandLine, WithoutArgumentsTheAnalyserStarts) {
   const char* argv[] = {"lptanalyzer", nullptr};
   std::ostringstream out, err;
-  EXPECT_FALSE(RunCommandLine(1, argv, out, err).has_value());
+  WindowOptions window;
+  EXPECT_FALSE(RunCommandLine(1, argv, out, err, &window).has_value());
   EXPECT_EQ(out.str() + err.str(), "");
+  EXPECT_FALSE(window.port.has_value()) << "LPTANALYZER_PORT chooses";
+}
+
+// --port chooses the window's source as it chooses a capture's, in both spellings.
+TEST_F(VcdCommandLine, WithPortTheAnalyserStartsOnThatSource) {
+  const struct {
+    std::vector<const char*> argv;
+    const char* port;
+  } cases[] = {
+      {{"lptanalyzer", "--port", "sim:20us"}, "sim:20us"},
+      {{"lptanalyzer", "--port=/dev/parport1"}, "/dev/parport1"},
+      {{"lptanalyzer", "--port", "io:0x379"}, "io:0x379"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out, err;
+    WindowOptions window;
+    EXPECT_FALSE(RunCommandLine(static_cast<int>(c.argv.size()), c.argv.data(), out, err, &window).has_value()) << c.port;
+    EXPECT_EQ(out.str() + err.str(), "") << c.port;
+    EXPECT_EQ(window.port.value_or("(none)"), c.port);
+  }
 }
 
 TEST_F(VcdCommandLine, HelpAndVersionPrintGermanTextsInUtf8) {
@@ -139,6 +160,33 @@ TEST_F(VcdCommandLine, ExistingOutputIsReplacedAndAShortRecordingConvertsWhatItH
   std::fill(image.begin() + 100, image.end(), 0);
   EXPECT_EQ(WithoutDate(Contents("short.vcd")), WithoutDate(VcdOf(image, Duration::Microseconds(2))));
   EXPECT_EQ(err_.str().find("kürzer"), std::string::npos) << "it holds what its length field says";
+}
+
+// A whole file whose length field reaches only part of the sample area (or none of it, as 0 or 1
+// do: samples start at image byte 16) says how many samples it gave; the rest are zero.
+TEST_F(VcdCommandLine, ALengthFieldShortOfTheSamplesIsToldWithTheSamplesItGave) {
+  const struct {
+    const char* name;
+    uint16_t length;
+    const char* line;  // after the file's name; "" for none
+  } cases[] = {
+      {"zero.log", 0, ": laut Kopf nur 0 Bytes lang, 0 von 64.896 Abtastwerten in der Datei; die übrigen sind 0"},
+      {"one.log", 1, ": laut Kopf nur 1 Byte lang, 0 von 64.896 Abtastwerten in der Datei; die übrigen sind 0"},
+      {"note.log", 16, ": laut Kopf nur 16 Bytes lang, 0 von 64.896 Abtastwerten in der Datei; die übrigen sind 0"},
+      {"hundred.log", 100, ": laut Kopf nur 100 Bytes lang, 84 von 64.896 Abtastwerten in der Datei; die übrigen sind 0"},
+      {"lastone.log", 64911, ": laut Kopf nur 64.911 Bytes lang, 64.895 von 64.896 Abtastwerten in der Datei; die übrigen sind 0"},
+      {"samples.log", 64912, ""},  // every sample: only bytes past the sample area are left out
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> image = TestImage();
+    WriteFile(c.name, RecordingBytes(image, c.length));
+    EXPECT_EQ(Run({"--vcd", Path(c.name)}), 0) << c.name << ": " << err_.str();
+    EXPECT_EQ(err_.str().substr(0, err_.str().find('\n')), *c.line ? "lptanalyzer: " + Path(c.name) + c.line : "")
+        << c.name;
+    std::fill(image.begin() + c.length, image.end(), 0);
+    const std::string output = std::string(c.name).replace(std::string(c.name).size() - 4, 4, ".vcd");
+    EXPECT_EQ(WithoutDate(Contents(output)), WithoutDate(VcdOf(image, Duration::Microseconds(2)))) << c.name;
+  }
 }
 
 // A recording shorter than its length field is converted as LOAD reads it (the rest of the image
@@ -227,8 +275,19 @@ TEST_F(VcdCommandLine, BadInputIsNamedWithItsReasonAndAFailingStatus) {
       {{"--timeout", "5s", "--capture", "x.vcd"}, 2, "--timeout gehört zu --capture (lptanalyzer --capture AUSGABE --timeout …)",
        nullptr},
       {{"--quiet"}, 2, "--quiet gehört zu --capture (lptanalyzer --capture AUSGABE --quiet …)", nullptr},
-      {{"--port=sim", "--capture", "x.vcd"}, 2, "--port gehört zu --capture (lptanalyzer --capture AUSGABE --port …)",
+      {{"--port=sim", "--capture", "x.vcd"}, 2, "--capture gehört an den Anfang (lptanalyzer --capture …)", "x.vcd"},
+      {{"--port", "sim", "--vcd", Path("good.log")}, 2, "--vcd gehört an den Anfang (lptanalyzer --vcd …)", "good.vcd"},
+      {{"--port", "sim", "--quiet"}, 2, "--quiet gehört zu --capture (lptanalyzer --capture AUSGABE --quiet …)", nullptr},
+      {{"--port", "sim", "--port=sim:0"}, 2, "--port ist zweimal angegeben", nullptr},
+      {{"--port"}, 2, "--port: die Quelle fehlt", nullptr},
+      {{"--port="}, 2, "--port: die Quelle fehlt", nullptr},
+      {{"--port", "parport"}, 2,
+       "--port: „parport“ ist keine Eingabequelle (möglich: sim, sim:TAKT von 0 bis 1s wie sim:1.37us, /dev/parportN, "
+       "io:0xADRESSE)",
        nullptr},
+      {{"--port", "sim:2s"}, 2, "--port: „sim:2s“: der Takt des Signalgenerators reicht von 0 bis 1s (z. B. sim:1.37us, sim:20us)",
+       nullptr},
+      {{"--port", "sim", "extra"}, 2, "unerwartetes Argument „extra“", nullptr},
       {{"--period-us", "3", "--vcd", Path("good.log")}, 2,
        "--period-us gehört zu --vcd (lptanalyzer --vcd AUFZEICHNUNG --period-us …)", "good.vcd"},
       {{Path("good.log")}, 2, "unerwartetes Argument „" + Path("good.log") + "“", "good.vcd"},

@@ -9,13 +9,13 @@
 #include <string>
 
 #include "acquisition/capture_commands.h"
-#include "acquisition/stream_capture.h"
-#include "acquisition/trigger_parser.h"
+#include "capture/stream_capture.h"
+#include "capture/trigger_parser.h"
 #include "ports/signal_generator.h"
 #include "recording/capture_export.h"
-#include "recording/recording_capture_sink.h"
-#include "recording/vcd_capture_sink.h"
-#include "recording/vcd_writer.h"
+#include "capture/recording_capture_sink.h"
+#include "capture/vcd_capture_sink.h"
+#include "capture/vcd_writer.h"
 #include "shell/redraw_screen.h"
 #include "shell/start_up.h"
 #include "support/session.h"

@@ -10,32 +10,51 @@
 
 namespace {
 
-struct ReasonCase {
-  int error;
-  bool writing;
-  const char* expected;
-};
-
-TEST(FileErrorReason, TheCommonReasonsHaveGermanTextsOfTheirOwn) {
-  const ReasonCase cases[] = {
-      {ENOSPC, true, "Datenträger voll"},
-      {EFBIG, true, "Datenträger voll"},
-      {EDQUOT, true, "Datenträger voll (Kontingent erschöpft)"},
-      {EROFS, true, "Dateisystem ist schreibgeschützt"},
-      {EACCES, true, "Zugriff verweigert"},
-      {EPERM, false, "Zugriff verweigert"},
-      {ENOENT, true, "Verzeichnis nicht gefunden"},
-      {ENOENT, false, "Datei nicht gefunden"},
-      {ENAMETOOLONG, true, "Name zu lang"},
-      {ENXIO, false, "keine gewöhnliche Datei"},
-      {ENOMEM, true, "zu wenig Speicher"},
+// Every reason a user meets has German words of its own, for a device and for a file being read
+// or written; under the C locale the system's would be English.
+TEST(ErrorReason, TheReasonsAUserMeetsAreGermanWhateverTheLocale) {
+  const struct {
+    int error;
+    const char* any;      // a device's, or no file's
+    const char* reading;  // a file being read
+    const char* writing;  // a file being created or written
+  } cases[] = {
+      {ENOENT, "nicht vorhanden", "Datei nicht gefunden", "Verzeichnis nicht gefunden"},
+      {EACCES, "Zugriff verweigert", "Zugriff verweigert", "Zugriff verweigert"},
+      {EPERM, "nicht erlaubt", "Zugriff verweigert", "Zugriff verweigert"},
+      {EBUSY, "Gerät oder Ressource belegt", "Datei belegt", "Datei belegt"},
+      {ENXIO, "Gerät oder Adresse nicht vorhanden", "keine gewöhnliche Datei", "keine gewöhnliche Datei"},
+      {ENODEV, "Gerät nicht vorhanden", "Gerät nicht vorhanden", "Gerät nicht vorhanden"},
+      {EIO, "Ein-/Ausgabefehler", "Ein-/Ausgabefehler", "Ein-/Ausgabefehler"},
+      {ENOSPC, "Datenträger voll", "Datenträger voll", "Datenträger voll"},
+      {EROFS, "Dateisystem ist schreibgeschützt", "Dateisystem ist schreibgeschützt",
+       "Dateisystem ist schreibgeschützt"},
+      {EDQUOT, "Datenträger voll (Kontingent erschöpft)", "Datenträger voll (Kontingent erschöpft)",
+       "Datenträger voll (Kontingent erschöpft)"},
+      {EFBIG, "Grenze der Dateigröße erreicht (ulimit -f oder Dateisystem)",
+       "Grenze der Dateigröße erreicht (ulimit -f oder Dateisystem)",
+       "Grenze der Dateigröße erreicht (ulimit -f oder Dateisystem)"},
+      {EISDIR, "ist ein Verzeichnis", "ist ein Verzeichnis", "ist ein Verzeichnis"},
+      {ENOTDIR, "ein Teil des Pfades ist kein Verzeichnis", "ein Teil des Pfades ist kein Verzeichnis",
+       "ein Teil des Pfades ist kein Verzeichnis"},
+      {EINTR, "durch ein Signal unterbrochen", "durch ein Signal unterbrochen", "durch ein Signal unterbrochen"},
+      {EPIPE, "der Leser hat die Ausgabe geschlossen", "der Leser hat die Ausgabe geschlossen",
+       "der Leser hat die Ausgabe geschlossen"},
+      {ENAMETOOLONG, "Name zu lang", "Name zu lang", "Name zu lang"},
+      {ENOMEM, "zu wenig Speicher", "zu wenig Speicher", "zu wenig Speicher"},
   };
-  for (const ReasonCase& c : cases)
-    EXPECT_EQ(FileErrorReason(c.error, c.writing), c.expected) << std::strerror(c.error);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::strerror(c.error));
+    EXPECT_EQ(ErrorReason(c.error), c.any);
+    EXPECT_EQ(FileErrorReason(c.error, false), c.reading);
+    EXPECT_EQ(FileErrorReason(c.error, true), c.writing);
+    EXPECT_NE(ErrorReason(c.error), std::strerror(c.error)) << "the test runs in the C locale: the system's text";
+  }
 }
 
-TEST(FileErrorReason, AnyOtherReasonIsTheSystemsOwnText) {
-  for (const int error : {EXDEV, ETXTBSY, EMLINK}) {
+TEST(ErrorReason, AnyOtherReasonIsTheSystemsOwnText) {
+  for (const int error : {EXDEV, ETXTBSY, EMLINK, EINVAL}) {
+    EXPECT_EQ(ErrorReason(error), std::strerror(error));
     EXPECT_EQ(FileErrorReason(error, true), std::strerror(error));
     EXPECT_FALSE(FileErrorReason(error, true).empty());
   }
@@ -52,11 +71,11 @@ TEST(FailureText, EachKindOfFailureIsToldWithItsSubject) {
       {{Operation::ChoosePort, ERANGE, "sim:2s"},
        "LPTANALYZER_PORT=\"sim:2s\": der Takt des Signalgenerators reicht von 0 bis 1s (z. B. sim:1.37us, sim:20us)"},
       {{Operation::OpenPort, EACCES, "Druckerport /dev/parport0"},
-       "Druckerport /dev/parport0 lässt sich nicht öffnen: Permission denied"},
+       "Druckerport /dev/parport0 lässt sich nicht öffnen: Zugriff verweigert"},
       {{Operation::ClaimPort, EBUSY, "Druckerport /dev/parport0"},
-       "Druckerport /dev/parport0 lässt sich nicht belegen: Device or resource busy"},
+       "Druckerport /dev/parport0 lässt sich nicht belegen: Gerät oder Ressource belegt"},
       {{Operation::OpenPort, EACCES, "Druckerport /dev/parport0", "usermod -aG lp anna"},
-       "Druckerport /dev/parport0 lässt sich nicht öffnen: Permission denied; Abhilfe: als root „usermod -aG lp anna“, "
+       "Druckerport /dev/parport0 lässt sich nicht öffnen: Zugriff verweigert; Abhilfe: als root „usermod -aG lp anna“, "
        "dann neu anmelden"},
       {{Operation::WaitForPort, EBUSY, "Druckerport /dev/parport0", "ppdev0"},
        "Druckerport /dev/parport0 ist belegt: ein anderes Programm hält ihn (ppdev0)"},
@@ -67,7 +86,10 @@ TEST(FailureText, EachKindOfFailureIsToldWithItsSubject) {
       {{Operation::WaitForPort, EBUSY, "Druckerport /dev/parport0"}, "Druckerport /dev/parport0 ist belegt"},
       {{Operation::WaitForPort, EINTR, "Druckerport /dev/parport0"},
        "Druckerport /dev/parport0: abgebrochen, während auf die Freigabe gewartet wurde"},
-      {{Operation::ReadPort, EIO, "Druckerport /dev/parport0"}, "Lesefehler Druckerport /dev/parport0: Input/output error"},
+      {{Operation::OpenPort, ENOENT, "Druckerport /dev/parport0"}, "Druckerport /dev/parport0 lässt sich nicht öffnen: nicht vorhanden"},
+      {{Operation::OpenPort, EPERM, "Druckerport io:0x379"}, "Druckerport io:0x379 lässt sich nicht öffnen: nicht erlaubt"},
+      {{Operation::ReadPort, EIO, "Druckerport /dev/parport0"}, "Lesefehler Druckerport /dev/parport0: Ein-/Ausgabefehler"},
+      {{Operation::ReadPort, ENODEV, "Druckerport /dev/parport0"}, "Lesefehler Druckerport /dev/parport0: Gerät nicht vorhanden"},
       {{Operation::ReadFile, ENOENT, "rec.log"}, "rec.log: Datei nicht gefunden"},
       {{Operation::ReadFile, EACCES, "rec.log"}, "rec.log: kann nicht gelesen werden: Zugriff verweigert"},
       {{Operation::ReadFile, refusal::kNotARegularFile, "pipe.log"},
@@ -80,9 +102,9 @@ TEST(FailureText, EachKindOfFailureIsToldWithItsSubject) {
        "/dev/sda: ist ein Blockgerät; geschrieben wird in Dateien, FIFOs und zeichenorientierte Geräte"},
       {{Operation::OpenOutput, refusal::kSocket, "sock"},
        "sock: ist ein Socket; geschrieben wird in Dateien, FIFOs und zeichenorientierte Geräte"},
-      {{Operation::WriteOutput, EFBIG, "big.vcd"}, "big.vcd: kann nicht geschrieben werden: Datenträger voll"},
+      {{Operation::WriteOutput, EFBIG, "big.vcd"}, "big.vcd: kann nicht geschrieben werden: Grenze der Dateigröße erreicht (ulimit -f oder Dateisystem)"},
       {{Operation::WriteOutput, EPIPE, "-"}, "die Standardausgabe: der Leser hat die Ausgabe geschlossen"},
-      {{Operation::WriteOutput, EINTR, "-"}, "die Standardausgabe: kann nicht geschrieben werden: Interrupted system call"},
+      {{Operation::WriteOutput, EINTR, "-"}, "die Standardausgabe: kann nicht geschrieben werden: durch ein Signal unterbrochen"},
       {{Operation::SyncDirectory, EIO, "out.vcd"}, "out.vcd: kann nicht geschrieben werden: Ein-/Ausgabefehler"},
   };
   for (const auto& c : cases) EXPECT_EQ(FailureText(c.failure), c.text) << c.failure.subject;
@@ -91,13 +113,38 @@ TEST(FailureText, EachKindOfFailureIsToldWithItsSubject) {
 TEST(FailureText, TheReasonAloneLeavesTheSubjectToTheMessage) {
   EXPECT_EQ(FailureReason({Operation::WriteOutput, ENOSPC, "lpt-1.vcd"}), "Datenträger voll");
   EXPECT_EQ(FailureReason({Operation::SyncDirectory, EIO, "lpt-1.vcd"}), "Ein-/Ausgabefehler");
-  EXPECT_EQ(FailureReason({Operation::ReadPort, EIO, "Druckerport /dev/parport0"}), "Input/output error");
+  EXPECT_EQ(FailureReason({Operation::ReadPort, EIO, "Druckerport /dev/parport0"}), "Ein-/Ausgabefehler");
   EXPECT_EQ(FailureReason({Operation::ChoosePort, EINVAL, "foo"}),
             "„foo“ ist keine Eingabequelle (möglich: sim, sim:TAKT von 0 bis 1s wie sim:1.37us, /dev/parportN, io:0xADRESSE)");
   EXPECT_EQ(FailureReason({Operation::ChoosePort, ERANGE, "sim:2s"}),
             "„sim:2s“: der Takt des Signalgenerators reicht von 0 bis 1s (z. B. sim:1.37us, sim:20us)");
   EXPECT_EQ(OutputName("-"), "die Standardausgabe");
   EXPECT_EQ(OutputName("x.vcd"), "x.vcd");
+}
+
+// io: at a port's control register or the address above it names the port's base and the two
+// settings that would read it, in the words of LPTANALYZER_PORT and of --port.
+TEST(FailureText, AnIoAddressThatIsNoPortNamesItsBase) {
+  const struct {
+    const char* setting;
+    const char* reason;
+  } cases[] = {
+      {"io:0x37a", "37Ah ist das Steuerregister des Druckerports mit der Basis 378h; io: nimmt die Basis (io:0x378) "
+                   "oder das Statusregister (io:0x379)"},
+      {"io:0x37B", "37Bh liegt 3 über der Basis 378h eines Druckerports und ist keines seiner Register; io: nimmt "
+                   "die Basis (io:0x378) oder das Statusregister (io:0x379)"},
+      {"io:27a", "27Ah ist das Steuerregister des Druckerports mit der Basis 278h; io: nimmt die Basis (io:0x278) "
+                 "oder das Statusregister (io:0x279)"},
+      {"io:0xD012", "D012h ist das Steuerregister des Druckerports mit der Basis D010h; io: nimmt die Basis "
+                    "(io:0xD010) oder das Statusregister (io:0xD011)"},
+      {"io:0xFFFF", "FFFFh liegt 3 über der Basis FFFCh eines Druckerports und ist keines seiner Register; io: nimmt "
+                    "die Basis (io:0xFFFC) oder das Statusregister (io:0xFFFD)"},
+  };
+  for (const auto& c : cases) {
+    const Failure failure{Operation::ChoosePort, refusal::kNotAPortAddress, c.setting};
+    EXPECT_EQ(FailureText(failure), std::string("LPTANALYZER_PORT=\"") + c.setting + "\": " + c.reason);
+    EXPECT_EQ(FailureReason(failure), std::string("„") + c.setting + "“: " + c.reason);
+  }
 }
 
 }  // namespace

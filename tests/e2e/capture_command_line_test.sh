@@ -33,6 +33,17 @@ status=$?
 grep -qxF 'lptanalyzer: Unbekannte Eingabequelle LPTANALYZER_PORT="foo" (möglich: sim, sim:TAKT von 0 bis 1s wie sim:1.37us, /dev/parportN, io:0xADRESSE)' env.err ||
   test_fail "LPTANALYZER_PORT=foo said: $(cat env.err)"
 
+# io: at a port's control register is no port: the message names its base (no root needed to be
+# told; the rights to port I/O are asked for only once a setting names a port).
+control='37Ah ist das Steuerregister des Druckerports mit der Basis 378h; io: nimmt die Basis (io:0x378) oder'
+control+=' das Statusregister (io:0x379)'
+check 2 '--port: „io:0x37a“: '"$control" --capture x.vcd --port io:0x37a
+LPTANALYZER_PORT=io:0x37a "$BINARY" --capture x.vcd 2>env.err
+status=$?
+[ "$status" -eq 1 ] || test_fail "LPTANALYZER_PORT=io:0x37a: status $status, not 1"
+[ "$(cat env.err)" = "lptanalyzer: LPTANALYZER_PORT=\"io:0x37a\": $control" ] ||
+  test_fail "LPTANALYZER_PORT=io:0x37a said: $(cat env.err)"
+
 # Messages that say the limit.
 check 2 '--port: „sim:2s“: der Takt des Signalgenerators reicht von 0 bis 1s (z. B. sim:1.37us, sim:20us)' \
   --capture x.vcd --port sim:2s

@@ -27,5 +27,9 @@ interrupted=$(vcd_read comments long.vcd | sed -n 's/^interrupted: the capture w
 sigrok-cli -I vcd -i long.vcd -P uart:rx=select:baudrate=9600:format=ascii -A uart=rx-data >decoded 2>sigrok.err ||
   test_fail "sigrok-cli: $(cat sigrok.err)"
 [ ! -s sigrok.err ] || test_fail "sigrok-cli complained: $(cat sigrok.err)"
-grep -q '^uart-1: H$' decoded || test_fail "nothing decoded from the interrupted dump"
-echo "PASS: interrupted after $interrupted samples, read to the end"
+# Every burst the machine did not harm decodes (capture_unharmed).
+capture_unharmed long.vcd
+text=$(capture_uart_text <decoded)
+[ "$(capture_count "$text")" -ge "$UNHARMED_SERIAL" ] ||
+  test_fail "$(capture_count "$text") texts decoded from the interrupted dump, $UNHARMED_SERIAL of its $WHOLE_BURSTS bursts unharmed"
+echo "PASS: interrupted after $interrupted samples, read to the end, $(capture_count "$text") texts ($UNHARMED_SERIAL of $WHOLE_BURSTS bursts unharmed)"

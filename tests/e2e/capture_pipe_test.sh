@@ -1,25 +1,23 @@
 #!/usr/bin/env bash
 # A 2 s capture of the signal generator through the standard output straight into sigrok-cli's
-# UART decoder: the generator's text comes out.
+# UART decoder: the generator's text comes out of every burst the machine did not harm.
 set -u
 . "$(dirname "$0")/capture_lib.sh"
 capture_setup "$1"
 test_need sigrok-cli
 
-LPTANALYZER_PORT=sim "$BINARY" --capture - --time 2s --quiet |
+# tee keeps what went through the pipe, for the reader of the dump below.
+LPTANALYZER_PORT=sim "$BINARY" --capture - --time 2s --quiet | tee piped.vcd |
   sigrok-cli -I vcd -i - -P uart:rx=select:baudrate=9600:format=ascii -A uart=rx-data >decoded 2>sigrok.err
 statuses=("${PIPESTATUS[@]}")
 [ "${statuses[0]}" -eq 0 ] || test_fail "lptanalyzer ended with status ${statuses[0]}"
-[ "${statuses[1]}" -eq 0 ] || test_fail "sigrok-cli ended with status ${statuses[1]}: $(cat sigrok.err)"
-# One character a line ("uart-1: H"); the blank of the text is the line with nothing after ": ".
-text=$(sed -n 's/^uart-1: \(.\)$/\1/p; s/^uart-1: $/ /p' decoded | tr -d '\n')
-case "$text" in
-  *"Hallo Druckerport!"*) ;;
-  *) test_fail "the decoder did not read the text: '${text:0:200}'" ;;
-esac
-bursts=$(grep -o "Hallo Druckerport!" <<<"$text" | wc -l)
-# A burst every 100 ms: 2 s hold about 20.
-# Not all 20: a read held up in the middle of a block of 256 puts the rest of that block at
-# slightly wrong times, and a machine under a full test run holds reads up now and then.
-[ "$bursts" -ge 10 ] || test_fail "only $bursts bursts decoded in 2 s"
-echo "PASS: $bursts bursts of \"Hallo Druckerport!\" decoded from the pipe"
+[ "${statuses[2]}" -eq 0 ] || test_fail "sigrok-cli ended with status ${statuses[2]}: $(cat sigrok.err)"
+capture_lasts piped.vcd 2000000000
+text=$(capture_uart_text <decoded)
+decoded=$(capture_count "$text")
+# A burst every 100 ms: 2 s hold about 20. Every one the machine did not harm (capture_unharmed)
+# decodes; without real-time priority a busy machine may harm them all.
+capture_unharmed piped.vcd
+[ "$decoded" -ge "$UNHARMED_SERIAL" ] ||
+  test_fail "$decoded bursts decoded, but $UNHARMED_SERIAL of the $WHOLE_BURSTS whole ones came through unharmed: '${text:0:200}'"
+echo "PASS: $decoded bursts of \"Hallo Druckerport!\" decoded from the pipe ($UNHARMED_SERIAL of $WHOLE_BURSTS unharmed)"

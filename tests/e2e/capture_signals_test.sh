@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The one signal policy on the command line, on the real binary:
-# - SIGHUP and SIGTERM end a capture as Ctrl-C does: a complete dump under its name, no temporary
-#   file, status 0 with --continuous and 128 + n with a count;
+# - SIGHUP, SIGTERM and SIGQUIT (Ctrl-\) end a capture as Ctrl-C does: a complete dump under its
+#   name, no temporary file, status 0 with --continuous and 128 + n with a count;
+# - every other signal that ends a process ends it at once by that signal (128 + n), and the
+#   temporary file goes with it: no file, hidden or not, is left;
 # - a second signal while the finished dump is flushed (strace holds every fsync for 2 s) waits
 #   until the dump has its name, and then ends the process: the data is never left under the
-#   hidden temporary name alone;
+#   hidden temporary name alone; so does a signal of those others, as the first;
 # - a reader that goes away is a write error for --vcd as for --capture: its message and status 1,
 #   not the death by SIGPIPE (141).
 set -u
@@ -32,19 +34,43 @@ started() {
   return 1
 }
 
-for case in "HUP --continuous 0" "TERM --continuous 0" "HUP --samples=100M 129" "TERM --samples=100M 143"; do
+for case in "HUP --continuous 0" "TERM --continuous 0" "QUIT --continuous 0" "HUP --samples=100M 129" \
+  "TERM --samples=100M 143" "QUIT --samples=100M 131"; do
   read -r signal amount expected <<<"$case"
   name="${signal,,}${amount//[-=]/}.vcd"
-  LPTANALYZER_PORT=sim "$BINARY" --capture "$name" "$amount" --quiet &
-  pid=$!
-  started "$name" "$pid" || test_fail "$case: the capture did not start"
-  sleep 0.3
-  kill "-$signal" "$pid"
-  wait "$pid"
-  status=$?
+  # A busy machine can keep a capture from its first sample for longer than the wait: then it
+  # says so and writes nothing, and the case is tried again with a longer wait.
+  for wait_s in 0.3 1 3; do
+    LPTANALYZER_PORT=sim "$BINARY" --capture "$name" "$amount" --quiet 2>capture.err &
+    pid=$!
+    started "$name" "$pid" || test_fail "$case: the capture did not start"
+    sleep "$wait_s"
+    kill "-$signal" "$pid"
+    wait "$pid"
+    status=$?
+    grep -qx 'lptanalyzer: abgebrochen vor dem ersten Abtastwert; keine Datei geschrieben' capture.err || break
+    [ "$status" -eq $((128 + $(kill -l "$signal"))) ] || test_fail "$case: status $status before the first sample"
+  done
   [ "$status" -eq "$expected" ] || test_fail "$case: status $status, not $expected"
   complete_dump "$name" || test_fail "$case: no complete dump under $name"
   [ -z "$(temporary_file "$name")" ] || test_fail "$case: the temporary file was left: $(temporary_file "$name")"
+done
+
+# SIGQUIT's and SIGXCPU's ordinary action dumps core: none in the test's directory.
+ulimit -c 0
+for signal in USR1 USR2 ALRM VTALRM PROF IO PWR STKFLT XCPU RTMIN RTMIN+5 RTMAX; do
+  name="${signal,,}.vcd"
+  name=${name//+/-}
+  LPTANALYZER_PORT=sim "$BINARY" --capture "$name" --continuous --quiet &
+  pid=$!
+  started "$name" "$pid" || test_fail "$signal: the capture did not start"
+  kill "-$signal" "$pid"
+  wait "$pid"
+  status=$?
+  expected=$((128 + $(kill -l "$signal")))
+  [ "$status" -eq "$expected" ] || test_fail "SIG$signal: status $status, not $expected"
+  left=$(find . -maxdepth 1 -name "*$name*")
+  [ -z "$left" ] || test_fail "SIG$signal left: $left"
 done
 
 if command -v strace >/dev/null 2>&1 && strace -qq -e trace=none true 2>/dev/null; then
@@ -78,6 +104,27 @@ if command -v strace >/dev/null 2>&1 && strace -qq -e trace=none true 2>/dev/nul
   complete_dump flushed.vcd || test_fail "the finished dump is not under its name: $(ls -A)"
   [ -z "$(temporary_file flushed.vcd)" ] || test_fail "the temporary file was left: $(ls -A)"
   grep -q 'rename(".*flushed.vcd' strace.log || test_fail "no rename in the trace: $(cat strace.log)"
+
+  # A capture that ends by itself; SIGUSR1 while its dump is flushed.
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" LPTANALYZER_PORT=sim:0 \
+    strace -f -qq -o strace.log -e trace=fsync,rename -e inject=fsync:delay_enter=2000000 \
+    "$BINARY" --capture counted.vcd --samples 100k --quiet &
+  tracer=$!
+  for _ in $(seq 100); do
+    temp=$(temporary_file counted.vcd)
+    [ -n "$temp" ] && [ "$(tail -n 1 "$temp" 2>/dev/null)" = "\$end" ] && break
+    sleep 0.05
+  done
+  { [ -n "$temp" ] && [ "$(tail -n 1 "$temp")" = "\$end" ]; } || test_fail "the counted dump was never complete: $(ls -A)"
+  pid=$(pgrep -P "$tracer" -x lptanalyzer | head -n 1)
+  [ -n "$pid" ] || test_fail "the traced capture is gone before its flush"
+  sleep 0.5
+  kill -USR1 "$pid"
+  wait "$tracer" 2>/dev/null
+  status=$?
+  [ "$status" -eq 138 ] || test_fail "status $status after USR1 during the flush, not 138"
+  [ "$(tail -n 1 counted.vcd)" = "\$end" ] || test_fail "the finished dump is not under its name: $(ls -A)"
+  [ -z "$(temporary_file counted.vcd)" ] || test_fail "the temporary file was left: $(ls -A)"
 else
   echo "strace cannot trace here: the second signal during the flush is not tried" >&2
 fi
@@ -94,4 +141,5 @@ status=${PIPESTATUS[0]}
 [ "$status" -eq 1 ] || test_fail "--vcd into a closed pipe: status $status, not 1"
 [ "$(cat vcd.err)" = "lptanalyzer: die Standardausgabe: der Leser hat die Ausgabe geschlossen" ] ||
   test_fail "--vcd into a closed pipe said: $(cat vcd.err)"
-echo "PASS: HUP and TERM end captures completely; a second signal waits for the flush; a closed pipe is a write error"
+echo "PASS: HUP, TERM and QUIT end captures completely, the other ending signals at once with no file left;" \
+  "a second signal waits for the flush; a closed pipe is a write error"

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# F12 and Print Screen on a full disk, in a real window: nothing is written and nothing left
-# behind, the window's title says in German which file was not written and why, stderr says the
-# same, and the program runs on (a START redraws the traces, QUIT ends with status 0). The full
-# disk is the file size limit (prlimit), which fails every write past it as ENOSPC would, for
-# root as well.
+# F12 and Print Screen past the file size limit (prlimit, which fails every write past it for root
+# as well, as a full disk would), in a real window: nothing is written and nothing left behind,
+# the window's title says in German which file was not written and why, stderr says the same,
+# and the program runs on (a START redraws the traces, QUIT ends with status 0).
 set -u
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -12,9 +11,10 @@ command -v prlimit >/dev/null 2>&1 || test_skip "no prlimit (util-linux)"
 
 work=$(e2e_workdir)
 title_is() { [ "$(e2e_title)" = "$1" ]; }
-# "lptanalyzer – lpt-YYYYMMDD-HHMMSS.EXT nicht geschrieben: Datenträger voll"
+# "lptanalyzer – lpt-YYYYMMDD-HHMMSS.EXT nicht geschrieben: Grenze der Dateigröße erreicht (…)"
 failure_title() {  # EXT
-  [[ "$(e2e_title)" =~ ^lptanalyzer\ –\ lpt-[0-9]{8}-[0-9]{6}\.$1\ nicht\ geschrieben:\ Datenträger\ voll$ ]]
+  local limit="nicht geschrieben: Grenze der Dateigröße erreicht (ulimit -f oder Dateisystem)"
+  [[ "$(e2e_title)" =~ ^lptanalyzer\ –\ lpt-[0-9]{8}-[0-9]{6}\.$1\ (.*)$ ]] && [ "${BASH_REMATCH[1]}" = "$limit" ]
 }
 
 E2E_LAUNCH=(prlimit --fsize=1024 --)
@@ -38,7 +38,7 @@ e2e_wait_exit 10
 [ "$E2E_STATUS" -eq 0 ] || test_fail "exit status $E2E_STATUS after QUIT"
 left=$(ls -A "$work")
 [ -z "$left" ] || test_fail "the directory holds: $left"
-expected_stderr="lptanalyzer: ${vcd_title#lptanalyzer – }
-lptanalyzer: ${png_title#lptanalyzer – }"
+expected_stderr=$(joined_lines "$(e2e_realtime_line)" "lptanalyzer: ${vcd_title#lptanalyzer – }" \
+  "lptanalyzer: ${png_title#lptanalyzer – }")
 [ "$(e2e_stderr)" = "$expected_stderr" ] || test_fail "stderr: '$(e2e_stderr)', expected '$expected_stderr'"
 echo "ok"

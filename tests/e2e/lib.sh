@@ -6,7 +6,10 @@
 #   e2e_start "$1"                  # Xvfb, the program (scale 1, signal generator), its window
 #   E2E_SCREEN=1280x1024x24         # before e2e_start: the size of Xvfb's screen
 #   E2E_LAUNCH=(strace -f ...)      # before e2e_start: a command the program is started through
+#   E2E_ARGS=(--port sim:20us)      # before e2e_start: the program's own arguments
 #   e2e_title; e2e_program_pid      # the window's title; the program's process
+#   e2e_stderr; e2e_realtime_line   # what the program said; its line about the sampling ("" where
+#                                   # real-time priority is granted: realtime_line)
 #   e2e_press START                 # a panel button by its label (panel_buttons.sh); e2e_press QUIT 2
 #                                   # in a window of scale 2
 #   e2e_click 100 200               # window-relative pixel, left button (e2e_click X Y 3: right): the
@@ -37,6 +40,7 @@ E2E_WINDOW=""
 E2E_STATUS=""
 E2E_SCREEN=${E2E_SCREEN:-1024x768x24}
 E2E_LAUNCH=()
+E2E_ARGS=()
 
 # What test_fail adds to its message: the program's stderr.
 test_fail_context() {
@@ -88,12 +92,13 @@ e2e_start() {
   shift
   [ -x "$binary" ] || test_fail "no program at '$binary'"
   binary=$(realpath "$binary")  # the program runs in its own working directory
+  if [ -z "${E2E_REALTIME_LINE+set}" ]; then E2E_REALTIME_LINE=$(realtime_line "$binary") || exit 1; fi
   e2e_start_xvfb
   mkdir -p "$E2E_DIR/work"
   (
     cd "$E2E_DIR/work" || exit 1
     unset SDL_VIDEODRIVER
-    exec env LPTANALYZER_SCALE=1 LPTANALYZER_PORT=sim SDL_AUDIODRIVER=dummy "$@" "${E2E_LAUNCH[@]}" "$binary" \
+    exec env LPTANALYZER_SCALE=1 LPTANALYZER_PORT=sim SDL_AUDIODRIVER=dummy "$@" "${E2E_LAUNCH[@]}" "$binary" "${E2E_ARGS[@]}" \
       >"$E2E_DIR/stdout" 2>"$E2E_DIR/stderr"
   ) &
   E2E_PID=$!
@@ -318,3 +323,9 @@ e2e_wait_exit() {
 # The program's output once it has ended.
 e2e_stdout() { cat "$E2E_DIR/stdout"; }
 e2e_stderr() { cat "$E2E_DIR/stderr"; }
+# The program's line about its sampling on this machine (realtime_line), or nothing: what the
+# window says at its start after the lines about its settings and source.
+e2e_realtime_line() {
+  [ -n "${E2E_REALTIME_LINE+set}" ] || test_fail "e2e_realtime_line before e2e_start"
+  printf '%s' "$E2E_REALTIME_LINE"
+}

@@ -59,7 +59,8 @@ for value in abc 0 -1 9; do
   e2e_wait_exit 10
   [ "$E2E_STATUS" -eq 0 ] || test_fail "LPTANALYZER_SCALE=$value: exit status $E2E_STATUS"
   # shellcheck disable=SC1111  # „…“: the German quotation marks of the program's message
-  expected="lptanalyzer: LPTANALYZER_SCALE=„${value}“ ist keine ganze Zahl von 1 bis 4; es gilt die Vorgabe"
+  expected=$(joined_lines "lptanalyzer: LPTANALYZER_SCALE=„${value}“ ist keine ganze Zahl von 1 bis 4; es gilt die Vorgabe" \
+    "$(e2e_realtime_line)")
   [ "$(e2e_stderr)" = "$expected" ] || test_fail "LPTANALYZER_SCALE=$value: stderr '$(e2e_stderr)', expected '$expected'"
 done
 
@@ -72,6 +73,6 @@ e2e_alive || test_fail "the program ended during the calibration"
 e2e_press QUIT "$scale"
 e2e_wait_exit 10
 [ "$E2E_STATUS" -eq 0 ] || test_fail "exit status $E2E_STATUS after the calibration and QUIT"
-[ -z "$(e2e_stderr)" ] || test_fail "stderr after the calibration's beep: '$(e2e_stderr)'"
+[ "$(e2e_stderr)" = "$(e2e_realtime_line)" ] || test_fail "stderr after the calibration's beep: '$(e2e_stderr)'"
 [ -z "$(e2e_stdout)" ] || test_fail "stdout: '$(e2e_stdout)'"
 echo "ok"

@@ -3,7 +3,10 @@
 # is the whole new recording), no temporary file is left, and the program ends with status 143
 # (128 + 15). Then SIGTERM and a second signal, SIGHUP, during that flush: the second waits until
 # the file has its name and then ends the program by its ordinary action (129); the new recording
-# is never left under the hidden temporary name alone. The flush is slowed down by strace's fault
+# is never left under the hidden temporary name alone. Then SIGQUIT (Ctrl-\), which ends the window
+# like the other three, and signals that end a process by their ordinary action at once (SIGUSR1,
+# SIGALRM), each during the flush of SAVE or of F12's dump: the file completes and has its name, no
+# temporary file is left, the status is 128 + n. The flush is slowed down by strace's fault
 # injection: every fsync waits 2 s before it runs, so the signals surely fall into it.
 set -u
 # shellcheck source=lib.sh
@@ -87,4 +90,50 @@ left=$(ls -A "$work")
 whole_recording "$work/probe.log" || test_fail "probe.log is no whole recording after two signals"
 [ "$(note_of "$work/probe.log" "dritte Aufnahme")" = "dritte Aufnahme" ] ||
   test_fail "the save flushed at the second signal was lost: probe.log holds '$(tail -c +9 "$work/probe.log" | head -c 15)'"
+# SIGNAL ACTION: a fresh window, SAVE (of NAME) or F12, the signal while its file is flushed.
+exported_temporary() {  # F12's dump written to its temporary file (in one write): its flush is next
+  local f
+  for f in "$work"/.lpt-*.vcd.*; do
+    [ -s "$f" ] && exported_size=$(stat -c %s "$f") && return 0
+  done
+  return 1
+}
+saved_temporary() {  # NAME: SAVE's recording written to its temporary file
+  local f
+  for f in "$work/.$1.log".*; do [ -f "$f" ] && [ "$(stat -c %s "$f")" -eq 65008 ] && return 0; done
+  return 1
+}
+exported_size=0
+signal_cases=("QUIT SAVE" "USR1 SAVE" "ALRM F12" "QUIT F12")
+for case in "${signal_cases[@]}"; do
+  read -r signal action <<<"$case"
+  name=${signal,,}
+  rm -f "$work"/lpt-*.vcd
+  e2e_start "$binary" "$no_leak_check"
+  e2e_wait_until 20 e2e_panel_drawn || test_fail "$case: the first redraw did not come"
+  if [ "$action" = SAVE ]; then
+    start_save "$name" "$signal"
+    e2e_wait_until 10 saved_temporary "$name" || test_fail "$case: no temporary file: $(ls -A "$work")"
+  else
+    e2e_key F12
+    e2e_wait_until 10 exported_temporary || test_fail "$case: no temporary file: $(ls -A "$work")"
+  fi
+  pid=$(e2e_program_pid)
+  [ -n "$pid" ] || test_fail "$case: no program process under strace"
+  kill "-$signal" "$pid"
+  e2e_wait_exit 20
+  expected=$((128 + $(kill -l "$signal")))
+  [ "$E2E_STATUS" -eq "$expected" ] || test_fail "$case: exit status $E2E_STATUS, expected $expected"
+  hidden=$(find "$work" -name '.*' -type f)
+  [ -z "$hidden" ] || test_fail "$case: a temporary file was left: $hidden"
+  if [ "$action" = SAVE ]; then
+    whole_recording "$work/$name.log" || test_fail "$case: $name.log is no whole recording: $(ls -A "$work")"
+    [ "$(note_of "$work/$name.log" "$signal")" = "$signal" ] || test_fail "$case: the note is not in $name.log"
+  else
+    dumps=("$work"/lpt-*.vcd)
+    { [ -f "${dumps[0]}" ] && [ "${#dumps[@]}" -eq 1 ]; } || test_fail "$case: F12's dump is not there: $(ls -A "$work")"
+    { [ "$(stat -c %s "${dumps[0]}")" -eq "$exported_size" ] && vcd_read changes "${dumps[0]}" >/dev/null; } ||
+      test_fail "$case: ${dumps[0]} is not the whole dump of $exported_size bytes"
+  fi
+done
 echo "ok"

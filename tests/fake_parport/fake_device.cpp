@@ -62,6 +62,13 @@ uint64_t SpacingLimitNs() { return 4 * settings.readNs + 20000; }
 std::atomic<uint64_t> lastReturnNs{0};
 std::atomic<uint64_t> spacingSumNs{0};
 std::atomic<uint64_t> spacingCount{0};
+// The same with the reads the machine held up: spacings up to 50 ms, as long as a busy machine
+// keeps an ordinary thread from running, and shorter than the window's idle pace of a read every
+// 100 ms (the live readout). Between the two lies the mean time per read of captures that a busy
+// machine held up: a calibration counts those hold-ups that fell into its passes.
+constexpr uint64_t kHeldUpLimitNs = 50000000;
+std::atomic<uint64_t> heldSumNs{0};
+std::atomic<uint64_t> heldCount{0};
 
 uint64_t NowNs() {
   timespec t{};
@@ -134,6 +141,10 @@ uint64_t BusCycle(Slot& slot) {
   if (lastReturn != 0 && now - lastReturn < SpacingLimitNs()) {
     spacingSumNs.fetch_add(now - lastReturn, std::memory_order_relaxed);
     spacingCount.fetch_add(1, std::memory_order_relaxed);
+  }
+  if (lastReturn != 0 && now - lastReturn < kHeldUpLimitNs) {
+    heldSumNs.fetch_add(now - lastReturn, std::memory_order_relaxed);
+    heldCount.fetch_add(1, std::memory_order_relaxed);
   }
   return now;
 }
@@ -358,13 +369,16 @@ int DeviceIoctl(int fd, unsigned long request, void* argument) {
   switch (request) {
     case PPRELEASE: {
       slot->claimed.store(false);
-      // The mean spacing in picoseconds, formatted on the stack: no allocation here.
-      char detail[96];
+      // The mean spacings in picoseconds, formatted on the stack: no allocation here.
+      char detail[128];
       const uint64_t count = spacingCount.load();
       const uint64_t meanPs = count ? spacingSumNs.load() * 1000 / count : 0;
-      std::snprintf(detail, sizeof detail, "spacing_ns=%llu.%03llu reads=%llu",
+      const uint64_t held = heldCount.load();
+      const uint64_t heldPs = held ? heldSumNs.load() * 1000 / held : 0;
+      std::snprintf(detail, sizeof detail, "spacing_ns=%llu.%03llu reads=%llu held_up_ns=%llu.%03llu",
                     static_cast<unsigned long long>(meanPs / 1000), static_cast<unsigned long long>(meanPs % 1000),
-                    static_cast<unsigned long long>(count));
+                    static_cast<unsigned long long>(count), static_cast<unsigned long long>(heldPs / 1000),
+                    static_cast<unsigned long long>(heldPs % 1000));
       LogEvent("release", fd, detail);
       TraceRecord(NowNs(), TraceKind::kRelease, 0);
       FlushTrace();

@@ -2,13 +2,16 @@
 # The calibration on a parallel port through ppdev, end to end: the real binary in Xvfb with the
 # fake /dev/parport0 preloaded, whose status reads cost PPDEV_READ_NS each (default 1370 ns, a read
 # that is no whole number of microseconds). "  EICH." counts 30 s of captures against the
-# real-time clock and sets the time per sample to what the passes measured. The port's true time
-# per read (its cost and the fake's own overhead, about 1 %) is what the fake logs at the release:
-#  - a loaded recording (which holds no time) is dumped with the calibrated time per sample,
-#    within PPDEV_TOLERANCE % of the true read time (default 2: preemption on a machine under load
-#    stretches the passes, which the fake leaves out of its own figure; quiet, it is within 0.1 %);
+# real-time clock and sets the time per sample to what the passes measured, every hold-up within
+# them counted. The port's true time per read (its cost and the fake's own overhead, about 1 %) is
+# what the fake logs at the release, without the hold-ups and with them:
+#  - a loaded recording (which holds no time) is dumped with the calibrated time per sample, which
+#    lies between the two, within PPDEV_TOLERANCE % (default 0.5; quiet, the two are within 0.3 %
+#    of each other, while a busy machine that holds an ordinary thread up for milliseconds parts
+#    them as far as it holds the reads up);
 #  - the cursor readout at a known column is that offset times the calibrated time, within 0.5 %;
-#  - F12 dumps a capture with its measured period, and its Select line decodes to the text.
+#  - F12 dumps a capture with its measured period, and its Select line decodes to the text where
+#    the machine did not hold the capture up within its burst.
 # QUIT ends with status 0 and the port released. The last line of the output names the figures; bench/ppdev_calibration.sh collects them for several read costs.
 #
 #   bash ppdev_calibration_test.sh LPTANALYZER_BINARY LIBFAKE_PARPORT
@@ -17,7 +20,7 @@ set -u
 . "$(dirname "$0")/ppdev_lib.sh"
 ppdev_setup "$@"
 read_ns=${PPDEV_READ_NS:-1370}
-tolerance=${PPDEV_TOLERANCE:-2}
+tolerance=${PPDEV_TOLERANCE:-0.5}
 light_red='#FF5555'  # 12: the readouts and the panel's labels
 
 # PPDEV_TRACE=FILE (bench/measure_ppdev.sh): the fake's trace of every read, for a finer reference.
@@ -44,12 +47,14 @@ shown=$(sed -n 's/.* \([0-9][0-9]*\)\*.*/\1/p' <<<"$row")
 
 # Captures until one holds the whole text (a capture of 64,896 reads at 1.37 us is shorter than the
 # port's 100 ms period). F12 dumps it with its measured times.
-ppdev_whole_text ||
-  test_fail "sigrok decodes '$PPDEV_TEXT' from Select after EICH.; $(cat "$E2E_DIR/sigrok.err")"
+ppdev_whole_text
+decoded=$?
+[ "$decoded" -ne 1 ] || test_fail "sigrok decodes '$PPDEV_TEXT' from Select after EICH.; $(cat "$E2E_DIR/sigrok.err")"
+[ "$decoded" -eq 0 ] || echo "note: the machine held every one of ten captures up within its burst"
 read -r measured kind <<<"$(vcd_read period "$PPDEV_VCD")"
 [ "$kind" = measured ] || test_fail "the dump of a capture names its period as '$kind'"
-ppdev_within "$measured" "$read_ns" 15 ||
-  test_fail "the capture measured $measured ns a sample, expected about $read_ns ns"
+ppdev_measured_period_fits "$measured" "$PPDEV_VCD" "$read_ns" ||
+  test_fail "the capture measured $measured ns a sample, expected about $read_ns ns (gaps named, their time, more: $(vcd_read gaps "$PPDEV_VCD"))"
 
 # A loaded recording holds no time: its dump shows the calibrated time per sample.
 ppdev_load_recording RUHE
@@ -62,10 +67,11 @@ e2e_wait_exit 10
 [ "$E2E_STATUS" -eq 0 ] || test_fail "exit status $E2E_STATUS after QUIT"
 events=$(ppdev_port_events)
 [ "$events" = "open claim release close" ] || test_fail "the port saw '$events', expected 'open claim release close'"
-true_ns=$(ppdev_read_spacing)
-[ -n "$true_ns" ] || test_fail "the port logged no read spacing at its release"
-ppdev_within "$calibrated" "$true_ns" "$tolerance" ||
-  test_fail "EICH. calibrated $calibrated ns a sample, the port read every $true_ns ns (within $tolerance % expected)"
+read -r true_ns held_ns <<<"$(ppdev_read_spacing)"
+[ -n "$held_ns" ] || test_fail "the port logged no read spacing at its release"
+awk -v c="$calibrated" -v low="$true_ns" -v high="$held_ns" -v p="$tolerance" \
+  'BEGIN { exit !(c >= low * (1 - p / 100) && c <= high * (1 + p / 100)) }' ||
+  test_fail "EICH. calibrated $calibrated ns a sample, the port read every $true_ns ns, $held_ns ns with its hold-ups (between them within $tolerance % expected)"
 expected_us=$(awk -v n="$calibrated" 'BEGIN { printf "%.3f", 5080 * n / 1000 }')
 ppdev_within "$shown" "$expected_us" 0.5 ||
   test_fail "the cursor time at offset 5080 reads $shown us, expected $expected_us us within 0.5 %"

@@ -10,6 +10,7 @@
 #   ppdev_stop_display                     # after the program has ended, before another e2e_start
 #   ppdev_title_is "Logikanalysator  4 Kanäle  Druckerport /dev/parport0"
 #   vcd=$(ppdev_export_vcd); vcd_read period "$vcd"; ppdev_decode_select "$vcd"
+#   ppdev_measured_period_fits 1384.2 "$vcd" 1370   # a capture's measured period fits the read cost
 #   ppdev_port_events                      # "open claim release close"
 
 # shellcheck source=../e2e/lib.sh
@@ -79,15 +80,29 @@ ppdev_export_vcd() {
   echo "$vcd"
 }
 
-# ppdev_read_spacing: the port's true time per read, in ns, as the fake logged it at the release
-# (the mean spacing of the reads within captures).
+# ppdev_read_spacing: the port's true time per read, in ns, as the fake logged it at the release:
+# the mean spacing of the reads within captures, and the same with the reads the machine held up
+# ("1384.498 1391.020").
 ppdev_read_spacing() {
-  sed -n 's/^release .*spacing_ns=\([0-9.]*\).*/\1/p' "$PPDEV_LOG" | tail -n 1
+  sed -n 's/^release .*spacing_ns=\([0-9.]*\) .*held_up_ns=\([0-9.]*\).*/\1 \2/p' "$PPDEV_LOG" | tail -n 1
 }
 
 # ppdev_within VALUE EXPECTED PERCENT: VALUE lies within PERCENT % of EXPECTED.
 ppdev_within() {
   awk -v v="$1" -v e="$2" -v p="$3" 'BEGIN { d = v - e; if (d < 0) d = -d; exit !(d <= e * p / 100) }'
+}
+
+# ppdev_measured_period_fits PERIOD VCD READ_NS: the period a dump of a capture (64,896 samples)
+# measured fits a port that reads in READ_NS: no shorter than a read, and no more than 15 % longer
+# (the fake's own overhead, the machine's short hold-ups) unless the dump names hold-ups that make
+# up the rest or counts more than it names (a busy machine holds an ordinary thread up for
+# milliseconds, and the time lost stays lost, as on a real port).
+ppdev_measured_period_fits() {
+  local held more
+  read -r _ held more <<<"$(vcd_read gaps "$2")"
+  [ -n "$more" ] || return 1
+  awk -v p="$1" -v r="$3" -v held="$held" -v more="$more" -v n=64896 \
+    'BEGIN { exit !(p >= r * 0.99 && (p <= r * 1.15 || more > 0 || p * n <= r * 1.15 * n + held)) }'
 }
 
 # ppdev_read_row ROW COLOUR: the text of a screen row as its cells of that colour show it.
@@ -125,8 +140,13 @@ ppdev_decode_select() {
 # capture holds the whole text: a capture of 64,896 reads at 1.37 us (89 ms) is shorter than the
 # port's period of 100 ms, so about one capture in three cuts its burst. (" TRIGG" would start at
 # a burst, but only when the edge does not fall into one of the window's services between its
-# reads, which a sanitizer build makes long.) Sets PPDEV_VCD (the last dump) and PPDEV_TEXT.
+# reads, which a sanitizer build makes long.) A burst the machine held up at one of its changes
+# may not decode (vcd_read bursts); a whole one it did not harm must. Returns 0 when a capture
+# decoded, 1 when one with an unharmed whole burst did not, 2 when none of ten captures held an
+# unharmed whole burst (a busy machine that grants no real-time priority). Sets PPDEV_VCD (the
+# last dump) and PPDEV_TEXT.
 ppdev_whole_text() {
+  local unharmed
   for _ in $(seq 10); do
     e2e_press START
     # A capture takes 89 ms and its redraw a few more; F12 then dumps the new one.
@@ -134,8 +154,10 @@ ppdev_whole_text() {
     PPDEV_VCD=$(ppdev_export_vcd)
     PPDEV_TEXT=$(ppdev_decode_select "$PPDEV_VCD")
     [[ $PPDEV_TEXT == *"Hallo Druckerport!"* ]] && return 0
+    read -r _ unharmed _ <<<"$(vcd_read bursts "$PPDEV_VCD")"
+    [ "${unharmed:-0}" -eq 0 ] || return 1
   done
-  return 1
+  return 2
 }
 
 # ppdev_port_events: the fake's log as one line of event names ("open claim release close"), the

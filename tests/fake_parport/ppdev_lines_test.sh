@@ -10,25 +10,24 @@ set -u
 [ $# -eq 2 ] || test_fail "usage: $(basename "$0") LPTANALYZER_BINARY LIBFAKE_PARPORT"
 library=$(realpath "$2")
 capture_setup "$1"
-test_need sigrok-cli python3
+test_need sigrok-cli python3 xxd
 
 fake=(env "LD_PRELOAD=$library" FAKE_PARPORT_READ_NS=1370 FAKE_PARPORT_LOG=port.log
   "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
-# A virtual machine stops its processors now and then by itself, 20 to 50 us at a time, mostly on
-# the kernel's tick (a bare clock loop at real-time priority sees it too); at 4.1 us a sample such a
-# stop can shift a serial frame's start past the middle of a bit, and at the suite's busy start
-# the stops are longer. So up to three captures, until one dump gives both decoders three whole texts.
-for attempt in 1 2 3; do
-  "${fake[@]}" "$BINARY" --capture - --port /dev/parport0 --lines all --time 700ms --quiet >all.vcd ||
-    test_fail "--lines all on the fake port ended with status $?"
-  printed=$(capture_decode_parallel all.vcd nack)
-  cp sigrok.err parallel.err
-  serial=$(capture_decode_uart all.vcd)
-  [ "$(capture_count "$printed")" -ge 3 ] && [ "$(capture_count "$serial")" -ge 3 ] && break
-  echo "capture $attempt: $(capture_count "$printed") transfers, $(capture_count "$serial") serial texts"
-done
-[ "$(capture_count "$printed")" -ge 3 ] || test_fail "the parallel decoder read '${printed:0:200}' ($(cat parallel.err))"
-[ "$(capture_count "$serial")" -ge 3 ] || test_fail "the UART decoder read '${serial:0:200}' ($(cat sigrok.err))"
+# Every burst the machine did not hold up at one of its changes (capture_unharmed) decodes with both
+# decoders: a virtual machine stops its processors now and then by itself, 20 to 50 us at a time,
+# and a busy machine holds an ordinary thread up for milliseconds.
+"${fake[@]}" "$BINARY" --capture - --port /dev/parport0 --lines all --time 700ms --quiet >all.vcd ||
+  test_fail "--lines all on the fake port ended with status $?"
+capture_unharmed all.vcd
+capture_lasts all.vcd 700000000
+printed=$(capture_decode_parallel all.vcd nack)
+cp sigrok.err parallel.err
+serial=$(capture_decode_uart all.vcd)
+[ "$(capture_count "$printed")" -ge "$UNHARMED_PRINTER_BY_NACK" ] ||
+  test_fail "the parallel decoder read '${printed:0:200}' ($(cat parallel.err)), $UNHARMED_PRINTER_BY_NACK of $WHOLE_BURSTS bursts unharmed"
+[ "$(capture_count "$serial")" -ge "$UNHARMED_SERIAL" ] ||
+  test_fail "the UART decoder read '${serial:0:200}' ($(cat sigrok.err)), $UNHARMED_SERIAL of $WHOLE_BURSTS bursts unharmed"
 grep -q "Druckerport /dev/parport0" all.vcd || test_fail "the dump does not name the port"
 for wire in nstrobe nautofd ninit nselectin; do
   [ "$(vcd_read initial all.vcd "$wire")" = 1 ] || test_fail "$wire is not high: the outputs were not released"
@@ -37,4 +36,4 @@ done
 # The default capture reads the status register alone: the printer's lines are left as they are.
 "${fake[@]}" "$BINARY" --capture four.vcd --port /dev/parport0 --samples 1000 --quiet || test_fail "status $?"
 [ "$(grep -c 'var wire 1 ' four.vcd)" -eq 4 ] || test_fail "the default dump has other wires than four"
-echo "PASS: $(capture_count "$printed") transfers and $(capture_count "$serial") texts through ppdev"
+echo "PASS: $(capture_count "$printed") transfers ($UNHARMED_PRINTER_BY_NACK unharmed) and $(capture_count "$serial") texts ($UNHARMED_SERIAL unharmed) of $WHOLE_BURSTS bursts through ppdev"

@@ -124,7 +124,7 @@ TEST(PrintScreen, EachPressWritesANewTimeStampedPictureWithoutThePointerAndNames
   EXPECT_EQ(host.notices[1].text, "lpt-20260309-070504-2.png geschrieben");
 }
 
-TEST(PrintScreen, AFullDiskIsToldInGermanAndLeavesNothing) {
+TEST(PrintScreen, AFileSizeLimitIsToldInGermanAndLeavesNothing) {
   HeadlessHost host;
   host.wallStart = {2026, 3, 9, 7, 5, 4};
   Machine pc{host};
@@ -136,6 +136,6 @@ TEST(PrintScreen, AFullDiskIsToldInGermanAndLeavesNothing) {
   }
   EXPECT_TRUE(DirectoryNames().empty());
   ASSERT_EQ(host.notices.size(), 1u);
-  EXPECT_EQ(host.notices[0].text, "lpt-20260309-070504.png nicht geschrieben: Datenträger voll");
+  EXPECT_EQ(host.notices[0].text, "lpt-20260309-070504.png nicht geschrieben: Grenze der Dateigröße erreicht (ulimit -f oder Dateisystem)");
 }
 }  // namespace

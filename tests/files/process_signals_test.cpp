@@ -1,8 +1,9 @@
-// The process's one signal policy. SIGTERM, SIGINT and SIGHUP are noted, not obeyed on the spot:
-// the window ends at the host's next service with 128 + the signal's number and a write in
-// progress is never cut short; a second signal before that ends the process at once, removing the
-// temporary files being written, except while a finished file is put in place: then it waits
-// until that is done. SIGPIPE and SIGXFSZ become write errors.
+// The process's one signal policy. SIGTERM, SIGINT, SIGHUP and SIGQUIT are noted, not obeyed on
+// the spot: the window ends at the host's next service with 128 + the signal's number and a write
+// in progress is never cut short; a second signal before that ends the process at once, removing
+// the temporary files being written, except while a finished file is put in place: then it waits
+// until that is done. The other signals that end a process end it at once the same way. SIGPIPE
+// and SIGXFSZ become write errors.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,13 +12,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "core/program_exit.h"
 #include "core/stop_request.h"
@@ -31,6 +36,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// SIGQUIT's and SIGXCPU's ordinary action dumps core: not into the test's directory.
+void NoCoreFile() {
+  const struct rlimit none {0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+}
 
 class ProcessSignals : public ::testing::Test {
  protected:
@@ -47,7 +58,7 @@ TEST_F(ProcessSignals, EachEndsTheProgramAtTheNextServiceWith128PlusItsNumber) {
   const struct {
     int signal;
     int status;
-  } cases[] = {{SIGTERM, 143}, {SIGINT, 130}, {SIGHUP, 129}};
+  } cases[] = {{SIGTERM, 143}, {SIGINT, 130}, {SIGHUP, 129}, {SIGQUIT, 131}};
   for (const auto& c : cases) {
     ClearStopSignal();
     HeadlessHost host;
@@ -68,10 +79,11 @@ TEST_F(ProcessSignals, EachEndsTheProgramAtTheNextServiceWith128PlusItsNumber) {
 TEST_F(ProcessSignals, NothingHappensBeforeTheServiceUnlessASecondSignalInsists) {
   ASSERT_EQ(raise(SIGHUP), 0);
   EXPECT_EQ(StopSignalReceived(), SIGHUP);
-  // Asked again before any service: the signal's ordinary action, whichever of the three it is.
-  for (const int second : {SIGTERM, SIGINT, SIGHUP}) {
+  // Asked again before any service: the signal's ordinary action, whichever of the four it is.
+  for (const int second : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     EXPECT_EXIT(
         {
+          NoCoreFile();
           ClearStopSignal();
           raise(SIGHUP);
           raise(second);
@@ -236,6 +248,82 @@ TEST_F(ProcessSignals, TheWaitForAFifosReaderEndsWithAReaderOrAStopRequest) {
   ASSERT_FALSE(target);
   EXPECT_EQ(target.Why(), (Failure{Operation::OpenOutput, EINTR, "pipe"}));
   EXPECT_EQ(StopSignalReceived(), SIGTERM);
+}
+
+// The other signals whose ordinary action ends a process end the program at once by it, as the
+// first signal: the temporary file being written goes with it, the old file stays.
+TEST_F(ProcessSignals, EverySignalThatEndsTheProgramRemovesTheTemporaryFilesFirst) {
+  TempDirectory dir;
+  WriteWholeFile("out.vcd", {'o', 'l', 'd'});
+  const std::vector<int> ending = EndingSignals();
+  for (const int signal : {SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGXCPU})
+    EXPECT_NE(std::find(ending.begin(), ending.end(), signal), ending.end()) << signal;
+  for (const int signal : ending) {
+    EXPECT_EXIT(
+        {
+          NoCoreFile();
+          Result<OutputTarget> target = OutputTarget::Open("out.vcd", std::nullopt);
+          if (!target || target->Write(std::vector<uint8_t>(1000, 'x'))) std::exit(1);
+          if (DirectoryNames().size() != 2) std::exit(2);
+          raise(signal);
+          std::exit(0);
+        },
+        ::testing::KilledBySignal(signal), "")
+        << strsignal(signal);
+    EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"out.vcd"}) << strsignal(signal);
+    EXPECT_EQ(ReadWholeFile("out.vcd"), (std::vector<uint8_t>{'o', 'l', 'd'})) << strsignal(signal);
+    EXPECT_EQ(StopSignalReceived(), 0) << "no stop request";
+  }
+}
+
+// Such a signal while a finished output is put in place waits until that is done.
+TEST_F(ProcessSignals, ASignalThatEndsTheProgramWaitsForTheHold) {
+  TempDirectory dir;
+  for (const int signal : {SIGUSR1, SIGALRM}) {
+    EXPECT_EXIT(
+        {
+          {
+            const HeldStopSignals hold;
+            raise(signal);
+            WriteWholeFile("in-the-hold", {});
+          }
+          WriteWholeFile("after-the-hold", {});
+          std::exit(0);
+        },
+        ::testing::KilledBySignal(signal), "")
+        << strsignal(signal);
+    EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"in-the-hold"});
+    fs::remove("in-the-hold");
+  }
+}
+
+// What the process was started with stays: a signal ignored then (`trap '' USR1`) ends nothing,
+// and a handler that was there before the program's (a runtime's) keeps the signal.
+TEST_F(ProcessSignals, ASignalIgnoredOrTakenBeforeTheStartKeepsThatAction) {
+  EXPECT_EXIT(
+      {
+        signal(SIGUSR2, SIG_IGN);
+        InstallProcessSignals();
+        raise(SIGUSR2);
+        std::exit(7);
+      },
+      ::testing::ExitedWithCode(7), "");
+  EXPECT_EXIT(
+      {
+        static std::atomic<int> seen{0};
+        struct sigaction own {};
+        own.sa_handler = [](int) { seen.store(1); };
+        sigemptyset(&own.sa_mask);
+        // As a runtime's handler would be, before the program's are installed.
+        struct sigaction ordinary {};
+        ordinary.sa_handler = SIG_DFL;
+        sigaction(SIGPROF, &ordinary, nullptr);
+        sigaction(SIGPROF, &own, nullptr);
+        InstallProcessSignals();
+        raise(SIGPROF);
+        std::exit(seen.load() == 1 ? 8 : 9);
+      },
+      ::testing::ExitedWithCode(8), "");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ set -u
 # shellcheck source=kernel_lib.sh
 . "$(dirname "$0")/kernel_lib.sh"
 
-refused='lptanalyzer: Druckerport /dev/parport0 lässt sich nicht öffnen: Permission denied; Abhilfe: als root „usermod -aG lp lpt-out“, dann neu anmelden'
+refused='lptanalyzer: Druckerport /dev/parport0 lässt sich nicht öffnen: Zugriff verweigert; Abhilfe: als root „usermod -aG lp lpt-out“, dann neu anmelden'
 
 guest_main() {
   kernel_users

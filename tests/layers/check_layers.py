@@ -12,8 +12,9 @@ BELOW = {
     "host": {"core"},
     "ports": {"core"},
     "files": {"core"},
-    "pc": {"core", "host", "ports", "files"},
-    "dos": {"core", "host", "ports", "files", "pc"},
+    "capture": {"core", "ports", "files"},
+    "pc": {"core", "host", "ports", "files", "capture"},
+    "dos": {"core", "host", "ports", "files", "capture", "pc"},
 }
 BELOW["analyzer"] = BELOW["dos"] | {"dos"}
 for subsystem in ("acquisition", "display", "recording"):

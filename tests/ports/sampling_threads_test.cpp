@@ -1,10 +1,12 @@
 #include "ports/sampling_threads.h"
 
 #include <dirent.h>
+#include <linux/capability.h>
 #include <grp.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -268,7 +270,8 @@ TEST(SamplingThreads, RealTimeOnlyForTheSamplingThreadsEachTurnOnAProcessorOfIts
   EXPECT_EQ(Policy(), callerPolicy) << "the caller's thread changed its scheduling";
   ASSERT_FALSE(seen.empty());
   if (threads.Realtime()) {
-    EXPECT_EQ(threads.NotGrantedText(), "");
+    // Granted, the one thing left to tell is a memory lock that was refused.
+    EXPECT_EQ(threads.NotGrantedText().empty(), threads.MemoryLocked()) << threads.NotGrantedText();
     ASSERT_GE(allowed.size(), 2u);
     std::set<int> movable(allowed.begin(), allowed.end());
     if (movable.size() >= 3) movable.erase(0);
@@ -384,8 +387,70 @@ TEST(SamplingThreadsDeathTest, WithoutTheRightsOneThreadRunsTheStepsAtOrdinaryPr
         RunOrdinaryAndExit();
       },
       testing::ExitedWithCode(0),
-      "\\[Abtasten ohne Echtzeit-Priorität \\(nicht erlaubt\\).*/etc/security/limits\\.d/lptanalyzer\\.conf.*"
-      "„@lp - rtprio 50“.*„@lp - memlock unlimited“.*Gruppe lp.*\\]");
+      "\\[Abtasten ohne Echtzeit-Priorität, Lücken möglich; Abhilfe: usermod -aG lp NAME, rtprio für lp "
+      "\\(man lptanalyzer, REAL-TIME PRIORITY\\)\\]");
+}
+
+// The process's effective capabilities (the first 32: CAP_SYS_NICE and CAP_IPC_LOCK are among them).
+bool HasCapability(int capability) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  return (data[0].effective & (1u << capability)) != 0;
+}
+
+// Whether this process could keep real-time priority without the memory lock: by CAP_SYS_NICE
+// (root), or by an RLIMIT_RTPRIO it may raise its soft limit to.
+bool CanHaveRealtimeWithoutTheLock() {
+  rlimit rtprio{};
+  return HasCapability(CAP_SYS_NICE) || (getrlimit(RLIMIT_RTPRIO, &rtprio) == 0 && rtprio.rlim_max > 0);
+}
+
+// In a child process: real-time priority kept (CAP_SYS_NICE, or RLIMIT_RTPRIO at its hard limit),
+// CAP_IPC_LOCK given up and a memory lock limit far below what the process maps.
+bool KeepRealtimeButNotTheMemoryLock() {
+  if (!HasCapability(CAP_SYS_NICE)) {
+    rlimit rtprio{};
+    if (getrlimit(RLIMIT_RTPRIO, &rtprio) != 0 || rtprio.rlim_max == 0) return false;
+    rtprio.rlim_cur = rtprio.rlim_max;
+    if (setrlimit(RLIMIT_RTPRIO, &rtprio) != 0) return false;
+  }
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  const uint32_t lock = 1u << CAP_IPC_LOCK;
+  data[0].effective &= ~lock;
+  data[0].permitted &= ~lock;
+  data[0].inheritable &= ~lock;
+  if (syscall(SYS_capset, &header, data) != 0) return false;
+  const rlimit small{64 * 1024, 64 * 1024};
+  return setrlimit(RLIMIT_MEMLOCK, &small) == 0 && !HasCapability(CAP_IPC_LOCK);
+}
+
+// Runs a few steps and ends the process: 0 when they ran at real-time priority with the memory
+// unlocked, the line on stderr for the parent to match.
+[[noreturn]] void RunRealtimeUnlockedAndExit() {
+  if (!KeepRealtimeButNotTheMemoryLock()) std::exit(40);
+  StepClock clock;
+  SamplingThreads threads(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  int steps = 0, wrongPolicy = 0;
+  threads.Run([&] {
+    if (Policy() != SCHED_FIFO) ++wrongPolicy;
+    clock.Advance(Duration::Microseconds(100));
+    return ++steps < 100;
+  });
+  std::cerr << "[" << threads.NotGrantedText() << "]\n";
+  if (!threads.Realtime() || threads.MemoryLocked()) std::exit(41);
+  std::exit(wrongPolicy == 0 ? 0 : 42);
+}
+
+TEST(SamplingThreadsDeathTest, AMemoryLockRefusedAtRealTimePriorityIsToldInTheSameShortLine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  if (AllowedCpusHighestFirst().size() < 2) GTEST_SKIP() << "one processor: no real-time priority at all";
+  if (!CanHaveRealtimeWithoutTheLock()) GTEST_SKIP() << "neither CAP_SYS_NICE nor an RLIMIT_RTPRIO to keep";
+  EXPECT_EXIT(RunRealtimeUnlockedAndExit(), testing::ExitedWithCode(0),
+              "\\[Abtasten ohne gesperrten Speicher, Lücken möglich; Abhilfe: usermod -aG lp NAME, memlock für lp "
+              "\\(man lptanalyzer, REAL-TIME PRIORITY\\)\\]");
 }
 
 // Pins the process to one processor, runs 200 steps and ends: 0 when they all ran on one
@@ -411,7 +476,8 @@ TEST(SamplingThreadsDeathTest, WithoutTheRightsOneThreadRunsTheStepsAtOrdinaryPr
 TEST(SamplingThreadsDeathTest, OnOneProcessorNoRealTimeNoHandOverAndTheTextSaysWhy) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(RunOnOneCpuAndExit(), testing::ExitedWithCode(0),
-              "\\[Abtasten ohne Echtzeit-Priorität: nur ein Prozessor frei.*\\]");
+              "\\[Abtasten ohne Echtzeit-Priorität \\(nur ein Prozessor frei\\), Lücken möglich; Abhilfe: zwei "
+              "Prozessoren zulassen \\(man lptanalyzer, REAL-TIME PRIORITY\\)\\]");
 }
 
 TEST(SamplingThreads, AStepsExceptionComesOutOfRunAndTheNextRunWorks) {
@@ -428,6 +494,41 @@ TEST(SamplingThreads, AStepsExceptionComesOutOfRunAndTheNextRunWorks) {
   steps = 0;
   threads.Run([&] { return ++steps < 5; });
   EXPECT_EQ(steps, 5);
+}
+
+// While the steps run on the sampling threads, the caller's thread runs the aside, every period,
+// until the run ends; the aside ends the run through what the steps look at.
+TEST(SamplingThreads, TheAsideRunsOnTheCallersThreadWhileTheStepsGoOnAndCanEndThem) {
+  StepClock clock;
+  SamplingThreads threads(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  std::atomic<bool> stop{false};
+  std::atomic<int> steps{0};
+  std::set<pid_t> asideThreads;
+  std::vector<int> stepsAtAside;
+  threads.RunAlongside(
+      [&] {
+        ++steps;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return !stop.load();
+      },
+      2'000'000,
+      [&] {
+        asideThreads.insert(gettid());
+        stepsAtAside.push_back(steps.load());
+        // Five asides at least, and the steps seen moving between them (a busy machine may hold
+        // the sampling thread up for a while); a bounded while.
+        const bool moved = stepsAtAside.back() > stepsAtAside.front();
+        if ((stepsAtAside.size() >= 5 && moved) || stepsAtAside.size() == 5000) stop = true;
+      });
+  EXPECT_EQ(asideThreads, (std::set<pid_t>{gettid()}));
+  ASSERT_GE(stepsAtAside.size(), 5u);
+  EXPECT_LT(stepsAtAside.size(), 5000u);
+  EXPECT_TRUE(std::is_sorted(stepsAtAside.begin(), stepsAtAside.end()));
+  EXPECT_LT(stepsAtAside.front(), stepsAtAside.back()) << "the steps went on meanwhile";
+  // Without an aside, Run() waits for the steps alone.
+  int plain = 0;
+  threads.Run([&] { return ++plain < 3; });
+  EXPECT_EQ(plain, 3);
 }
 
 TEST(SamplingThreads, BetweenRunsBothThreadsSleep) {

@@ -56,12 +56,13 @@ Uart DecodeUart(const std::vector<uint8_t>& samples, uint8_t mask, double sample
 }
 
 // A capture's status bytes through the generator's own sampling loop.
-std::vector<uint8_t> SampleStatus(SignalGenerator& generator, Clock& clock, std::vector<TimeMark>& marks) {
-  std::vector<PortSample> samples(kCaptureSamples);
+std::vector<uint8_t> SampleStatus(SignalGenerator& generator, Clock& clock, std::vector<TimeMark>& marks,
+                                  uint32_t count = kCaptureSamples) {
+  std::vector<PortSample> samples(count);
   std::optional<uint64_t> origin;
   SampleRequest request;
   request.dst = samples.data();
-  request.count = kCaptureSamples;
+  request.count = count;
   request.countdownSteps = CountdownSteps(2);
   request.clock = &clock;
   request.origin = &origin;
@@ -95,10 +96,28 @@ TEST(SignalGenerator, ReadsArePacedTwoMicrosecondsApartAndFollowTheLevelFunction
   // the level of that moment, as on a real port; the next one follows a read interval later.
   clock.Advance(kMs / 2);
   const uint64_t late = clock.NowNs();
-  EXPECT_EQ(generator.Read(), SignalGenerator::LevelAt(late - 123));
-  EXPECT_EQ(clock.NowNs(), late);
-  generator.Read();
+  marks.clear();
+  const std::vector<uint8_t> two = SampleStatus(generator, clock, marks, 2);
+  EXPECT_EQ(two[0], SignalGenerator::LevelAt(late - 123));
+  EXPECT_EQ(two[1], SignalGenerator::LevelAt(late + kSampleNs - 123));
   EXPECT_EQ(clock.NowNs(), late + kSampleNs);
+}
+
+// A single read outside the sampling loop (the live readout) takes the level of the moment and
+// waits for no slot, however slow the pace; nor does it move the reads of the loop.
+TEST(SignalGenerator, ASingleReadWaitsForNoSlot) {
+  ManualClock clock;
+  SignalGenerator generator(clock, Duration::Milliseconds(1000));
+  std::vector<TimeMark> marks;
+  (void)SampleStatus(generator, clock, marks, 1);  // the loop's first read: at once
+  const uint64_t afterLoop = clock.NowNs();
+  clock.Advance(SignalGenerator::kBurstStartNs + 1000);  // into a burst: bit 7 high
+  const uint64_t now = clock.NowNs();
+  EXPECT_EQ(generator.Read(), SignalGenerator::LevelAt(now));
+  EXPECT_EQ(generator.Read() & SignalGenerator::kBurstBit, SignalGenerator::kBurstBit);
+  EXPECT_EQ(clock.NowNs(), now);
+  (void)SampleStatus(generator, clock, marks, 1);
+  EXPECT_EQ(clock.NowNs(), afterLoop + 1000000000) << "the loop's next read is a pace after its last";
 }
 
 // A pace of its own, to the picosecond: the grid does not drift by the rounding of each read.
@@ -117,6 +136,77 @@ TEST(SignalGenerator, KeepsAPaceThatIsNoWholeNumberOfNanoseconds) {
   ASSERT_EQ(marks.size(), kCaptureSamples + 1);
   EXPECT_EQ(marks[1000].time, Duration::Nanoseconds((1000 * int64_t{1372500} + 999) / 1000));
   EXPECT_NEAR(static_cast<double>(TimeLine(marks).MeanPeriod().Picoseconds()), 1372500.0, 1.0);
+}
+
+// At a pace far longer than a run may last (a read a second, runs of 4 ms, as the sampler makes
+// them), a run ends at its deadline before a read it would have to wait for, resting rather than
+// spinning; the reads still come a pace apart, each stamped when it was taken, and a run of one
+// reading ends as far after it as it came after the one before (or after the origin).
+TEST(SignalGenerator, AtASlowPaceARunKeepsToItsDeadlineAndRestsThroughTheWait) {
+  constexpr uint64_t kPaceNs = 1000000000, kRunNs = 4 * kMs;
+  const auto at = [](uint64_t ns) { return Duration::Nanoseconds(static_cast<int64_t>(ns)); };
+  ManualClock clock;
+  clock.Advance(7 * kMs);
+  SignalGenerator generator(clock, at(kPaceNs));
+  std::optional<uint64_t> origin;
+  std::vector<TimeMark> marks;
+  PortSample sample = 0;
+  uint64_t taken = 0;
+  Duration previous;
+  const auto run = [&] {
+    SampleRequest r;
+    r.dst = &sample;
+    r.count = 1;
+    r.clock = &clock;
+    r.origin = &origin;
+    r.firstSample = taken;
+    r.previousStamp = previous;
+    r.deadlineNs = clock.NowNs() + kRunNs;
+    r.warmUp = !origin.has_value();
+    r.marks = &marks;
+    const uint32_t got = generator.Sample(r);
+    taken += got;
+    if (got != 0) previous = marks[marks.size() - 2].time;
+    return got;
+  };
+  const uint64_t start = clock.NowNs();
+  // The warm-up read comes at once; the first sample's a pace later, far past the deadline.
+  EXPECT_EQ(run(), 0u);
+  EXPECT_EQ(origin, start);
+  EXPECT_EQ(clock.NowNs(), start + kRunNs);
+  EXPECT_TRUE(marks.empty());
+
+  for (const uint64_t sampleNumber : {0, 1}) {
+    int emptyRuns = 0;
+    while (run() == 0) ASSERT_LT(++emptyRuns, 1000);
+    SCOPED_TRACE(sampleNumber);
+    // Runs of 4 ms until the slot lies within 1 ms after the deadline (4 ms before it).
+    EXPECT_EQ(emptyRuns, sampleNumber == 0 ? 248 : 249);
+    const Duration stamp = at((sampleNumber + 1) * kPaceNs);
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0], (TimeMark{sampleNumber, stamp}));
+    EXPECT_EQ(marks[1], (TimeMark{sampleNumber + 1, stamp + at(kPaceNs)}));
+    EXPECT_EQ(StatusByte(sample), SignalGenerator::LevelAt(start - 7 * kMs + (sampleNumber + 1) * kPaceNs));
+    marks.clear();
+  }
+  // Of the two paces only the last half millisecond before each read was spun.
+  EXPECT_EQ(clock.spunNs, 2 * SignalGenerator::kSpinNs);
+  EXPECT_EQ(clock.restedNs + clock.spunNs, 2 * kPaceNs);
+
+  // The trigger's wait keeps to its deadline in the same way, and reads nothing meanwhile.
+  const TriggerCondition anyChange = TriggerCondition::AnyChangeOf(kScreenLines);
+  WaitRequest w;
+  w.condition = &anyChange;
+  w.previous = sample;
+  w.maxReads = UINT32_MAX;
+  w.clock = &clock;
+  w.clockEvery = 1;
+  w.deadlineNs = clock.NowNs() + kRunNs;
+  const WaitResult waited = generator.Wait(w);
+  EXPECT_EQ(waited.reads, 0u);
+  EXPECT_FALSE(waited.met);
+  EXPECT_EQ(waited.last, sample);
+  EXPECT_EQ(clock.NowNs(), w.deadlineNs);
 }
 
 TEST(SignalGenerator, IsDeterministicForAGivenClock) {

@@ -46,7 +46,7 @@ TEST(OpenPortSource, UnsetTakesTheFirstPortOrElseTheGeneratorAndSaysWhy) {
       ASSERT_TRUE(source->portPassedOver.has_value());
       EXPECT_EQ(*source->portPassedOver, (Failure{Operation::OpenPort, ENOENT, "Druckerport /dev/parport0"}));
       EXPECT_EQ(PassedOverText(*source->portPassedOver, source->source->Name()),
-                "Druckerport /dev/parport0 lässt sich nicht öffnen: No such file or directory; Eingang ist der "
+                "Druckerport /dev/parport0 lässt sich nicht öffnen: nicht vorhanden; Eingang ist der "
                 "Signalgenerator");
     }
   }
@@ -72,10 +72,37 @@ TEST(ParsePortSetting, NamesTheSourceWithoutOpeningIt) {
     EXPECT_EQ(choice->kind, c.kind) << (c.setting ? c.setting : "unset");
   }
   EXPECT_EQ(ParsePortSetting("/dev/parport97")->device, "/dev/parport97");
-  EXPECT_EQ(ParsePortSetting("io:0x3BD")->address, 0x3BD);
   EXPECT_EQ(ParsePortSetting("sim:1.37us")->pace, Duration::Nanoseconds(1370));
   EXPECT_EQ(ParsePortSetting("foo").Why(), (Failure{Operation::ChoosePort, EINVAL, "foo"}));
   EXPECT_EQ(ParsePortSetting("sim:2s").Why(), (Failure{Operation::ChoosePort, ERANGE, "sim:2s"}));
+}
+
+// io: takes a port by its base (a multiple of 4), as users know it, and reads its status register
+// at base + 1; the status register's own address takes the same port, as it always has. Another
+// offset from a base (base + 2, the control register, and base + 3) is refused: no register is
+// read as another without a word.
+TEST(ParsePortSetting, IoTakesAPortByItsBaseOrItsStatusRegister) {
+  const struct {
+    const char* setting;
+    unsigned status;  // 0: refused
+  } cases[] = {
+      {"io:0x378", 0x379}, {"io:0x379", 0x379}, {"io:378", 0x379},     {"io:0X379", 0x379},
+      {"io:0x278", 0x279}, {"io:0x279", 0x279}, {"io:0x3BC", 0x3BD},   {"io:0x3bd", 0x3BD},
+      {"io:0xD010", 0xD011}, {"io:0xFFFC", 0xFFFD}, {"io:0x4", 0x5},   {"io:0x1", 0x1},
+      {"io:0x37a", 0},     {"io:0x37B", 0},     {"io:0x27A", 0},       {"io:0x3BE", 0},
+      {"io:0x3BF", 0},     {"io:0xD013", 0},    {"io:0xFFFF", 0},      {"io:0x2", 0},
+  };
+  for (const auto& c : cases) {
+    const Result<PortChoice> choice = ParsePortSetting(c.setting);
+    if (c.status == 0) {
+      ASSERT_FALSE(choice) << c.setting;
+      EXPECT_EQ(choice.Why(), (Failure{Operation::ChoosePort, refusal::kNotAPortAddress, c.setting}));
+      continue;
+    }
+    ASSERT_TRUE(choice) << c.setting;
+    EXPECT_EQ(choice->kind, PortChoice::Kind::DirectIo) << c.setting;
+    EXPECT_EQ(choice->address, c.status) << c.setting;
+  }
 }
 
 TEST(OpenPortSource, AMissingDeviceIsNamedWithTheSystemsReason) {
@@ -83,18 +110,22 @@ TEST(OpenPortSource, AMissingDeviceIsNamedWithTheSystemsReason) {
   const auto source = OpenPortSource("/dev/parport97", clock);
   ASSERT_FALSE(source);
   EXPECT_EQ(source.Why(), (Failure{Operation::OpenPort, ENOENT, "Druckerport /dev/parport97"}));
-  EXPECT_EQ(FailureText(source.Why()), "Druckerport /dev/parport97 lässt sich nicht öffnen: No such file or directory");
+  EXPECT_EQ(FailureText(source.Why()), "Druckerport /dev/parport97 lässt sich nicht öffnen: nicht vorhanden");
 }
 
+// By its base or by its status register: the same port, the same name (root with the rights to
+// port I/O opens it; anyone else is told why not).
 TEST(OpenPortSource, DirectPortAccessOpensOrSaysWhyNot) {
   ManualClock clock;
-  auto source = OpenPortSource("io:0x379", clock);
-  if (source) {
-    EXPECT_EQ(source->source->Name(), "Druckerport 379h");
-  } else {
-    const std::string text = FailureText(source.Why());
-    EXPECT_EQ(text.rfind("Druckerport 379h lässt sich nicht öffnen: ", 0), 0u) << text;
-    EXPECT_GT(text.size(), std::string("Druckerport 379h lässt sich nicht öffnen: ").size());
+  for (const char* setting : {"io:0x378", "io:0x379"}) {
+    auto source = OpenPortSource(setting, clock);
+    if (source) {
+      EXPECT_EQ(source->source->Name(), "Druckerport 378h (Status 379h)") << setting;
+    } else {
+      const std::string text = FailureText(source.Why());
+      EXPECT_EQ(text.rfind("Druckerport 378h (Status 379h) lässt sich nicht öffnen: ", 0), 0u) << text;
+      EXPECT_GT(text.size(), std::string("Druckerport 378h (Status 379h) lässt sich nicht öffnen: ").size());
+    }
   }
 }
 
@@ -119,9 +150,12 @@ TEST(OpenPortSource, AGeneratorSlowerThanItGoesIsRefusedWithItsRange) {
   }
 }
 
-TEST(DirectIoSource, NamesThePortInHexadecimalWithH) {
-  EXPECT_EQ(DirectIoSource::NameFor(0x379), "Druckerport 379h");
-  EXPECT_EQ(DirectIoSource::NameFor(0xBC01), "Druckerport BC01h");
+// The port by its base, and the status register that is read: a dump's header never names an
+// address that was not read without saying which register was.
+TEST(DirectIoSource, NamesThePortByItsBaseAndItsStatusRegisterInHexadecimalWithH) {
+  EXPECT_EQ(DirectIoSource::NameFor(0x379), "Druckerport 378h (Status 379h)");
+  EXPECT_EQ(DirectIoSource::NameFor(0x3BD), "Druckerport 3BCh (Status 3BDh)");
+  EXPECT_EQ(DirectIoSource::NameFor(0xBC01), "Druckerport BC00h (Status BC01h)");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "recording/capture_export.h"
-#include "recording/vcd_writer.h"
+#include "capture/vcd_writer.h"
 #include "support/errno_of.h"
 #include "support/file_size_limit.h"
 #include "support/session.h"
@@ -137,7 +137,7 @@ TEST_F(CaptureExport, WithoutACaptureTakenOrLoadedNothingIsWritten) {
             "lpt-20261222-120000.vcd nicht geschrieben: noch keine Aufnahme in diesem Lauf (START, TRIGG oder LOAD)");
 }
 
-TEST_F(CaptureExport, AFullDiskIsToldInTheTitleAndLeavesNoFile) {
+TEST_F(CaptureExport, AFileSizeLimitIsToldInTheTitleAndLeavesNoFile) {
   const std::vector<uint8_t> screenBefore(s_.pc.screen.Data(), s_.pc.screen.Data() + kScreenWidth * kScreenHeight);
   NewFile file;
   {
@@ -146,7 +146,7 @@ TEST_F(CaptureExport, AFullDiskIsToldInTheTitleAndLeavesNoFile) {
   }
   EXPECT_EQ(ErrnoOf(file.failure), EFBIG);
   ASSERT_EQ(s_.host.notices.size(), 1u);
-  EXPECT_EQ(s_.host.notices[0].text, "lpt-20261222-120000.vcd nicht geschrieben: Datenträger voll");
+  EXPECT_EQ(s_.host.notices[0].text, "lpt-20261222-120000.vcd nicht geschrieben: Grenze der Dateigröße erreicht (ulimit -f oder Dateisystem)");
   EXPECT_TRUE(FilesHere().empty()) << "no temporary file left behind";
   EXPECT_TRUE(std::equal(screenBefore.begin(), screenBefore.end(), s_.pc.screen.Data())) << "the screen is the analyser's";
 }

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "pc/keyboard.h"
+#include "ports/port_source.h"
 #include "shell/redraw_screen.h"
 #include "support/case_names.h"
 #include "support/screen_session.h"
@@ -144,6 +148,63 @@ TEST_F(MainLoopTest, ReadoutsOfTheFirstTwoPasses) {
   EXPECT_EQ(s.cursorTime, 5760);
   EXPECT_EQ(session.redraws, 1);
 }
+
+// A port whose reads fail from a number of reads on: a failed read gives 0xFF, all lines high.
+class FailingPort : public PortSourceBase<FailingPort> {
+ public:
+  explicit FailingPort(uint64_t goodReads) : goodReads_(goodReads) {}
+  uint8_t ReadStatus() {
+    if (reads_++ < goodReads_) return 0x5F;
+    failed_ = true;
+    return 0xFF;
+  }
+  bool Failed() const { return failed_; }
+  std::optional<Failure> Fault() const override {
+    if (!failed_) return std::nullopt;
+    return Failure{Operation::ReadPort, EIO, "Testport"};
+  }
+  std::string Name() const override { return "Testport"; }
+
+ private:
+  uint64_t goodReads_, reads_ = 0;
+  bool failed_ = false;
+};
+
+struct FailingReadoutCase {
+  const char* what;
+  uint64_t goodReads;
+  int32_t markerTime;
+  std::string firstRow28, secondRow28;
+};
+
+class FailingReadoutTest : public MainLoopTest, public ::testing::WithParamInterface<FailingReadoutCase> {};
+
+// While the reads fail the live state shows no value: not the 240 of the failed reads' fill, and
+// no value of an earlier pass beside the "*".
+TEST_P(FailingReadoutTest, ShowsNoValueWhileTheReadsFail) {
+  const FailingReadoutCase c = GetParam();
+  session.pc.ports.AttachStatusSource(0x379, std::make_unique<FailingPort>(c.goodReads));
+  s.markerTime = c.markerTime;
+  std::string first, second, label;
+  At(50 * kMs, [&] { first = Row(28, 65, 80); });
+  At(160 * kMs, [&] {
+    second = Row(28, 65, 80);
+    label = Row(29, 1, 13);
+  });
+  host.KeyAt(170 * kMs, kEsc);
+  EXPECT_EQ(session.RunCycles().status, 0);
+  EXPECT_EQ(first, c.firstRow28);
+  EXPECT_EQ(second, c.secondRow28);
+  EXPECT_EQ(label, "  DIR   QUIT ") << "nothing of row 28 runs over into the panel";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , FailingReadoutTest,
+    ::testing::Values(FailingReadoutCase{"failing from the first read", 0, 0, "Ma: 0  *        ", "Ma: 0  *        "},
+                      FailingReadoutCase{"failing after one pass", 1, 0, "Ma: 0  * 80     ", "Ma: 0  *        "},
+                      FailingReadoutCase{"failing beside a long marker time", 1, 12345, "Ma: 12345  * 80 ",
+                                         "Ma: 12345  *    "}),
+    NameFrom<&FailingReadoutCase::what>{});
 
 TEST_F(MainLoopTest, RowTwentyNineShowsTheButtonUnderThePointer) {
   host.MoveAt(0, 425, 440);

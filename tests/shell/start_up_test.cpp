@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "ports/signal_generator.h"
+#include "recording/capture_export.h"
+#include "support/screen_text.h"
 #include "support/session.h"
 #include "support/test_sources.h"
 
@@ -80,6 +82,46 @@ TEST_F(StartUpTest, TheBannerKeepsToSeventyOneCharacters) {
     EXPECT_EQ(session.analyzer.state.titleLine, c.banner);
     EXPECT_LE(session.analyzer.state.titleLine.size(), 71u);
   }
+}
+
+// A source at a slow pace, a millisecond a read: the first capture would take 65 s. The whole
+// screen comes first, with the capture's progress on row 29; ESC leaves the capture, and the
+// screen after it shows none: the image is the zero fill of start-up, of which F12 exports nothing.
+TEST_F(StartUpTest, AtASlowPaceTheScreenComesFirstAndEscapeLeavesTheCaptureWithNoneTaken) {
+  constexpr uint64_t kMs = HeadlessHost::kMs;
+  s.pc.ports.AttachStatusSource(0x379, std::make_unique<SignalGenerator>(s.host, Duration::Milliseconds(1)));
+  bool panelDrawn = false;
+  std::string title, progress;
+  s.host.At(900 * kMs, [&] {
+    panelDrawn = s.pc.screen.Pixel(0, 410) == 7 && s.pc.screen.Pixel(500, 470) == 7;
+    title = ScreenText(s.pc.screen, 1, 10, 51, 7);
+    progress = ScreenText(s.pc.screen, 29, 64, 78, 12);
+  });
+  s.host.KeyAt(2000 * kMs, Key{27, ScanCode::kEscape});
+  StartUp(a);
+  EXPECT_LT(s.host.NowNs(), 2100 * kMs);
+  EXPECT_TRUE(panelDrawn);
+  EXPECT_EQ(title, "Logikanalysator  4 Kan\x84le  Signalgenerator");
+  EXPECT_EQ(progress.substr(5), " von 64896") << progress;
+  EXPECT_FALSE(a.imageHoldsCapture);
+  EXPECT_FALSE(a.captureTimeLine);
+  const uint8_t* buffer = a.CaptureImage();
+  EXPECT_TRUE(std::all_of(buffer, buffer + kCaptureBufferBytes, [](uint8_t b) { return b == 0; }));
+  EXPECT_FALSE(s.pc.mouse.PointerShown()) << "the redraw that follows start-up shows it";
+  ASSERT_EQ(s.host.notices.size(), 1u);
+  EXPECT_EQ(s.host.notices[0].text.rfind("Aufnahme abgebrochen nach ", 0), 0u) << s.host.notices[0].text;
+  EXPECT_TRUE(ExportCapture(a).failure.has_value()) << "F12 has nothing to export";
+}
+
+// QUIT during that capture ends the program: the click leaves the capture, the main loop takes it.
+TEST_F(StartUpTest, AtASlowPaceQuitDuringTheFirstCaptureEndsTheProgram) {
+  constexpr uint64_t kMs = HeadlessHost::kMs;
+  s.pc.ports.AttachStatusSource(0x379, std::make_unique<SignalGenerator>(s.host, Duration::Milliseconds(1)));
+  s.host.ClickAt(1500 * kMs, 75, 455);
+  const ProgramExit exit = s.Run();
+  EXPECT_EQ(exit.status, 0);
+  EXPECT_LT(s.host.NowNs(), 1800 * kMs);
+  EXPECT_FALSE(a.imageHoldsCapture);
 }
 
 TEST_F(StartUpTest, WithoutAMouseTheProgramEndsWithTheMessageAndNoCapture) {

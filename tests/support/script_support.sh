@@ -7,6 +7,8 @@
 #   test_skip "why"                   # "SKIP: …", exit 77 (ctest's SKIP_RETURN_CODE)
 #   test_need TOOL...                 # skips the test when one of the tools is missing
 #   vcd_read COMMAND FILE [ARGS]      # the VCD reader, tests/support/vcd_reader.py (its --help)
+#   realtime_line BINARY              # the program's line about its sampling on this machine, or ""
+#   joined_lines PART...              # the parts that are not empty, one a line
 #
 # A command that does not exist (a helper that was renamed, a tool that is missing) fails the
 # test: in `[ … ] || helper "…"` it would otherwise print a line and let the test pass.
@@ -33,6 +35,28 @@ test_need() {
 
 vcd_read() {
   python3 "$TEST_SUPPORT_DIR/vcd_reader.py" "$@"
+}
+
+# The line the program says as its sampling threads start where this machine does not grant them
+# real-time priority with locked memory (a user without the rights, one processor), as a capture
+# of one sample says it; nothing where both are granted. The window and every capture without
+# --quiet say it between their start-up lines and what they say later. Anything else fails.
+realtime_line() {
+  local said
+  said=$("$1" --capture /dev/null --port sim --samples 1 2>&1 >/dev/null) ||
+    test_fail "a capture of one sample failed: $said"
+  case "$said" in
+    "" | "lptanalyzer: Abtasten ohne "*", Lücken möglich"*"(man lptanalyzer, REAL-TIME PRIORITY)") ;;
+    *) test_fail "a capture of one sample said '$said'" ;;
+  esac
+  printf '%s' "$said"
+}
+
+joined_lines() {
+  local part
+  for part in "$@"; do
+    if [ -n "$part" ]; then printf '%s\n' "$part"; fi
+  done
 }
 
 # Bash runs this in a subshell of its own: the script's shell is ended by a signal, so that its

@@ -1,4 +1,4 @@
-#include "acquisition/chunk_sampler.h"
+#include "capture/chunk_sampler.h"
 
 #include <algorithm>
 #include <memory>
@@ -19,9 +19,13 @@ void RunChunkSampler(Sampler& sampler, StepRunner& runner, ChunkRing& ring, Samp
     SampleChunk& chunk = slot ? *slot : *spare;
     const uint32_t got = sampler.Step(chunk, want);
     if (slot) {
-      chunk.lostBefore = droppedRun;
-      droppedRun = 0;
-      if (got != 0) ring.Publish();
+      // A step without a reading (a slow source's, ended at its deadline) publishes nothing: the
+      // slot is taken again by the next step, and the drops before it stay counted for that one.
+      if (got != 0) {
+        chunk.lostBefore = droppedRun;
+        droppedRun = 0;
+        ring.Publish();
+      }
     } else {
       droppedRun += got;
       droppedAll += got;

@@ -1,4 +1,4 @@
-#include "recording/vcd_timescale.h"
+#include "capture/vcd_timescale.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "acquisition/capture_selection.h"
+#include "capture/capture_selection.h"
 
 #include <algorithm>
 #include <cstring>

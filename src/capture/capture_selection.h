@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/sample_chunk.h"
+#include "capture/sample_chunk.h"
 #include "core/gap_watch.h"
 #include "core/sample_sink.h"
 #include "core/trigger_condition.h"

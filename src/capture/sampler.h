@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "acquisition/sample_chunk.h"
+#include "capture/sample_chunk.h"
 #include "core/clock.h"
 #include "ports/port_source.h"
 
@@ -45,5 +45,6 @@ class Sampler {
   bool waited_ = false;
   uint64_t taken_ = 0;
   Duration elapsed_;
+  Duration previousStamp_;  // of the last reading, where every reading is stamped
   bool failed_ = false;
 };

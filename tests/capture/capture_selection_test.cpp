@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/capture_selection.h"
-#include "acquisition/trigger_parser.h"
+#include "capture/capture_selection.h"
+#include "capture/trigger_parser.h"
 #include "support/kept_sink.h"
 
 namespace {

@@ -1,7 +1,7 @@
-#include "recording/vcd_capture_sink.h"
+#include "capture/vcd_capture_sink.h"
 
 #include "core/failure_text.h"
-#include "recording/vcd_timescale.h"
+#include "capture/vcd_timescale.h"
 
 namespace {
 constexpr size_t kFlushBytes = 256 * 1024;

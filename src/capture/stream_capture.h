@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "acquisition/capture_selection.h"
+#include "capture/capture_selection.h"
 #include "core/clock.h"
 #include "core/sample_sink.h"
 #include "core/line_selection.h"

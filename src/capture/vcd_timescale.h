@@ -2,7 +2,7 @@
 // The time unit of a dump: a decoder expands a dump to one sample per unit, so the unit is the
 // coarsest in which every sample still lies where it was read.
 #include "core/time_line.h"
-#include "recording/vcd_stream.h"
+#include "capture/vcd_stream.h"
 
 // The coarsest unit in which every sample's stamp (and the end) lies within 5 % of the mean
 // sample period of its time.

@@ -20,7 +20,7 @@
 
 #include "core/sample_sink.h"
 #include "core/wall_time.h"
-#include "recording/vcd_stream.h"
+#include "capture/vcd_stream.h"
 
 class VcdCaptureSink : public SampleSink {
  public:

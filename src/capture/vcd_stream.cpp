@@ -1,4 +1,4 @@
-#include "recording/vcd_stream.h"
+#include "capture/vcd_stream.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "acquisition/sampler.h"
+#include "capture/sampler.h"
 
 uint32_t Sampler::Step(SampleChunk& chunk, uint32_t want) {
   chunk.marks.clear();
@@ -15,6 +15,7 @@ uint32_t Sampler::Step(SampleChunk& chunk, uint32_t want) {
   request.clock = &clock_;
   request.origin = &origin_;
   request.firstSample = taken_;
+  request.previousStamp = previousStamp_;
   // A fast source's run of a chunk is short by itself; a slow one's ends at the step's time.
   request.deadlineNs = source_.StampsEveryRead() ? clock_.NowNs() + kStepNs : kNoDeadline;
   request.marks = &chunk.marks;
@@ -24,6 +25,8 @@ uint32_t Sampler::Step(SampleChunk& chunk, uint32_t want) {
   chunk.count = got;
   taken_ += got;
   if (!chunk.marks.empty()) elapsed_ = chunk.marks.back().time;
+  // Before the end mark, the last reading's own (a source that stamps every reading).
+  if (got != 0 && source_.StampsEveryRead()) previousStamp_ = chunk.marks[chunk.marks.size() - 2].time;
   // A run ends early at its deadline, or at a failed read, which the source then names.
   if (got < want && source_.Fault()) failed_ = true;
   return got;

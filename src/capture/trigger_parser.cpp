@@ -1,4 +1,4 @@
-#include "acquisition/trigger_parser.h"
+#include "capture/trigger_parser.h"
 
 namespace {
 std::string Quoted(std::string_view text) { return "„" + std::string(text) + "“"; }

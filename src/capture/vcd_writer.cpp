@@ -1,9 +1,9 @@
-#include "recording/vcd_writer.h"
+#include "capture/vcd_writer.h"
 
 #include <span>
 
 #include "files/atomic_file.h"
-#include "recording/vcd_capture_sink.h"
+#include "capture/vcd_capture_sink.h"
 
 std::string WriteVcd(const Capture& capture, const WallTime& date) {
   std::string out;

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "acquisition/sample_chunk.h"
-#include "acquisition/sampler.h"
-#include "acquisition/spsc_ring.h"
+#include "capture/sample_chunk.h"
+#include "capture/sampler.h"
+#include "capture/spsc_ring.h"
 #include "ports/step_runner.h"
 
 using ChunkRing = SpscRing<SampleChunk>;

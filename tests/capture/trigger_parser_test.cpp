@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "acquisition/trigger_parser.h"
+#include "capture/trigger_parser.h"
 
 namespace {
 

@@ -1,9 +1,11 @@
 #pragma once
 // The window's capture as a sink: the status register of each sample goes into the capture image
 // in the emulated memory, one byte a sample in reading order and unmasked, as the screen, SAVE and
-// F12 read it, and the reads' time line is kept beside it. A capture that ends early (the port
-// failed) puts back the samples the image held before: a capture made of the fill of failed reads
-// is never shown as if it were real.
+// F12 read it, and the reads' time line is kept beside it. The samples gather apart and go into the
+// image at the end, all 64,896 at once: until then the image holds what it held (the screen may be
+// drawn from it while a long capture runs), and a capture that ends early (the port failed, or it
+// was left) never reaches it. The image is one whole capture or recording, never a part of one and
+// never the fill of failed reads.
 #include <cstdint>
 #include <vector>
 
@@ -12,8 +14,8 @@
 
 class CaptureImageSink : public SampleSink {
  public:
-  // `samples`: where sample 0 goes (image offset 16); `count` samples make the capture.
-  CaptureImageSink(uint8_t* samples, uint32_t count) : samples_(samples), count_(count) {}
+  // `image`: where sample 0 goes (image offset 16); `count` samples make the capture.
+  CaptureImageSink(uint8_t* image, uint32_t count) : image_(image), count_(count) {}
 
   Outcome Begin(const SampleStreamStart& start) override;
   Outcome Append(const SampleBlock& block) override;
@@ -25,14 +27,14 @@ class CaptureImageSink : public SampleSink {
   Outcome Gap(const ::Gap&) override { return std::nullopt; }
   Outcome End(const SampleStreamEnd& end) override;
 
-  // After End: whether all samples came, and their time line (the clock's).
+  // After End: whether all samples came (and went into the image), and their time line.
   bool Complete() const { return complete_; }
   TimeLine TakeTimeLine() { return std::move(timeLine_); }
 
  private:
-  uint8_t* samples_;
+  uint8_t* image_;
   uint32_t count_;
-  std::vector<uint8_t> previous_;
+  std::vector<uint8_t> staged_;
   TimeLine timeLine_;
   uint64_t filled_ = 0;
   bool complete_ = false;

@@ -1,9 +1,9 @@
-#include "recording/recording_capture_sink.h"
+#include "capture/recording_capture_sink.h"
 
 #include <algorithm>
 
 #include "core/capture_layout.h"
-#include "recording/recording_file.h"
+#include "capture/recording_format.h"
 
 namespace {
 // What SAVE writes over the start of the image with an empty note: a blank and 60 blanks.

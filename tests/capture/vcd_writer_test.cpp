@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "recording/vcd_writer.h"
+#include "capture/vcd_writer.h"
 #include "core/capture_layout.h"
 #include "core/version.h"
 #include "support/errno_of.h"

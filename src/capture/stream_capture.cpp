@@ -1,9 +1,9 @@
-#include "acquisition/stream_capture.h"
+#include "capture/stream_capture.h"
 
 #include <chrono>
 #include <thread>
 
-#include "acquisition/chunk_sampler.h"
+#include "capture/chunk_sampler.h"
 
 namespace {
 // How long the writer sleeps when the ring is empty: a chunk takes 100 us or more to sample.
@@ -78,9 +78,12 @@ StreamCaptureResult RunStreamCapture(PortSource& source, Clock& clock, SampleSin
   writer.join();
 
   StreamCaptureResult result;
-  const bool interrupted = interrupt.load() != 0 && selection.Current() != CaptureSelection::State::Complete &&
-                           !control.fault;
-  Outcome endFailure = selection.Finish(interrupted, control.fault);
+  // The sampler reads on ahead of the writer, which alone finds where a --time or a trigger's count
+  // ends: a read that failed after the last sample the output wanted takes nothing from it.
+  const bool complete = selection.Current() == CaptureSelection::State::Complete;
+  const std::optional<Failure> fault = complete ? std::nullopt : control.fault;
+  const bool interrupted = interrupt.load() != 0 && !complete && !fault;
+  Outcome endFailure = selection.Finish(interrupted, fault);
   if (!endFailure) endFailure = outputGone;
   result.began = selection.Began();
   result.samples = selection.Written();
@@ -90,7 +93,7 @@ StreamCaptureResult RunStreamCapture(PortSource& source, Clock& clock, SampleSin
   result.sampling = Duration::Picoseconds(control.elapsedPs.load());
   result.lostInOutput = selection.LostInOutput();
   result.lostInAll = control.lost.load();
-  result.portFault = control.fault;
+  result.portFault = fault;
   result.gaps = selection.GapCount();
   result.longestGap = selection.LongestGap();
   if (endFailure) {
@@ -98,7 +101,7 @@ StreamCaptureResult RunStreamCapture(PortSource& source, Clock& clock, SampleSin
     result.writeFailure = endFailure;
   } else if (selection.Current() == CaptureSelection::State::TimedOut) {
     result.ending = StreamCaptureResult::Ending::TimedOut;
-  } else if (control.fault) {
+  } else if (fault) {
     result.ending = StreamCaptureResult::Ending::PortFailed;
   } else if (interrupted) {
     result.ending = StreamCaptureResult::Ending::Interrupted;

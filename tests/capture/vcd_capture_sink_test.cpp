@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/capture_layout.h"
-#include "recording/recording_capture_sink.h"
-#include "recording/recording_file.h"
-#include "recording/vcd_capture_sink.h"
-#include "recording/vcd_writer.h"
+#include "capture/recording_capture_sink.h"
+#include "capture/recording_format.h"
+#include "capture/vcd_capture_sink.h"
+#include "capture/vcd_writer.h"
 
 namespace {
 

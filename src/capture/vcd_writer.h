@@ -10,7 +10,7 @@
 #include "core/capture.h"
 #include "core/failure.h"
 #include "core/wall_time.h"
-#include "recording/vcd_stream.h"
+#include "capture/vcd_stream.h"
 
 // The dump of a capture with `date` in the header.
 std::string WriteVcd(const Capture& capture, const WallTime& date);

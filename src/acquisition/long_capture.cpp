@@ -1,0 +1,52 @@
+#include "acquisition/long_capture.h"
+
+#include <cstdio>
+
+#include "analyzer/analyzer.h"
+
+namespace {
+constexpr uint8_t kEscapeCode = 27;
+constexpr int kProgressRow = 29, kProgressColumn = 64;
+constexpr int kProgressWidth = 15;  // what the main loop blanks of row 29
+}  // namespace
+
+std::string CaptureProgressText(uint64_t read, uint32_t count) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%5llu von %5u", static_cast<unsigned long long>(read), count);
+  return text;
+}
+
+bool LeaveAsked(Analyzer& a) { return a.pc.keyboard.TakeKeyWithCode(kEscapeCode) || a.pc.mouse.PressPending(); }
+
+void LongCapture::Began() { beganNs_.store(a_.pc.host.NowNs(), std::memory_order_relaxed); }
+
+void LongCapture::Aside() {
+  const uint64_t began = beganNs_.load(std::memory_order_relaxed);
+  if (programEnd_ || Left() || began == kNotBegun) return;
+  Machine& pc = a_.pc;
+  if (pc.host.NowNs() - began < kQuietNs) return;
+  try {
+    if (!shown_) {
+      shown_ = true;
+      if (screenFirst_) screenFirst_(a_);
+      pc.mouse.ShowPointer();  // a click must find its button
+    }
+    pc.console.Locate(kProgressRow, kProgressColumn);
+    pc.console.PrintText(CaptureProgressText(read_.load(std::memory_order_relaxed), count_));
+    pc.host.Service();
+  } catch (...) {
+    programEnd_ = std::current_exception();
+    left_.store(true, std::memory_order_relaxed);
+    return;
+  }
+  if (LeaveAsked(a_)) left_.store(true, std::memory_order_relaxed);
+}
+
+void LongCapture::Finish() {
+  if (programEnd_) std::rethrow_exception(programEnd_);
+  if (!shown_) return;
+  TextConsole& console = a_.pc.console;
+  console.Locate(kProgressRow, kProgressColumn);
+  console.PrintText(TextConsole::Blanks(kProgressWidth));
+  a_.pc.mouse.HidePointer();
+}
