@@ -12,7 +12,7 @@ enum class Operation : uint8_t {
   ChoosePort,     // the setting names no source (error EINVAL; subject: the setting)
   OpenPort,       // opening the device, or the rights to its I/O ports
   ClaimPort,      // claiming the port for this program alone (ppdev)
-  WaitForPort,    // waiting for another device to let go of the port: EBUSY it did not in time, EINTR a stop signal came
+  WaitForPort,    // another device holds the port: EBUSY it kept it (detail: who), EINTR a stop signal came
   ReadPort,       // a register read, or preparing the lines as inputs
   ReadFile,       // opening or reading an input file
   OpenOutput,     // looking at an output's name, opening it, creating its temporary file

@@ -26,10 +26,12 @@ usage: trace_figures.py COMMAND TRACE [ARGS]
                             0x6d, the byte a test writes there and reads back through /dev/port
                             around what it does in the window, which reads only the status
                             register; the driver's own probe of the port reads other bytes), the
-                            capture in it: "FIRST LAST", the first and the last of
-                            the SAMPLES + 1 status reads (its warm-up read and its samples) that
-                            follow each other closest, as a capture's do among the live readout's
-                            reads; "none" where there are fewer
+                            capture in it: "FIRST LAST END", the first and the last of the
+                            SAMPLES + 1 status reads (a warm-up read and the samples) that follow
+                            each other closest, as a capture's do among the live readout's reads,
+                            and the last read of the dense stretch they are in (no two reads more
+                            than 5 ms apart: a trigger's wait reads as densely, and the capture
+                            after it ends there); "none" where there are fewer
   head TRACE READS          the trace up to its READS-th read (its header, claims and releases kept),
                             for a tool that parses it whole (bench/placement.py)
   passes TRACE SAMPLES STRETCH
@@ -177,7 +179,10 @@ def marked(path, samples):
             continue
         spans = [trace.times[reads[k + size - 1]] - trace.times[reads[k]] for k in range(len(reads) - size + 1)]
         k = spans.index(min(spans))
-        lines.append(f"{reads[k]} {reads[k + size - 1]}")
+        end = k + size - 1
+        while end + 1 < len(reads) and trace.times[reads[end + 1]] - trace.times[reads[end]] <= 5_000_000:
+            end += 1
+        lines.append(f"{reads[k]} {reads[k + size - 1]} {reads[end]}")
     return "\n".join(lines)
 
 

@@ -104,7 +104,7 @@ class TraceFiguresTest(unittest.TestCase):
         records += mark(1_600_000_000)
         status, out, _ = self.answer("marked", records, str(samples))
         self.assertEqual(status, 0)
-        self.assertEqual(out.splitlines()[0], "5 14")
+        self.assertEqual(out.splitlines()[0], "5 14 14")
         # Each pass: 8 spacings of 3 us between its first and last sample.
         self.assertEqual(self.answer("passes", records, str(samples), "1")[1], "3 3000.000")
         # Passes of the wrong size leave a pass's reads behind: refused.

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The window in the guest, under Xvfb, on /dev/parport0 through Debian's real drivers: the title
-# names the port; START and F12 give a dump of what the port really read (its changes fit the
-# fake's trace, bench/placement.py) whose Select line decodes to the fake's text whole wherever the
-# trace shows the burst read without a hole (five captures: one of 64,896 samples holds a whole
-# burst only now and then). One "  EICH." counts its passes through
+# names the port; START (twice) and TRIGG (three times), each with F12, give a dump of what the port
+# really read (its changes fit the fake's trace, bench/placement.py) whose Select line decodes to
+# the fake's text whole wherever the trace shows the burst read without a hole (TRIGG's capture
+# begins with the burst and holds it whole, START's where it stands now and then). One "  EICH."
+# counts its passes through
 # the real driver, and the time per sample it sets (shown by the dump of a loaded recording, which
 # holds no time of its own) is what the fake's trace says the passes took per read. The burst here
-# comes every 400 ms (the fake slowed four times): bits long enough for most of the guest's holes,
+# comes every 600 ms (the fake slowed six times): bits long enough for most of the guest's holes,
 # a burst short enough for one capture.
 #
 #   bash tests/kernel/window_test.sh BUILD_DIR
@@ -16,10 +17,12 @@ KERNEL_FAKE_SETTINGS=(FAKE_PARPORT_TRACE_LIMIT=30000000)
 KERNEL_SECONDS=400
 # shellcheck source=kernel_lib.sh
 . "$(dirname "$0")/kernel_lib.sh"
-KERNEL_SLOWDOWN=${LPT_KERNEL_WINDOW_SLOWDOWN:-4}
+KERNEL_SLOWDOWN=${LPT_KERNEL_WINDOW_SLOWDOWN:-6}
 
 SAMPLES_A_PASS=64896
-STARTS=5
+# START captures where it stands; TRIGG from the next change, the start of a burst, which it then
+# holds whole (a burst lasts 140 ms here, a capture 64,896 reads of 2.5 us at least).
+CAPTURES=(START START TRIGG TRIGG TRIGG)
 light_red='#FF5555'  # 12: the readouts and the panel's labels
 
 # A mark in the fake's trace, which the host finds the captures and the calibration's passes
@@ -37,14 +40,22 @@ guest_main() {
   e2e_wait_until 60 e2e_panel_drawn || test_fail "the first redraw did not come"
   ppdev_title_is "Logikanalysator  4 Kanäle  Druckerport /dev/parport0"
 
-  # Each START between two marks; F12 is answered once the capture is done.
-  local try vcd
-  for try in $(seq "$STARTS"); do
+  # Each capture between two marks. The window answers F12 also while TRIGG still waits (with the
+  # capture before): F12 again until the dump is the new capture's, whose measured period differs.
+  local try vcd previous="" period
+  for try in "${!CAPTURES[@]}"; do
     guest_mark
-    e2e_press START
-    vcd=$(ppdev_export_vcd)
-    kernel_keep "$vcd" "start-$try.vcd"
-    kernel_report start "$try"
+    e2e_press "${CAPTURES[$try]}"
+    for _ in $(seq 30); do
+      vcd=$(ppdev_export_vcd)
+      period=$(vcd_read period "$vcd")
+      [ "$period" = "$previous" ] || break
+      sleep 1
+    done
+    [ "$period" != "$previous" ] || test_fail "${CAPTURES[$try]} gave no new capture within 30 s"
+    previous=$period
+    kernel_keep "$vcd" "capture-$try.vcd"
+    kernel_report capture "$try ${CAPTURES[$try]}"
   done
 
   ppdev_write_recording RUHE
@@ -67,26 +78,36 @@ guest_main() {
 host_main() {
   local -a captures reported
   mapfile -t captures < <(kernel_trace marked "$SAMPLES_A_PASS")
-  mapfile -t reported < <(sed -n 's/^@@ start //p' "$KERNEL_RUN/console")
+  mapfile -t reported < <(sed -n 's/^@@ capture //p' "$KERNEL_RUN/console")
   [ "${#captures[@]}" -eq $((${#reported[@]} + 1)) ] ||
-    test_fail "${#reported[@]} captures after START, but the marks make ${#captures[@]} stretches"
+    test_fail "${#reported[@]} captures, but the marks make ${#captures[@]} stretches"
   test_need sigrok-cli
-  local i try period samples copies first last placement clean dump hole_ns=$((52083 * KERNEL_SLOWDOWN))
+  local i try button period samples copies first last end placement clean dump hole_ns=$((52083 * KERNEL_SLOWDOWN))
   for i in "${!reported[@]}"; do
-    read -r try <<<"${reported[$i]}"
-    dump=$KERNEL_RUN/results/start-$try.vcd
+    read -r try button <<<"${reported[$i]}"
+    dump=$KERNEL_RUN/results/capture-$try.vcd
     read -r period samples <<<"$(vcd_read mean-period "$dump")"
     copies=$(kernel_uart_copies "$dump")
-    read -r first last <<<"${captures[$i]}"
-    [ "$first" != none ] || test_fail "START $try: no capture of $SAMPLES_A_PASS samples among the port's reads"
+    read -r first last end <<<"${captures[$i]}"
+    [ "$first" != none ] || test_fail "$button $try: no capture of $SAMPLES_A_PASS samples among the port's reads"
+    # START reads once before its first sample (the reads from `first + 1`); TRIGG's samples end the
+    # dense stretch of its wait's reads, or a read or two of the live readout may follow within it.
+    local candidates=($((first + 1)))
+    [ "$button" = START ] || candidates=($((end - SAMPLES_A_PASS + 1)) $((end - SAMPLES_A_PASS)) $((end - SAMPLES_A_PASS - 1)))
     # The trace up to this capture's end: the calibration's millions of reads after it would only
     # make the placement tool parse longer.
-    kernel_trace head $((last + 1)) >"$KERNEL_RUN/start.trace"
-    placement=$(python3 "$KERNEL_DIR/../../bench/placement.py" "$dump" "$KERNEL_RUN/start.trace" \
-      --first-read $((first + 1)) --summary) || test_fail "START $try: the dump does not fit the port's reads"
+    kernel_trace head $((end + 1)) >"$KERNEL_RUN/capture.trace"
+    placement=""
+    for first in "${candidates[@]}"; do
+      placement=$(python3 "$KERNEL_DIR/../../bench/placement.py" "$dump" "$KERNEL_RUN/capture.trace" \
+        --first-read "$first" --summary 2>/dev/null) && break
+      placement=""
+    done
+    [ -n "$placement" ] || test_fail "$button $try: the dump fits the port's reads from none of ${candidates[*]}"
+    last=$((first + SAMPLES_A_PASS - 1))
     clean=$(kernel_trace clean "$first" "$last" "$hole_ns")
-    [ "$copies" -ge "$clean" ] || test_fail "START $try: $clean bursts read without a hole, but only $copies decode whole"
-    echo "START $try: $copies whole copies ($clean bursts read without a hole), $samples samples, $period ns a sample; placement: $placement"
+    [ "$copies" -ge "$clean" ] || test_fail "$button $try: $clean bursts read without a hole, but only $copies decode whole"
+    echo "$button $try: $copies whole copies ($clean bursts read without a hole), $samples samples, $period ns a sample; placement: $placement"
   done
   local calibrated passes traced
   calibrated=$(kernel_result calibrated)
