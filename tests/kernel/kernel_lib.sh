@@ -31,7 +31,7 @@
 
 KERNEL_DIR=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
 KERNEL_CACHE=${LPT_KERNEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/lptanalyzer/kernel}
-KERNEL_KVM_DEADLINE=${KERNEL_KVM_DEADLINE:-20}
+KERNEL_KVM_DEADLINE=${KERNEL_KVM_DEADLINE:-15}
 # The fake's cost of one register read: a bus cycle of an ISA port. QEMU's own way to the fake (a
 # guest's I/O instruction, the device model, an ioctl) comes on top of it.
 KERNEL_READ_NS=${KERNEL_READ_NS:-1000}
