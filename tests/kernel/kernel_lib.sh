@@ -127,9 +127,11 @@ kernel_prepare() {
   KERNEL_FAKE=$KERNEL_BUILD/tests/fake_parport/libfake_parport.so
   [ -x "$KERNEL_BUILD/lptanalyzer" ] || test_fail "no program in $KERNEL_BUILD"
   [ -f "$KERNEL_FAKE" ] || test_fail "no fake port library in $KERNEL_BUILD"
+  KERNEL_INITRD_MADE=""
   if [ -z "${KERNEL_INITRD:-}" ]; then
     kernel_fetch
     KERNEL_INITRD=$(mktemp "${TMPDIR:-/tmp}/lpt-initramfs.XXXXXX.gz")
+    KERNEL_INITRD_MADE=$KERNEL_INITRD
     kernel_initramfs "$KERNEL_INITRD"
   fi
   [ -n "${KERNEL_ACCEL:-}" ] || KERNEL_ACCEL=${LPT_KERNEL_ACCEL:-$(kernel_accel)}
@@ -192,7 +194,8 @@ kernel_test() {
   fi
   kernel_prepare "${1:?usage: $0 BUILD_DIR}"
   KERNEL_RUN=$(mktemp -d "${TMPDIR:-/tmp}/lpt-kernel.XXXXXX")
-  [ -n "${LPT_KERNEL_KEEP:-}" ] || trap 'rm -rf "$KERNEL_RUN"' EXIT
+  # The run's folder goes (unless kept), and the initramfs where this test made it.
+  trap 'rm -f "$KERNEL_INITRD_MADE"; [ -n "${LPT_KERNEL_KEEP:-}" ] || rm -rf "$KERNEL_RUN"' EXIT
   kernel_boot "$(realpath "$0")" "${KERNEL_SECONDS:-240}" "${KERNEL_FAKE_SETTINGS[@]}"
   # The guest's own verdict: its failure lines are the test's.
   grep '^FAIL: \|^SKIP: ' "$KERNEL_RUN/console" >&2
@@ -233,8 +236,7 @@ kernel_trace() { python3 "$KERNEL_DIR/trace_figures.py" "$1" "$KERNEL_TRACE" "${
 # --- in the guest -------------------------------------------------------------------------------
 
 kernel_report() { echo "@@ $*"; }
-# The serial text's baud rate at the fake's pace, and the time from one burst to the next in ms.
-kernel_baud() { echo $((9600 / LPT_SLOWDOWN)); }
+# The time from one burst of the fake's text to the next at its pace, in ms.
 kernel_burst_period_ms() { echo $((100 * LPT_SLOWDOWN)); }
 kernel_program() { echo "$LPT_BUILD/lptanalyzer"; }
 kernel_probe() { echo "$LPT_BUILD/tests/fake_parport/fake_parport_probe"; }

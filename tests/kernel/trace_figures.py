@@ -26,12 +26,16 @@ usage: trace_figures.py COMMAND TRACE [ARGS]
                             0x6d, the byte a test writes there and reads back through /dev/port
                             around what it does in the window, which reads only the status
                             register; the driver's own probe of the port reads other bytes), the
-                            capture in it: "FIRST LAST END", the first and the last of the
-                            SAMPLES + 1 status reads (a warm-up read and the samples) that follow
-                            each other closest, as a capture's do among the live readout's reads,
-                            and the last read of the dense stretch they are in (no two reads more
-                            than 5 ms apart: a trigger's wait reads as densely, and the capture
-                            after it ends there); "none" where there are fewer
+                            capture in it: "FIRST LAST DENSE_FIRST DENSE_LAST", the first and the
+                            last of the SAMPLES + 1 status reads (a warm-up read and the samples)
+                            that follow each other closest, as a capture's do among the live
+                            readout's reads, and the first and the last read of the dense stretch
+                            they are in (no two reads more than 5 ms apart: a trigger's wait reads
+                            as densely, and the capture after it ends there); "none" where there
+                            are fewer
+  first-change TRACE FIRST LAST
+                            the first status read among reads FIRST to LAST whose bits 4..7 differ
+                            from the status read before it: where a trigger on any change fires
   head TRACE READS          the trace up to its READS-th read (its header, claims and releases kept),
                             for a tool that parses it whole (bench/placement.py)
   passes TRACE SAMPLES STRETCH
@@ -54,6 +58,7 @@ from port_trace import parse_trace  # noqa: E402
 BURST_BIT = 0x80
 STATUS, DATA, CONTROL = ord("s"), ord("d"), ord("c")
 MARK = 0x6D
+DENSE_NS = 5_000_000
 
 
 class Reads:
@@ -129,6 +134,19 @@ def head(path, count):
     return "\n".join(lines)
 
 
+def first_change(path, first, last):
+    trace = load(path)
+    previous = None
+    for i in range(int(first), int(last) + 1):
+        if trace.registers[i] != STATUS:
+            continue
+        level = trace.values[i] & 0xF0
+        if previous is not None and level != previous:
+            return str(i)
+        previous = level
+    raise ValueError(f"no change among reads {first} to {last}")
+
+
 def hole(path, first, last):
     times = load(path).times[int(first):int(last) + 1]
     return str(max((b - a for a, b in zip(times, times[1:])), default=0))
@@ -179,10 +197,12 @@ def marked(path, samples):
             continue
         spans = [trace.times[reads[k + size - 1]] - trace.times[reads[k]] for k in range(len(reads) - size + 1)]
         k = spans.index(min(spans))
-        end = k + size - 1
-        while end + 1 < len(reads) and trace.times[reads[end + 1]] - trace.times[reads[end]] <= 5_000_000:
+        begin, end = k, k + size - 1
+        while begin > 0 and trace.times[reads[begin]] - trace.times[reads[begin - 1]] <= DENSE_NS:
+            begin -= 1
+        while end + 1 < len(reads) and trace.times[reads[end + 1]] - trace.times[reads[end]] <= DENSE_NS:
             end += 1
-        lines.append(f"{reads[k]} {reads[k + size - 1]} {reads[end]}")
+        lines.append(f"{reads[k]} {reads[k + size - 1]} {reads[begin]} {reads[end]}")
     return "\n".join(lines)
 
 
@@ -213,7 +233,7 @@ def passes(path, samples, stretch):
 
 def main(argv):
     commands = {"runs": runs, "registers": registers, "hole": hole, "clean": clean, "marked": marked,
-                "passes": passes, "head": head}
+                "passes": passes, "head": head, "first-change": first_change}
     if len(argv) < 3 or argv[1] not in commands:
         sys.stderr.write(__doc__)
         return 2

@@ -104,7 +104,13 @@ class TraceFiguresTest(unittest.TestCase):
         records += mark(1_600_000_000)
         status, out, _ = self.answer("marked", records, str(samples))
         self.assertEqual(status, 0)
-        self.assertEqual(out.splitlines()[0], "5 14 14")
+        # The capture's reads and the dense stretch around them: the capture alone (the readout's
+        # reads before and after it are 0.1 s away).
+        self.assertEqual(out.splitlines()[0], "5 14 5 14")
+        # A trigger on any change: the first read whose bits 4..7 differ from the one before.
+        changed = records[:3] + [(300_000_000, "s", REST), (300_001_000, "s", 0x4F), (300_002_000, "s", 0x4F)]
+        self.assertEqual(self.answer("first-change", changed, "0", "5")[1], "4")
+        self.assertEqual(self.answer("first-change", changed[:3] + [(300_000_000, "s", 0x50)], "0", "2")[0], 2)
         # Each pass: 8 spacings of 3 us between its first and last sample.
         self.assertEqual(self.answer("passes", records, str(samples), "1")[1], "3 3000.000")
         # Passes of the wrong size leave a pass's reads behind: refused.

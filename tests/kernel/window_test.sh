@@ -82,18 +82,23 @@ host_main() {
   [ "${#captures[@]}" -eq $((${#reported[@]} + 1)) ] ||
     test_fail "${#reported[@]} captures, but the marks make ${#captures[@]} stretches"
   test_need sigrok-cli
-  local i try button period samples copies first last end placement clean dump hole_ns=$((52083 * KERNEL_SLOWDOWN))
+  local i try button period samples copies first last dense_first end placement clean dump
+  local hole_ns=$((52083 * KERNEL_SLOWDOWN))
   for i in "${!reported[@]}"; do
     read -r try button <<<"${reported[$i]}"
     dump=$KERNEL_RUN/results/capture-$try.vcd
     read -r period samples <<<"$(vcd_read mean-period "$dump")"
     copies=$(kernel_uart_copies "$dump")
-    read -r first last end <<<"${captures[$i]}"
+    read -r first last dense_first end <<<"${captures[$i]}"
     [ "$first" != none ] || test_fail "$button $try: no capture of $SAMPLES_A_PASS samples among the port's reads"
-    # START reads once before its first sample (the reads from `first + 1`); TRIGG's samples end the
-    # dense stretch of its wait's reads, or a read or two of the live readout may follow within it.
+    # START reads once before its first sample (the reads from `first + 1`); TRIGG's first sample
+    # is the read of its wait that saw a line change, or the one after it.
     local candidates=($((first + 1)))
-    [ "$button" = START ] || candidates=($((end - SAMPLES_A_PASS + 1)) $((end - SAMPLES_A_PASS)) $((end - SAMPLES_A_PASS - 1)))
+    if [ "$button" = TRIGG ]; then
+      local trigger
+      trigger=$(kernel_trace first-change "$dense_first" "$end") || test_fail "TRIGG $try: no change the trigger saw"
+      candidates=("$trigger" $((trigger + 1)))
+    fi
     # The trace up to this capture's end: the calibration's millions of reads after it would only
     # make the placement tool parse longer.
     kernel_trace head $((end + 1)) >"$KERNEL_RUN/capture.trace"
