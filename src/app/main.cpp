@@ -19,6 +19,7 @@
 #include "core/program_exit.h"
 #include "recording/capture_export.h"
 #include "app/command_line.h"
+#include "app/exit_status.h"
 #include "analyzer/analyzer.h"
 #include "shell/run_analyzer.h"
 
@@ -52,7 +53,9 @@ int main(int argc, char** argv) {
   if (!opened) {
     host->Shutdown();
     std::cerr << "lptanalyzer: " << FailureText(opened.Why()) << "\n";
-    return 1;
+    // A stop signal that ended the wait for the port ends the program as the signal does.
+    const bool stopped = opened.Why().operation == Operation::WaitForPort && opened.Why().error == EINTR;
+    return stopped ? InterruptedStatus() : 1;
   }
   // The port was not chosen, only hoped for: the terminal says what runs instead, and why.
   if (opened->portPassedOver)

@@ -91,6 +91,8 @@ Result<OpenedSource> OpenPortSource(const PortChoice& choice, Clock& clock) {
       // the caller says why.
       auto port = PpdevSource::Open(std::string(kDefaultDevice));
       if (port) return OpenedSource{std::move(*port), std::nullopt};
+      // A stop signal while the port was awaited ends the start; nothing runs in its place.
+      if (port.Why().operation == Operation::WaitForPort && port.Why().error == EINTR) return port.Why();
       return OpenedSource{Generator(clock, std::nullopt), port.Why()};
     }
     case PortChoice::Kind::Generator:

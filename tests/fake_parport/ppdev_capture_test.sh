@@ -127,7 +127,7 @@ unset_port() {  # FAKE_SETTING... -- ARG...: the program with LPTANALYZER_PORT u
 unnamed_rows=(
   "port there|FAKE_PARPORT_READ_NS=1500||Druckerport /dev/parport0"
   "port absent|FAKE_PARPORT_ABSENT=1|Druckerport /dev/parport0 lässt sich nicht öffnen: nicht vorhanden; Eingang ist der Signalgenerator|Signalgenerator"
-  "port busy|FAKE_PARPORT_CLAIM_ERRNO=EBUSY|Druckerport /dev/parport0 lässt sich nicht belegen: Gerät oder Ressource belegt; Eingang ist der Signalgenerator|Signalgenerator"
+  "port refused|FAKE_PARPORT_CLAIM_ERRNO=ENXIO|Druckerport /dev/parport0 lässt sich nicht belegen: Gerät oder Adresse nicht vorhanden; Eingang ist der Signalgenerator|Signalgenerator"
 )
 for row in "${unnamed_rows[@]}"; do
   IFS='|' read -r what fake line source <<<"$row"
@@ -142,11 +142,11 @@ for row in "${unnamed_rows[@]}"; do
   grep -q "one sample every .*, $source)" unnamed.vcd || test_fail "$what: the dump does not name $source: $(sed -n 8p unnamed.vcd)"
 done
 # Named, the port is that port or none.
-unset_port FAKE_PARPORT_CLAIM_ERRNO=EBUSY -- named.vcd --port /dev/parport0 --quiet 2>named.err
+unset_port FAKE_PARPORT_CLAIM_ERRNO=ENXIO -- named.vcd --port /dev/parport0 --quiet 2>named.err
 status=$?
-[ "$status" -eq 1 ] || test_fail "--port with the port busy: status $status, not 1"
-said named.err "Druckerport /dev/parport0 lässt sich nicht belegen: Gerät oder Ressource belegt"
-[ ! -e named.vcd ] || test_fail "--port with the port busy wrote a dump"
+[ "$status" -eq 1 ] || test_fail "--port with the port refused: status $status, not 1"
+said named.err "Druckerport /dev/parport0 lässt sich nicht belegen: Gerät oder Adresse nicht vorhanden"
+[ ! -e named.vcd ] || test_fail "--port with the port refused wrote a dump"
 
 leftover=$(find . -name '.*' -type f | head -1)
 [ -z "$leftover" ] || test_fail "a temporary file was left: $leftover"
