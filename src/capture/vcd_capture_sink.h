@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/sample_sink.h"
+#include "capture/sample_sink.h"
 #include "core/wall_time.h"
 #include "capture/vcd_stream.h"
 

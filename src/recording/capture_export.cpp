@@ -14,7 +14,7 @@ Capture CurrentCapture(Analyzer& a) {
   capture.samples = StatusSamples(samples, kSampleCount);
   if (a.captureTimeLine) {
     capture.timeLine = *a.captureTimeLine;
-    if (a.captureTriggered) capture.triggerSample = 0;
+    capture.triggerSample = a.captureTrigger;
     if (const PortSource* source = a.pc.ports.StatusSourceAt(static_cast<uint16_t>(a.state.inputPort)))
       capture.sourceName = source->Name();
   } else {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/sample_sink.h"
+#include "capture/sample_sink.h"
 
 class KeptSink : public SampleSink {
  public:
