@@ -82,7 +82,6 @@ Run RunSamplingLoop(Analyzer& a, uint16_t delayCount, std::optional<PortSample> 
   limits.samples = kSampleCount;
   if (reference) limits.trigger = TriggerCondition::AnyChangeFrom(kScreenLines, *reference);
   CaptureSelection selection(limits, sink, {source->Name(), LineSelection::Screen()});
-  selection.Reserve(kSampleCount);
   auto chunk = std::make_unique<SampleChunk>();
   chunk->marks.reserve(kChunkSamples + 1);
 

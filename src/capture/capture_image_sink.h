@@ -28,6 +28,8 @@ class CaptureImageSink : public SampleSink {
   Outcome Gap(const ::Gap& gap) override;
   Outcome Lost(uint64_t first, uint64_t count) override;
   Outcome End(const SampleStreamEnd& end) override;
+  // The capture is held whole: its gaps are judged over its whole time line.
+  const TimeLine* WholeTimeLine() const override { return &timeLine_; }
 
   // After End: whether all samples came (and went into the image), and what was marked in them.
   bool Complete() const { return complete_; }

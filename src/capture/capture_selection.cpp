@@ -9,11 +9,8 @@
 CaptureSelection::CaptureSelection(const CaptureLimits& limits, SampleSink& sink, SampleStreamStart start)
     : limits_(limits), sink_(sink), streamStart_(std::move(start)), lines_(streamStart_.lines.Mask()),
       state_(limits.trigger ? State::Waiting : State::Writing) {
+  // The marks of a chunk's part at most, taken here: taking a chunk then allocates nothing.
   slice_.reserve(size_t{kChunkSamples} + 1);
-}
-
-void CaptureSelection::Reserve(uint64_t samples) {
-  gapFinder_.Reserve(static_cast<size_t>(std::min(samples, LearnedPeriodGapFinder::kLearnedSamples)) + 1);
 }
 
 std::optional<uint64_t> CaptureSelection::TriggerSample() const {
@@ -161,7 +158,7 @@ void CaptureSelection::SendToSink(const SampleChunk& chunk) {
     slice_.clear();
     timeLine.AppendSlice(from, to, start_, originTime_, slice_);
     const SampleBlock block{std::span(chunk.samples.data() + (from - chunk.first), to - from), TimeLineView(slice_)};
-    gapFinder_.Add(block.timeLine, found_);
+    if (!sink_.WholeTimeLine()) gapFinder_.Add(block.timeLine, found_);
     if (!SendGaps() || !SinkAccepted(sink_.Append(block))) return;
     written_ = to;
     lastTime_ = slice_.back().time + originTime_;
@@ -184,7 +181,11 @@ bool CaptureSelection::SendGaps() {
 
 Outcome CaptureSelection::Finish(bool interrupted, const std::optional<Failure>& fault) {
   if (!began_ || state_ == State::Failed) return failure_;
-  gapFinder_.Finish(found_);
+  if (const TimeLine* whole = sink_.WholeTimeLine()) {
+    found_ = whole->Gaps();
+  } else {
+    gapFinder_.Finish(found_);
+  }
   if (!SendGaps()) return failure_;
   SampleStreamEnd end;
   end.samples = written_ - start_;

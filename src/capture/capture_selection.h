@@ -35,12 +35,6 @@ class CaptureSelection {
 
   CaptureSelection(const CaptureLimits& limits, SampleSink& sink, SampleStreamStart start);
 
-  // Takes now the memory that an output of up to `samples` samples stamped read by read needs for
-  // finding its gaps: for chunks that come on the threads that read the port (the window's
-  // capture), which must not allocate. Nothing else of the selection allocates there while it
-  // waits without a pretrigger or writes.
-  void Reserve(uint64_t samples);
-
   // The next chunk of the sampler; chunks come in order, each `first` the previous End() plus
   // its lostBefore. Returns the state after it; chunks after the end are ignored.
   State SelectFrom(const SampleChunk& chunk);
