@@ -17,7 +17,7 @@ emulation=$(nm -C "$program" | grep -E ' (Machine|ConventionalMemory|PortBus|Tex
 # A capture as a dump on the standard output, and as a recording that --vcd then converts.
 LPTANALYZER_PORT=sim:0 "$program" --capture - --samples 1000 --quiet >"$work/out.vcd" 2>"$work/err" ||
   test_fail "--capture - failed: $(cat "$work/err")"
-grep -q '^\$enddefinitions \$end$' "$work/out.vcd" || test_fail "no dump on the standard output"
+[ -n "$(vcd_read timescale "$work/out.vcd")" ] || test_fail "no dump on the standard output"
 case $(vcd_read period "$work/out.vcd") in
   *" measured") ;;
   *) test_fail "the dump names no measured period: $(vcd_read period "$work/out.vcd")" ;;
@@ -26,6 +26,6 @@ LPTANALYZER_PORT=sim:0 "$program" --capture "$work/rec.log" --quiet 2>"$work/err
   test_fail "--capture rec.log failed: $(cat "$work/err")"
 [ "$(stat -c %s "$work/rec.log")" = 65008 ] || test_fail "the recording is not 65,008 bytes"
 "$program" --vcd "$work/rec.log" "$work/rec.vcd" >"$work/out" 2>"$work/err" || test_fail "--vcd failed: $(cat "$work/err")"
-grep -q '^\$timescale 1 us \$end$' "$work/rec.vcd" || test_fail "--vcd wrote no dump at 2 us a sample"
+[ "$(vcd_read timescale "$work/rec.vcd")" = "1 us" ] || test_fail "--vcd wrote no dump at 2 us a sample"
 grep -q "64.896 Abtastwerte, 2 µs je Abtastwert" "$work/out" || test_fail "--vcd said: $(cat "$work/out")"
 echo "PASS: --capture and --vcd without the emulated PC"
