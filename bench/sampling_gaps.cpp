@@ -140,7 +140,10 @@ int main(int argc, char** argv) {
   const uint64_t end = NowNs();
 
   std::string cpus, largest;
-  for (const int cpu : probe.cpus) cpus += (cpus.empty() ? "" : ",") + std::to_string(cpu);
+  for (const int cpu : probe.cpus) {
+    if (!cpus.empty()) cpus += ',';
+    cpus += std::to_string(cpu);
+  }
   for (const uint64_t gap : probe.largest) {
     char text[32];
     std::snprintf(text, sizeof text, "%s%.1f", largest.empty() ? "" : ",", static_cast<double>(gap) / 1000.0);

@@ -8,6 +8,7 @@ set(CPACK_PACKAGE_CONTACT "lptanalyzer developers <lptanalyzer@lptanalyzer.inval
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "four-channel logic analyser for the parallel port's status lines")
 set(CPACK_PACKAGE_DESCRIPTION_FILE ${CMAKE_CURRENT_SOURCE_DIR}/description.txt)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${LPT_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends from the shared libraries the program links (dpkg-shlibdeps): SDL2, libpng, the C and

@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
-# CI: builds the Debian package with scripts/package.sh and checks what a user gets from it:
+# CI: builds the Debian package with scripts/package.sh, from a clean build, and checks the build
+# (no compiler warning, Debian's build flags as dpkg-buildflags gives them) and what a user gets:
 # its files and their modes against packaging/package_contents.txt, the control fields, lintian
 # (no error and no warning), the AppStream metadata and the desktop file, the manual page through
 # man's own warnings and against the program's --help, the icons' sizes, and the packaged
-# program's --version. Installs the tools it needs; exits non-zero when any check fails.
+# program's --version. The same on Debian 12 and 13. Installs the tools it needs; exits non-zero
+# when any check fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install_missing.sh lintian appstream desktop-file-utils man-db groff-base dpkg-dev
 
-deb=$(scripts/package.sh | tail -n 1)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+build_dir=${LPT_PACKAGE_BUILD_DIR:-build-package}
+# Every file compiled anew, so that the build's warnings are all in its output.
+[ ! -f "$build_dir/Makefile" ] || cmake --build "$build_dir" --target clean
+scripts/package.sh 2>&1 >"$work/package" | tee "$work/build.log" >&2
+deb=$(tail -n 1 "$work/package")
 echo "package: $deb"
 app_id=org.lptanalyzer.lptanalyzer
 version=$(dpkg-parsechangelog -l packaging/changelog -S Version)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 program=$root/usr/bin/lptanalyzer
@@ -33,6 +39,39 @@ check() {
     echo "FAIL $1"
     sed 's/^/     /' "$work/out"
   fi
+}
+
+build_warnings() {
+  ! grep -E 'warning:' "$work/build.log"
+}
+
+# Each compiler command of the package build carries dpkg-buildflags' flags, and no optimisation
+# level of its own after them (CMake's Release -O3 would override Debian's -O2).
+build_flags() {
+  local wanted level
+  wanted="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS) $(
+    DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)"
+  level=$(grep -oE -- '(^| )-O[^ ]*' <<<"$wanted" | tail -n 1 | tr -d ' ')
+  echo "dpkg-buildflags: $wanted"
+  # compile_commands.json has one "command": "…" line for each file compiled.
+  grep '"command":' "$build_dir/compile_commands.json" | awk -v wanted="$wanted" -v level="$level" '
+    BEGIN { n = split(wanted, flag, " ") }
+    {
+      sub(/^ *"command": "/, ""); sub(/",?$/, "")
+      words = " " $0 " "; last = ""
+      for (i = 1; i <= NF; i++) if ($i ~ /^-O/) last = $i
+      lacks = ""
+      for (i = 1; i <= n; i++) if (index(words, " " flag[i] " ") == 0) lacks = lacks " " flag[i]
+      if (lacks != "" || last != level) {
+        bad++
+        print (lacks != "" ? "lacks" lacks "; " : "") "optimisation " last " (Debian'"'"'s " level "): " $0
+      }
+      commands++
+    }
+    END {
+      printf "%d compiler commands, %d without Debian'"'"'s flags\n", commands, bad
+      exit (bad || !commands) ? 1 : 0
+    }'
 }
 
 contents() {
@@ -63,8 +102,10 @@ control_fields() {
   # From the shared libraries the program links: the window library, PNG, the C and C++ run-time.
   local names
   names=$(tr ',|' '\n' <<<"$depends" | awk '{ print $1 }')
+  # Debian 13 renamed libraries whose interface has a 64-bit time_t: libpng16-16 became
+  # libpng16-16t64. Either name is the library.
   for library in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16; do
-    grep -qxF "$library" <<<"$names" || { echo "Depends lacks $library"; status=1; }
+    grep -qxF -e "$library" -e "${library}t64" <<<"$names" || { echo "Depends lacks $library"; status=1; }
   done
   # Build-time packages have no business there: the font is compiled in.
   if grep -Eq -- '-dev$|^unifont' <<<"$names"; then echo "Depends names a build dependency"; status=1; fi
@@ -117,8 +158,9 @@ manual_page() {
   # man's own check, as lintian runs it: any message from groff is a fault in the page.
   LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$manpage" \
     2>"$work/groff" >/dev/null || status=1
-  # groff with every warning on: stricter than man's selection.
-  zcat "$manpage" | groff -ww -man -z 2>>"$work/groff" || status=1
+  # groff with every warning on: stricter than man's selection; tbl for the page's tables, as man
+  # runs it.
+  zcat "$manpage" | groff -ww -t -man -z 2>>"$work/groff" || status=1
   if [ -s "$work/groff" ]; then cat "$work/groff"; status=1; fi
   zcat "$manpage" | grep -q "^\.TH LPTANALYZER 1 \"[0-9-]*\" \"lptanalyzer $version\"" ||
     { echo "the page's .TH line does not name version $version"; status=1; }
@@ -151,6 +193,8 @@ documents() {
     [ "$(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l - -S Version)" = "$version" ]
 }
 
+check "build without compiler warnings" build_warnings
+check "build flags of dpkg-buildflags" build_flags
 check "contents (dpkg-deb -c)" contents
 check "control fields" control_fields
 check "lintian" lintian_clean show

@@ -2,8 +2,10 @@
 # Installs the Debian packages that a purpose needs, when any is missing:
 #   run    building and running the program (always included)
 #   test   the tests and benchmarks: GoogleTest, Google Benchmark, and the tools of the
-#          end-to-end tests (Xvfb, xdotool, screenshots, strace, sigrok-cli's decoder)
-#   clang  the clang compiler and its run-time libraries (libFuzzer, the sanitizers)
+#          end-to-end tests (Xvfb with the xauth that xvfb-run needs, xdotool, screenshots,
+#          strace, sigrok-cli's decoder and the xxd that turns its bytes into text)
+#   clang  the release's clang (14 on Debian 12, 19 on Debian 13) and its run-time libraries
+#          (libFuzzer, the sanitizers)
 # Usage: scripts/setup.sh [run] [test] [clang]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,10 +18,14 @@ for purpose in "$@"; do
     test)
       packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick python3
                  strace procps shellcheck)
+      # xvfb-run, which comes with xvfb, needs xauth (a Recommends of xvfb); xxd turns the bytes
+      # of sigrok-cli's parallel decoder into text, as the README's printer example does.
+      packages+=(xauth xxd)
       # The decoder tests skip themselves where sigrok-cli cannot be had.
       optional+=(sigrok-cli)
       ;;
-    clang) packages+=(clang libclang-rt-14-dev) ;;
+    # libclang-rt-dev: the run-time libraries of the release's default clang (libclang-rt-N-dev).
+    clang) packages+=(clang libclang-rt-dev) ;;
     *) echo "$0: unknown purpose '$purpose' (run, test, clang)" >&2; exit 2 ;;
   esac
 done

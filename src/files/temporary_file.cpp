@@ -63,8 +63,12 @@ void TemporaryFile::Forget() {
 Outcome TemporaryFile::Write(std::span<const uint8_t> data) { return WriteAll(fd_, data, subject_); }
 
 Outcome TemporaryFile::Finish(unsigned mode, long owner, long group) {
-  // The old owner where the system allows it (root); not ours to give away, the file stays the writer's.
-  if (owner >= 0) (void)fchown(fd_, static_cast<uid_t>(owner), static_cast<gid_t>(group));
+  // The old owner and group where the system allows giving them (root; an ordinary user keeps his
+  // own file in a group of his). Where it does not, the file stays the writer's: it changes owner,
+  // and the old set-user-ID and set-group-ID bits, which were the old owner's, go with the change,
+  // as the system clears them when a file is given to another owner.
+  if (owner >= 0 && fchown(fd_, static_cast<uid_t>(owner), static_cast<gid_t>(group)) != 0)
+    mode &= ~static_cast<unsigned>(S_ISUID | S_ISGID);
   int error = 0;
   if (fchmod(fd_, static_cast<mode_t>(mode)) != 0) error = errno;
   if (!error && fsync(fd_) != 0) error = errno;

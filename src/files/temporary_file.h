@@ -28,8 +28,9 @@ class TemporaryFile {
 
   const std::string& Path() const { return path_; }
   Outcome Write(std::span<const uint8_t> data);
-  // Gives the file its permission bits (after the owner, where the system allows giving it: a
-  // change of owner clears the set-user-ID bit), flushes it to the disk and closes it.
+  // Gives the file its owner and group where the system allows giving them, then its permission
+  // bits (after the owner: a change of owner clears the set-user-ID bit; without the set-ID bits
+  // where the owner could not be given), flushes it to the disk and closes it.
   Outcome Finish(unsigned mode, long owner = -1, long group = -1);
   // Renames the finished file over `finalPath`, replacing what stands there.
   Outcome Replace(const std::string& finalPath);

@@ -23,7 +23,8 @@ capture_setup() {
 
 # capture_decode_uart DUMP: the text sigrok-cli's UART decoder reads on the wire `select` (9600 8N1),
 # as the generator sends it. capture_decode_parallel DUMP: the bytes its parallel decoder reads on
-# d0..d7, clocked by the strobe's falling edge at the pin (nstrobe), as a printer takes them.
+# d0..d7, clocked by the strobe's falling edge at the pin (nstrobe), as a printer takes them, turned
+# into text as the README's printer example does it (xxd).
 capture_decode_uart() {
   sigrok-cli -I vcd -i "$1" -P uart:rx=select:baudrate=9600:format=ascii -A uart=rx-data 2>sigrok.err | capture_uart_text
 }
@@ -38,7 +39,7 @@ capture_decode_parallel() {
   local channels="clk=nstrobe:clock_edge=falling" bit
   for bit in 0 1 2 3 4 5 6 7; do channels+=":d$bit=d$bit"; done
   sigrok-cli -I vcd -i "$1" -P "parallel:$channels" -A parallel=items 2>sigrok.err |
-    python3 -c 'import sys; print(bytes.fromhex("".join(l.split(": ")[1].strip() for l in sys.stdin if ": " in l)).decode("latin-1"), end="")'
+    sed -n 's/^parallel-1: //p' | xxd -r -p
 }
 
 # capture_unharmed DUMP: how many of the generator's bursts the dump holds whole (WHOLE_BURSTS),

@@ -6,7 +6,7 @@
 set -u
 . "$(dirname "$0")/capture_lib.sh"
 capture_setup "$1"
-test_need sigrok-cli python3
+test_need sigrok-cli python3 xxd
 
 "$BINARY" --capture all.vcd --port sim --lines all --time 700ms --quiet || test_fail "--lines all ended with status $?"
 [ "$(grep -c 'var wire 1 ' all.vcd)" -eq 17 ] || test_fail "not 17 wires: $(grep var all.vcd)"

@@ -7,7 +7,7 @@ set -u
 [ $# -eq 2 ] || test_fail "usage: $(basename "$0") LPTANALYZER_BINARY LIBFAKE_PARPORT"
 library=$(realpath "$2")
 capture_setup "$1"
-test_need sigrok-cli python3
+test_need sigrok-cli python3 xxd
 
 fake=(env "LD_PRELOAD=$library" FAKE_PARPORT_READ_NS=1370 FAKE_PARPORT_LOG=port.log
   "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")

@@ -106,7 +106,7 @@ TEST(OutputTarget, EveryKindOfNameIsWrittenInPlaceReplacedOrRefused) {
          EXPECT_EQ(got, kNew) << "the reader gets the data";
        }},
       {"standard output", "-", Expect::StandardOutput, 0, 0, nullptr},
-      {"a symbolic link: its file is replaced", "link.vcd", Expect::Replaced, 0, 0644,
+      {"a symbolic link: its file is replaced", "link.vcd", Expect::Replaced, 0, static_cast<mode_t>(0666 & ~mask),
        [] {
          EXPECT_TRUE(S_ISLNK(ModeOf("link.vcd")));
          EXPECT_EQ(ReadWholeFile("linked-file.vcd"), kNew);

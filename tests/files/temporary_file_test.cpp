@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -54,6 +55,40 @@ TEST(TemporaryFile, ReplacesTheNameWithTheModeGiven) {
   EXPECT_EQ(ReadWholeFile("out.vcd"), kData);
   EXPECT_EQ(ModeOf("out.vcd"), 0640u);
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"out.vcd"});
+}
+
+// The owner of a replaced file: given back where the system allows it (root; anyone for his own
+// user and group), with every mode bit. Where it does not (an ordinary user and another owner's
+// file), the file stays the writer's without the set-ID bits that were the other owner's.
+TEST(TemporaryFile, GivesTheOldOwnerWhereAllowedAndElseDropsHisSetIdBits) {
+  const bool root = geteuid() == 0;
+  const uid_t other = 4321;
+  struct Case {
+    const char* what;
+    uid_t owner;
+    gid_t group;
+    uid_t expectedOwner;
+    mode_t expectedMode;
+  };
+  const Case cases[] = {
+      {"the writer's own user and group", geteuid(), getegid(), geteuid(), 06750},
+      {"another user's file", other, other, root ? other : geteuid(), root ? 06750u : 0750u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDirectory dir;
+    Result<TemporaryFile> file = TemporaryFile::CreateBeside("out.vcd", "out.vcd");
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->Write(kData), std::nullopt);
+    ASSERT_EQ(file->Finish(06750, static_cast<long>(c.owner), static_cast<long>(c.group)), std::nullopt)
+        << "an owner not given is no failure of the write";
+    ASSERT_EQ(file->Replace("out.vcd"), std::nullopt);
+    struct stat st {};
+    ASSERT_EQ(stat("out.vcd", &st), 0);
+    EXPECT_EQ(st.st_uid, c.expectedOwner);
+    EXPECT_EQ(st.st_mode & 07777, c.expectedMode);
+    EXPECT_EQ(ReadWholeFile("out.vcd"), kData);
+  }
 }
 
 TEST(TemporaryFile, ANewNameIsNeverTakenFromAnotherFile) {

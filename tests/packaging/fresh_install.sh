@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Installs the package on a fresh Debian 12 (a minimal debootstrap chroot from Debian's mirror)
+# Installs the package on a fresh Debian 12 or 13 (a minimal debootstrap chroot from Debian's mirror)
 # and runs it there: what apt pulls in, --version, --help, a --vcd conversion, a --capture from
 # the signal generator, the start without a display, and the manual page through man-db.
 # Not part of CI: it needs root, debootstrap and about 150 MB from the mirror, and takes a
 # minute or two. Every command is echoed before its output.
-# Usage (as root): tests/packaging/fresh_install.sh PACKAGE.deb [chroot folder, default a new one
-# under /tmp; it is removed at the end]
+# Usage (as root): tests/packaging/fresh_install.sh PACKAGE.deb [RELEASE, default bookworm; the
+# package has to be built on it] [chroot folder, default a new one under /tmp; it is removed at the end]
 set -euo pipefail
 deb=$(realpath "$1")
-root=${2:-$(mktemp -d /tmp/lptanalyzer-fresh.XXXXXX)}
+release=${2:-bookworm}
+root=${3:-$(mktemp -d /tmp/lptanalyzer-fresh.XXXXXX)}
 mirror=${LPT_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -28,8 +29,8 @@ run() {  # run COMMAND...: in the chroot, echoed
     DEBIAN_FRONTEND=noninteractive bash -c "cd /root && $*" 2>&1 || echo "(exit status $?)"
 }
 
-echo "# debootstrap --variant=minbase bookworm $root $mirror"
-debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.debootstrap.log" 2>&1 ||
+echo "# debootstrap --variant=minbase $release $root $mirror"
+debootstrap --variant=minbase "$release" "$root" "$mirror" >"$root.debootstrap.log" 2>&1 ||
   { cat "$root.debootstrap.log"; exit 1; }
 tail -n 1 "$root.debootstrap.log"
 rm -f "$root.debootstrap.log"

@@ -7,6 +7,7 @@ import sys
 import tempfile
 import unittest
 
+sys.dont_write_bytecode = True  # no __pycache__ beside the sources of the repository
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import vcd_reader  # noqa: E402
 
