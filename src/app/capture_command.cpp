@@ -40,7 +40,7 @@ std::string PortFailureOutcome(const CaptureOptions& o, const StreamCaptureResul
     return text + ": " + nothing;
   }
   return OutputName(o.output) + ": " + GermanCount(r.samples) + " Abtastwerte geschrieben (" + GermanSeconds(r.length) +
-         "), bis zum letzten guten Lesen; der Kommentar am Ende nennt den Fehler";
+         "), bis zum letzten guten Lesen" + (o.format->notesAtEnd ? "; der Kommentar am Ende nennt den Fehler" : "");
 }
 
 // What the command says when the file is written: where, how many, how fast, where the trigger is.
@@ -113,7 +113,7 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
   if (r.lostInAll != 0)
     err << "lptanalyzer: Warnung: " << GermanCount(r.lostInAll)
         << " Abtastwerte gingen verloren, die Ausgabe kam nicht nach"
-        << (r.lostInOutput != 0 && format.notesLost ? " (in der Datei am Ende vermerkt)" : "") << "\n";
+        << (r.lostInOutput != 0 && format.notesAtEnd ? " (in der Datei am Ende vermerkt)" : "") << "\n";
   switch (r.ending) {
     case Ending::TimedOut:
       target->Abandon();

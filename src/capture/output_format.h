@@ -35,7 +35,9 @@ struct OutputFormat {
   // fails; else written at the end, whole or not at all.
   bool streams = true;
   bool anyLines = true;    // holds the lines --lines chooses; else the screen's four alone
-  bool notesLost = false;  // says which samples the writer could not keep up with
+  // Its end says what the capture lacks: the samples the writer could not keep up with, the fault
+  // of a port that failed.
+  bool notesAtEnd = false;
   std::optional<uint64_t> exactSamples;  // holds exactly this many samples, no time and no trigger
   std::unique_ptr<SampleSink> (*makeSink)(const FormatSinkSetup& setup) = nullptr;
 };

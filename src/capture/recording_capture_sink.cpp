@@ -60,7 +60,7 @@ extern constinit const OutputFormat kRecordingFormat{
     .help = "eine Aufzeichnung, die LOAD lädt: genau 64.896 Abtastwerte, nur vollständig geschrieben",
     .streams = false,
     .anyLines = false,
-    .notesLost = false,
+    .notesAtEnd = false,
     .exactSamples = kSampleCount,
     .makeSink = MakeRecordingSink,
 };

@@ -144,7 +144,7 @@ constinit const OutputFormat kVcdFormat{
             "letzten guten Lesen mit einem Kommentar, der den Fehler nennt (Status 1)",
     .streams = true,
     .anyLines = true,
-    .notesLost = true,
+    .notesAtEnd = true,
     .exactSamples = std::nullopt,
     .makeSink = MakeVcdSink,
 };
