@@ -89,7 +89,7 @@ extern constinit const OutputFormat kCsvFormat{
             "ohne Trigger, Lücken und Verluste, die die Schlussmeldung nennt",
     .streams = true,
     .anyLines = true,
-    .notesLost = false,
+    .notesAtEnd = false,
     .exactSamples = std::nullopt,
     .makeSink = MakeCsvSink,
 };
