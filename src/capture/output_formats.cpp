@@ -8,9 +8,10 @@
 // Each format's record is defined in the file of its sink.
 extern const OutputFormat kVcdFormat;
 extern const OutputFormat kRecordingFormat;
+extern const OutputFormat kCsvFormat;
 
 std::span<const OutputFormat* const> OutputFormats() {
-  static const OutputFormat* const formats[] = {&kVcdFormat, &kRecordingFormat};
+  static const OutputFormat* const formats[] = {&kVcdFormat, &kRecordingFormat, &kCsvFormat};
   return formats;
 }
 
