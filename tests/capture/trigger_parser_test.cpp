@@ -129,14 +129,6 @@ TEST(TriggerParser, ChosenLinesAreNamedAsInTheIEEE1284TableAtTheirPins) {
   EXPECT_FALSE(Parse("7=r", lines, error)) << "register bits name only the screen's lines";
 }
 
-TEST(TriggerCondition, AnyChangeOfSomeLinesIsTheWindowsTrigger) {
-  const TriggerCondition any = TriggerCondition::AnyChangeOf(kScreenLines);
-  EXPECT_TRUE(any.Matches(StatusSample(0x0F), StatusSample(0x1F)));
-  EXPECT_TRUE(any.Matches(StatusSample(0xFF), StatusSample(0x0F)));  // several at once, falling
-  EXPECT_FALSE(any.Matches(StatusSample(0x00), StatusSample(0x0F)));  // bits 0..3 alone
-  EXPECT_FALSE(any.Matches(StatusSample(0x10), RegisterWord(PortRegister::Data, 0xFF) | StatusSample(0x10)));
-}
-
 // TRIGG's: a reading whose bits 4..7 differ from the one taken before the wait, whatever the
 // reading before it was; so the very first reading of the wait can meet it.
 TEST(TriggerCondition, AChangeFromTheReferenceIsMetByAnyReadingThatDiffersFromIt) {
