@@ -117,8 +117,7 @@ Run RunSamplingLoop(Analyzer& a, uint16_t delayCount, std::optional<PortSample> 
 
   Run run;
   run.fault = sampler.Fault();
-  const Outcome failure = selection.Finish(false, run.fault);
-  (void)failure;  // the image sink writes nothing that can fail
+  (void)selection.Finish(false, run.fault);  // the image sink writes nothing that can fail
   if (run.fault) {
     run.ending = Ending::PortFailed;
   } else if (!began) {
