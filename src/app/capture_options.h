@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "capture/output_format.h"
+#include "capture/trigger_condition.h"
 #include "core/duration.h"
 #include "core/line_selection.h"
-#include "core/trigger_condition.h"
 
 // The samples of a capture when neither a count nor a time is given: the window's capture.
 constexpr uint64_t kDefaultCaptureSamples = 64896;

@@ -19,7 +19,7 @@
 #include "capture/learned_period_gap_finder.h"
 #include "capture/sample_chunk.h"
 #include "capture/sample_sink.h"
-#include "core/trigger_condition.h"
+#include "capture/trigger_condition.h"
 
 struct CaptureLimits {
   std::optional<uint64_t> samples;       // in all, the pretrigger ones included
