@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/sample_sink.h"
+#include "capture/sample_sink.h"
 
 class RecordingCaptureSink : public SampleSink {
  public:

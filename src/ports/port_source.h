@@ -19,7 +19,6 @@
 #include "core/failure.h"
 #include "core/port_lines.h"
 #include "core/time_line.h"
-#include "core/trigger_condition.h"
 
 // The readings between two clock readings of a fast source.
 constexpr uint32_t kBlockSamples = 256;
@@ -55,23 +54,6 @@ struct SampleRequest {
   std::vector<TimeMark>* marks = nullptr;
 };
 
-// The trigger's wait: readings without a countdown and without storing them, each compared with
-// the one before, until one meets the condition.
-struct WaitRequest {
-  const TriggerCondition* condition = nullptr;
-  PortSample previous = 0;     // the reading before the first
-  uint32_t maxReads = 0;
-  RegisterSet registers = kStatusRegisterOnly;
-  Clock* clock = nullptr;
-  uint64_t deadlineNs = kNoDeadline;
-  uint32_t clockEvery = kBlockSamples;  // readings between two looks at the clock
-};
-struct WaitResult {
-  bool met = false;
-  uint32_t reads = 0;           // readings taken, the one that met the condition included
-  PortSample last = 0;          // the last good reading (the one that met the condition)
-};
-
 class PortSource {
  public:
   virtual ~PortSource() = default;
@@ -80,7 +62,6 @@ class PortSource {
   // The sampling loop. Returns the readings taken: fewer than asked when the deadline passed, or
   // when the port failed (Fault() says why; the failed reading is not among them).
   virtual uint32_t Sample(const SampleRequest& request) = 0;
-  virtual WaitResult Wait(const WaitRequest& request) = 0;
   // The registers this source can read.
   virtual RegisterSet Readable() const { return kStatusRegisterOnly; }
   // Prepares the port to read lines of these registers as inputs (the data lines in input
@@ -261,32 +242,9 @@ uint32_t BlockRun(Source& source, const SampleRequest& r) {
   return taken;
 }
 
-template <class Source>
-WaitResult WaitRun(Source& source, const WaitRequest& w) {
-  WaitResult result;
-  PortSample previous = w.previous;
-  while (result.reads < w.maxReads) {
-    if (!ReadingDue(source, w.registers, w.deadlineNs)) break;
-    const PortSample value = Read(source, w.registers);
-    if constexpr (CanFail<Source>) {
-      if (source.Failed()) break;
-    }
-    ++result.reads;
-    result.last = value;
-    if (w.condition->Matches(previous, value)) {
-      result.met = true;
-      break;
-    }
-    previous = value;
-    if (result.reads % w.clockEvery == 0 && w.clock->NowNs() >= w.deadlineNs) break;
-  }
-  if (result.reads == 0) result.last = w.previous;
-  return result;
-}
-
 }  // namespace sampling_loop
 
-// Base for concrete sources: Read(), Sample() and Wait() from the derived type's inline
+// Base for concrete sources: Read() and Sample() from the derived type's inline
 // ReadStatus() (and ReadData(), ReadControl() where it has them). A slow source type declares
 // `static constexpr bool kStamped = true` (every reading stamped); a type that decides it per
 // object overrides StampsEveryRead(); the others stamp blocks.
@@ -299,7 +257,6 @@ class PortSourceBase : public PortSource {
     if (StampsEveryRead()) return sampling_loop::StampedRun(Self(), request);
     return sampling_loop::BlockRun(Self(), request);
   }
-  WaitResult Wait(const WaitRequest& request) override { return sampling_loop::WaitRun(Self(), request); }
   bool StampsEveryRead() const override {
     if constexpr (requires { Derived::kStamped; }) return Derived::kStamped;
     return false;
