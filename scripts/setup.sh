@@ -6,7 +6,9 @@
 #          strace, sigrok-cli's decoder and the xxd that turns its bytes into text)
 #   clang  the release's clang (14 on Debian 12, 19 on Debian 13) and its run-time libraries
 #          (libFuzzer, the sanitizers)
-# Usage: scripts/setup.sh [run] [test] [clang]
+#   kernel the guest machine of the kernel tests (scripts/test_kernel.sh): QEMU, a static busybox
+#          for its initramfs, and the tools its tests run in it (the decoder is needed there)
+# Usage: scripts/setup.sh [run] [test] [clang] [kernel]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,7 +28,11 @@ for purpose in "$@"; do
       ;;
     # libclang-rt-dev: the run-time libraries of the release's default clang (libclang-rt-N-dev).
     clang) packages+=(clang libclang-rt-dev) ;;
-    *) echo "$0: unknown purpose '$purpose' (run, test, clang)" >&2; exit 2 ;;
+    kernel)
+      packages+=(qemu-system-x86 busybox-static sigrok-cli xvfb xdotool x11-apps imagemagick python3 strace
+                 procps xxd)
+      ;;
+    *) echo "$0: unknown purpose '$purpose' (run, test, clang, kernel)" >&2; exit 2 ;;
   esac
 done
 scripts/install_missing.sh "${packages[@]}" --optional "${optional[@]}"

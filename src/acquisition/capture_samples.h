@@ -6,15 +6,21 @@
 
 struct Analyzer;
 // Fills image offsets 16..64,911 with 64,896 readings of the status port, each followed by a busy
-// countdown of delayCount steps; arguments pass through the parameter block at 0040:00E0. The
-// reads run through the sampler on the threads that read the port, into the capture image; the
-// capture's time line goes to a.captureTimeLine. When the port fails the image keeps its samples,
-// a.portFault says why, and the result is false. A capture that runs long shows its progress
-// (after `screenFirst`, if given) and can be left (acquisition/long_capture.h): the image then
-// keeps its samples too, the window's title says how far it came, and the result is false.
+// countdown of delayCount steps, and leaves the capture's four words in the parameter block at
+// 0040:00E0. The reads run through the sampler on the threads that read the port and through the
+// same selection as a capture without a window, into the capture image; the capture's time line
+// goes to a.captureTimeLine, with the gaps the selection found in it to a.captureGaps. When the
+// port fails the image keeps its samples, a.portFault says why, and the result is false. A capture
+// that runs long shows its progress (after `screenFirst`, if given) and can be left
+// (acquisition/long_capture.h): the image then keeps its samples too, the window's title says how
+// far it came, and the result is false.
 bool CaptureSamples(Analyzer& a, uint16_t delayCount, ScreenFirst screenFirst = nullptr);
 
-// The same capture, begun as soon as one of the screen's lines changes from `reference` (TRIGG's
-// wait): the wait for at most one short stretch of reads. `reference` moves on to the last reading.
-enum class ChangeCapture { Captured, NoChangeYet, PortFailed, Left };
-ChangeCapture CaptureSamplesOnChange(Analyzer& a, uint16_t delayCount, PortSample& reference);
+// The same capture, begun at the first reading in which one of the screen's lines differs from
+// `reference` (TRIGG: a trigger with no pretrigger, that reading is the capture's first sample and
+// a.captureTrigger names it). The wait runs in short stretches on the threads that read the port;
+// between them the host is served: the wait has no end of its own, ESC or a click leaves it without
+// a capture (the click then acts in the main loop, as a click during a long capture does), closing
+// the window ends the program; other keys stay for the main loop. A port that stops answering ends
+// the wait (a.portFault says why). The result: whether a capture was taken.
+bool CaptureSamplesOnChange(Analyzer& a, uint16_t delayCount, PortSample reference);

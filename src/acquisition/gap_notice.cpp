@@ -4,9 +4,8 @@
 #include "core/german_numbers.h"
 
 void TellCaptureGaps(Analyzer& a) {
-  if (!a.captureTimeLine) return;
-  const std::vector<Gap> gaps = a.captureTimeLine->Gaps();
-  if (gaps.empty()) return;
+  const std::vector<Gap>& gaps = a.captureGaps;
+  if (!a.captureTimeLine || gaps.empty()) return;
   const Gap* longest = &gaps.front();
   for (const Gap& gap : gaps)
     if (gap.length > longest->length) longest = &gap;

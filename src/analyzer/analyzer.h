@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/failure.h"
 #include "core/time_line.h"
@@ -24,8 +25,10 @@ struct Analyzer {
   // The image holds samples of this run: taken by a capture or loaded from a recording. Until then
   // it is the zero fill of start-up, and F12 has nothing to export.
   bool imageHoldsCapture = false;
-  // The capture began at the trigger's edge (TRIGG): its first sample is the trigger sample.
-  bool captureTriggered = false;
+  // What the capture's selection marked in it: the trigger sample (TRIGG's capture begins there),
+  // and the stretches in which the system held the reads up. They belong to captureTimeLine.
+  std::optional<uint64_t> captureTrigger;
+  std::vector<Gap> captureGaps;
   // Why the last capture did not happen: shown in place of the title until a capture succeeds
   // again. The image keeps the samples it had.
   std::optional<Failure> portFault;

@@ -14,8 +14,6 @@
 #include "core/stop_request.h"
 #include "files/output_target.h"
 #include "ports/steady_clock.h"
-#include "capture/recording_capture_sink.h"
-#include "capture/vcd_capture_sink.h"
 
 namespace {
 constexpr const char* kHelpHint = "Hilfe: lptanalyzer --help\n";
@@ -25,19 +23,23 @@ int Fail(std::ostream& err, const std::string& text, int status) {
   return status;
 }
 
-// What became of the output when the port failed. A dump that began is kept up to the last good
-// read, with a closing comment that names the fault, in a file as in a stream: an hour of
-// --continuous is not lost to a pulled cable. A recording holds exactly 64,896 samples and goes out
-// only whole; an output that had not begun (the trigger still awaited) has nothing to keep.
+// What became of the output when the port failed. A streamed output that began is kept up to the
+// last good read (a dump with a closing comment that names the fault), in a file as in a stream: an
+// hour of --continuous is not lost to a pulled cable. One that goes out only whole (a recording
+// holds exactly 64,896 samples) is not written; an output that had not begun (the trigger still
+// awaited) has nothing to keep.
 std::string PortFailureOutcome(const CaptureOptions& o, const StreamCaptureResult& r, OutputTarget::Kind kind) {
   const std::string nothing =
       kind == OutputTarget::Kind::ReplacedFile ? "keine Datei geschrieben" : "nichts geschrieben";
   if (!r.began) return o.trigger ? "bevor der Trigger kam; " + nothing : nothing;
-  if (o.format == CaptureFormat::Recording)
-    return "nach " + GermanCount(r.samples) + " Abtastwerten, eine Aufzeichnung hält aber genau " +
-           GermanCount(kSampleCount) + ": " + nothing;
+  if (!o.format->streams) {
+    std::string text = "nach " + GermanCount(r.samples) + " Abtastwerten";
+    if (o.format->exactSamples)
+      text += ", " + std::string(o.format->oneOf) + " hält aber genau " + GermanCount(*o.format->exactSamples);
+    return text + ": " + nothing;
+  }
   return OutputName(o.output) + ": " + GermanCount(r.samples) + " Abtastwerte geschrieben (" + GermanSeconds(r.length) +
-         "), bis zum letzten guten Lesen; der Kommentar am Ende nennt den Fehler";
+         "), bis zum letzten guten Lesen" + (o.format->notesAtEnd ? "; der Kommentar am Ende nennt den Fehler" : "");
 }
 
 // What the command says when the file is written: where, how many, how fast, where the trigger is.
@@ -77,15 +79,8 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
   const auto write = [&target](std::string_view text) {
     return target->Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   };
-  std::unique_ptr<SampleSink> sink;
-  RecordingCaptureSink* recording = nullptr;
-  if (o.format == CaptureFormat::Recording) {
-    auto r = std::make_unique<RecordingCaptureSink>(write);
-    recording = r.get();
-    sink = std::move(r);
-  } else {
-    sink = std::make_unique<VcdCaptureSink>(write, LocalWallTime(std::time(nullptr)));
-  }
+  const OutputFormat& format = *o.format;
+  const std::unique_ptr<SampleSink> sink = format.makeSink({write, LocalWallTime(std::time(nullptr)), std::nullopt});
 
   StreamCaptureSettings settings;
   settings.limits.samples = o.samples;
@@ -117,7 +112,7 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
   if (r.lostInAll != 0)
     err << "lptanalyzer: Warnung: " << GermanCount(r.lostInAll)
         << " Abtastwerte gingen verloren, die Ausgabe kam nicht nach"
-        << (r.lostInOutput != 0 && o.format == CaptureFormat::Vcd ? " (in der Datei am Ende vermerkt)" : "") << "\n";
+        << (r.lostInOutput != 0 && format.notesAtEnd ? " (in der Datei am Ende vermerkt)" : "") << "\n";
   switch (r.ending) {
     case Ending::TimedOut:
       target->Abandon();
@@ -127,7 +122,7 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
                   kExitNoTrigger);
     case Ending::PortFailed: {
       const std::string fault = FailureText(*r.portFault) + "; ";
-      if (!r.began || recording) {
+      if (!r.began || !format.streams) {
         target->Abandon();
       } else if (const auto failure = target->Commit()) {
         return Fail(err, fault + FailureText(*failure), kExitFileError);
@@ -150,12 +145,11 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
     case Ending::Complete:
       break;
   }
-  if (recording && !recording->Complete()) {
+  if (format.exactSamples && r.samples != *format.exactSamples) {
     target->Abandon();
     return Fail(err,
-                "abgebrochen nach " + GermanCount(r.samples) +
-                    " Abtastwerten; eine Aufzeichnung hält genau " + GermanCount(kSampleCount) +
-                    ", keine Datei geschrieben",
+                "abgebrochen nach " + GermanCount(r.samples) + " Abtastwerten; " + std::string(format.oneOf) +
+                    " hält genau " + GermanCount(*format.exactSamples) + ", keine Datei geschrieben",
                 InterruptedStatus());
   }
   if (const auto failure = target->Commit()) return TellFailure(err, *failure);

@@ -30,6 +30,29 @@ std::string AllLineNames() {
   return names;
 }
 constexpr std::string_view kFlagOptions[] = {"--continuous", "--quiet"};
+
+// "A, B oder C".
+std::string Listed(const std::vector<std::string>& items) {
+  std::string text;
+  for (size_t i = 0; i < items.size(); ++i) text += (i == 0 ? "" : i + 1 == items.size() ? " oder " : ", ") + items[i];
+  return text;
+}
+
+// The formats' names, for --format.
+std::vector<std::string> FormatNames() {
+  std::vector<std::string> names;
+  for (const OutputFormat* f : OutputFormats()) names.emplace_back(f->name);
+  return names;
+}
+
+// ".vcd oder .log": every format's endings.
+std::string AllEndings() {
+  std::vector<std::string> endings;
+  for (const OutputFormat* f : OutputFormats())
+    for (const std::string_view e : f->endings) endings.emplace_back(e);
+  return Listed(endings);
+}
+
 }  // namespace
 
 std::optional<std::string> PortOptionProblem(std::string_view value) {
@@ -38,6 +61,19 @@ std::optional<std::string> PortOptionProblem(std::string_view value) {
   if (const Result<PortChoice> choice = ParsePortSetting(std::string(value).c_str()); !choice)
     return "--port: " + FailureReason(choice.WhatFailed());
   return std::nullopt;
+}
+
+std::string FormatChoice() {
+  std::string choice;
+  for (const std::string& name : FormatNames()) choice += (choice.empty() ? "" : "|") + name;
+  return choice;
+}
+
+std::string AnyLinesFormats() {
+  std::vector<std::string> titles;
+  for (const OutputFormat* f : OutputFormats())
+    if (f->anyLines) titles.emplace_back(f->title);
+  return Listed(titles);
 }
 
 bool IsCaptureOption(std::string_view name) {
@@ -83,7 +119,7 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
   CaptureOptions o;
   std::vector<std::string> outputs;
   std::vector<std::string> seen;
-  std::optional<std::string> format;
+  const OutputFormat* format = nullptr;
   std::optional<std::string> triggerText;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
@@ -145,9 +181,8 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
     } else if (name == "--trigger") {
       triggerText = std::string(value);  // read once the lines are known
     } else if (name == "--format") {
-      if (value != "vcd" && value != "log")
-        return "--format: " + Quoted(value) + " ist kein Format (vcd oder log)";
-      format = std::string(value);
+      format = FormatNamed(value);
+      if (!format) return "--format: " + Quoted(value) + " ist kein Format (" + Listed(FormatNames()) + ")";
     }
   }
 
@@ -173,18 +208,22 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
            std::to_string(*o.samples) + " keinen Platz für den Trigger";
 
   if (format) {
-    o.format = *format == "log" ? CaptureFormat::Recording : CaptureFormat::Vcd;
+    o.format = format;
   } else if (o.output != "-") {
-    const std::string extension = LowerCase(std::filesystem::path(o.output).extension().string());
-    if (extension == ".log") o.format = CaptureFormat::Recording;
-    else if (!extension.empty() && extension != ".vcd")
-      return Quoted(o.output) + ": unbekannte Endung " + Quoted(extension) +
-             " (.vcd oder .log, oder --format vcd|log)";
+    const std::string ending = std::filesystem::path(o.output).extension().string();
+    o.format = ending.empty() ? &DefaultFormat() : FormatOfEnding(ending);
+    if (!o.format)
+      return Quoted(o.output) + ": unbekannte Endung " + Quoted(LowerCase(ending)) + " (" + AllEndings() +
+             ", oder --format " + FormatChoice() + ")";
   }
-  if (o.format == CaptureFormat::Recording && !o.lines.IsScreen())
-    return "eine Aufzeichnung (.log) hält die vier Statusleitungen des Bildschirms: mit --lines nur als VCD";
-  if (o.format == CaptureFormat::Recording && (o.time || o.continuous || *o.samples != kDefaultCaptureSamples))
-    return "eine Aufzeichnung (.log) hält genau " + std::to_string(kSampleCount) +
-           " Abtastwerte: --samples " + std::to_string(kSampleCount) + " oder keine Angabe, kein --time, kein --continuous";
+  const OutputFormat& f = *o.format;
+  const std::string named = std::string(f.oneOf) + " (" + std::string(f.endings.front()) + ")";
+  if (!f.anyLines && !o.lines.IsScreen())
+    return named + " hält die vier Statusleitungen des Bildschirms: mit --lines nur als " + AnyLinesFormats();
+  if (f.exactSamples && (o.time || o.continuous || *o.samples != *f.exactSamples)) {
+    const std::string exact = std::to_string(*f.exactSamples);
+    return named + " hält genau " + exact + " Abtastwerte: --samples " + exact +
+           " oder keine Angabe, kein --time, kein --continuous";
+  }
   return o;
 }

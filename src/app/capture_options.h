@@ -2,10 +2,10 @@
 // The command line of a capture without a window:
 //   lptanalyzer --capture OUTPUT [--port QUELLE] [--lines all|LEITUNG[,…]]
 //               [--samples N | --time ZEIT | --continuous]
-//               [--trigger BEDINGUNG[,…] [--pretrigger N] [--timeout ZEIT]] [--format vcd|log] [--quiet]
+//               [--trigger BEDINGUNG[,…] [--pretrigger N] [--timeout ZEIT]] [--format NAME] [--quiet]
 // Values follow their option as the next argument or after "=". Counts take k (1,000) and
-// M (1,000,000). OUTPUT "-" is the standard output; a name chooses the format by its ending:
-// .log (any case) a recording, .vcd or none a dump; --format overrides.
+// M (1,000,000). OUTPUT "-" is the standard output; a name chooses the format by its ending (any
+// case; none: the first format of the list, capture/output_format.h); --format overrides.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,12 +13,11 @@
 #include <variant>
 #include <vector>
 
+#include "capture/output_format.h"
+#include "capture/trigger_condition.h"
 #include "core/capture_layout.h"
 #include "core/duration.h"
 #include "core/line_selection.h"
-#include "core/trigger_condition.h"
-
-enum class CaptureFormat { Vcd, Recording };
 
 // The samples of a capture when neither a count nor a time is given: the window's capture.
 constexpr uint64_t kDefaultCaptureSamples = kSampleCount;
@@ -38,7 +37,7 @@ struct CaptureOptions {
   std::string triggerText;            // as given, for messages
   uint64_t pretrigger = 0;
   std::optional<Duration> timeout;
-  CaptureFormat format = CaptureFormat::Vcd;
+  const OutputFormat* format = &DefaultFormat();
   bool quiet = false;
 };
 
@@ -50,6 +49,11 @@ std::optional<uint64_t> ParseSampleCount(std::string_view text, bool zeroAllowed
 
 // What is wrong with the value of --port (the capture's and the window's), or nothing.
 std::optional<std::string> PortOptionProblem(std::string_view value);
+
+// "vcd|log": the values of --format, as the help and the messages show them.
+std::string FormatChoice();
+// "VCD": the formats that hold the lines --lines chooses.
+std::string AnyLinesFormats();
 
 // Whether `name` (without "=VALUE") is one of the options after "--capture".
 bool IsCaptureOption(std::string_view name);

@@ -25,7 +25,7 @@
 #include "files/output_target.h"
 #include "files/regular_input.h"
 #include "capture/recording_format.h"
-#include "capture/vcd_writer.h"
+#include "capture/output_format.h"
 
 namespace {
 
@@ -38,15 +38,13 @@ constexpr const char* kHelpText =
     "      LPTANALYZER_PORT (Werte wie bei --capture).\n"
     "  lptanalyzer --capture AUSGABE [OPTIONEN]\n"
     "      nimmt ohne Fenster am Eingang von LPTANALYZER_PORT auf und schreibt die\n"
-    "      Abtastwerte, während sie kommen. AUSGABE: Dateiname; die Endung wählt das\n"
-    "      Format: .vcd (oder keine) für VCD, .log für eine Aufzeichnung, die LOAD\n"
-    "      lädt (genau 64.896 Abtastwerte). - schreibt VCD auf die Standardausgabe,\n"
-    "      etwa für einen Protokolldekoder. Eine Datei entsteht unter einem\n"
-    "      vorläufigen Namen und ersetzt eine alte erst, wenn sie vollständig ist;\n"
-    "      FIFOs und Geräte (/dev/null) werden an Ort und Stelle beschrieben. Fällt\n"
-    "      der Port aus, endet die VCD-Datei beim letzten guten Lesen mit einem\n"
-    "      Kommentar, der den Fehler nennt (Status 1); eine unvollständige\n"
-    "      Aufzeichnung wird nicht geschrieben.\n"
+    "      Abtastwerte, während sie kommen. AUSGABE: ein Dateiname, dessen Endung\n"
+    "      das Format wählt, oder - für die Standardausgabe (@DEFAULT@), etwa für einen\n"
+    "      Protokolldekoder:\n"
+    "@FORMATS@"
+    "      Eine Datei entsteht unter einem vorläufigen Namen und ersetzt eine alte\n"
+    "      erst, wenn sie vollständig ist; FIFOs und Geräte (/dev/null) werden an\n"
+    "      Ort und Stelle beschrieben.\n"
     "    --port QUELLE       statt LPTANALYZER_PORT: sim, sim:1.37us (Takt bis 1s),\n"
     "                        sim:0 (ohne Takt), /dev/parportN, io:0xADRESSE\n"
     "                        (nur als root): ADRESSE ist die Basis des Ports,\n"
@@ -57,7 +55,7 @@ constexpr const char* kHelpText =
     "                        Bildschirms (@LINE1@, @LINE2@, @LINE3@, @LINE4@: die\n"
     "                        Statusbits @BITS@, wie gelesen); all für alle @ALL@ oder\n"
     "                        Namen mit Kommas dazwischen. Gewählte Leitungen stehen\n"
-    "                        mit dem Pegel am Stift in der Datei (nur VCD):\n"
+    "                        mit dem Pegel am Stift in der Datei (nur @ANYLINES@):\n"
     "@LINES@"
     "    --samples N         N Abtastwerte (k = 1.000, M = 1.000.000, z. B. 100M);\n"
     "                        Vorgabe 64.896\n"
@@ -73,7 +71,7 @@ constexpr const char* kHelpText =
     "                        Trigger ist dann Abtastwert N der Ausgabe\n"
     "    --timeout ZEIT      höchstens so lange auf den Trigger warten; sonst\n"
     "                        Status 3 und keine Datei\n"
-    "    --format vcd|log    das Format unabhängig von der Endung\n"
+    "@FORMATOPTION@das Format unabhängig von der Endung\n"
     "    --quiet             keine Fortschrittszeile, keine Schlussmeldung, keine\n"
     "                        Zeile zur Echtzeit-Priorität\n"
     "      --samples zählt alle Abtastwerte der Ausgabe, die vor dem Trigger\n"
@@ -149,15 +147,67 @@ std::string LinesHelp() {
   return rows;
 }
 
-// The help with the port's lines from their table: @LINES@ the rows of all lines, @LINE1@ to @LINE4@
-// the screen's by their names, @BITS@ their status bits ("4 bis 7"), @ALL@ how many lines there are.
+// `text` in lines of at most kHelpWidth columns, the first after `first` (padded to `indent`
+// columns), the others after `indent` blanks.
+constexpr size_t kHelpWidth = 78;
+std::string Wrapped(std::string first, size_t indent, std::string_view text) {
+  const auto columns = [](std::string_view s) {
+    size_t n = 0;
+    for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;  // UTF-8: lead bytes
+    return n;
+  };
+  std::string out, line = std::move(first);
+  if (columns(line) >= indent) line += ' ';
+  while (columns(line) < indent) line += ' ';
+  size_t used = columns(line), lineStart = used;
+  while (!text.empty()) {
+    const size_t space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+    if (used > lineStart && used + 1 + columns(word) > kHelpWidth) {
+      out += line + "\n";
+      line = std::string(indent, ' ');
+      used = lineStart = indent;
+    }
+    if (used > lineStart) {
+      line += ' ';
+      ++used;
+    }
+    line += word;
+    used += columns(word);
+  }
+  return out + line + "\n";
+}
+
+// The formats of --capture, one a row: their endings and what they are.
+std::string FormatsHelp() {
+  std::string rows;
+  for (const OutputFormat* format : OutputFormats()) {
+    std::string endings;
+    for (const std::string_view e : format->endings) endings += (endings.empty() ? "" : ", ") + std::string(e);
+    if (format == &DefaultFormat()) endings += " (oder keine)";
+    rows += Wrapped("        " + endings, 27, format->help);
+  }
+  return rows;
+}
+
+// The help with its fields filled: @LINES@ the rows of all the port's lines, @LINE1@ to @LINE4@ the
+// screen's by their names, @BITS@ their status bits ("4 bis 7"), @ALL@ how many lines there are
+// (all from the table of lines); @DEFAULT@, @FORMATS@, @ANYLINES@ and @FORMATOPTION@ from the list
+// of output formats.
 std::string HelpText() {
   std::vector<std::pair<std::string, std::string>> fields = {
       {"@LINES@", LinesHelp()},
       {"@BITS@", std::to_string(kFirstScreenBit) + " bis " + std::to_string(kLastScreenBit)},
-      {"@ALL@", std::to_string(kPortLines.size())}};
+      {"@ALL@", std::to_string(kPortLines.size())},
+      {"@DEFAULT@", std::string(DefaultFormat().title)},
+      {"@FORMATS@", FormatsHelp()},
+      {"@ANYLINES@", AnyLinesFormats()}};
   for (size_t k = 0; k < kScreenChannels.size(); ++k)
     fields.emplace_back("@LINE" + std::to_string(k + 1) + "@", std::string(kScreenChannels[k]->screenName));
+  std::string option = "    --format " + FormatChoice();
+  option.resize(std::max<size_t>(option.size() + 1, 24), ' ');
+  fields.emplace_back("@FORMATOPTION@", option);
   std::string text = kHelpText;
   for (const auto& [field, value] : fields)
     for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + value.size()))
@@ -224,9 +274,10 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
   if (names.empty()) return UsageError(err, "--vcd: der Name der Aufzeichnung fehlt");
 
   const std::string& recording = names[0];
+  const OutputFormat& format = DefaultFormat();
   const std::string output = names.size() == 2
                                  ? names[1]
-                                 : std::filesystem::path(recording).replace_extension(".vcd").string();
+                                 : std::filesystem::path(recording).replace_extension(format.endings.front()).string();
 
   std::vector<uint8_t> file;
   FileIdentity input;
@@ -251,7 +302,7 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
   const Capture capture = CaptureOfImage(image.data(), period);
   Result<OutputTarget> target = OutputTarget::Open(output, input);
   if (!target) return TellFailure(err, target.WhatFailed());
-  const std::string text = WriteVcd(capture, Now());
+  const std::string text = WriteCapture(format, capture, Now());
   FailureOrNone failure = target->Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   if (!failure) failure = target->Commit();
   if (failure) {

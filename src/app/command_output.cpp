@@ -7,7 +7,8 @@
 
 int TellFailure(std::ostream& err, const Failure& failure) {
   err << "lptanalyzer: " << FailureText(failure) << "\n";
-  const bool waitEnded = failure.operation == Operation::OpenOutput && failure.error == EINTR;
+  const bool waitEnded =
+      (failure.operation == Operation::OpenOutput || failure.operation == Operation::WaitForPort) && failure.error == EINTR;
   return waitEnded ? InterruptedStatus() : kExitFileError;
 }
 

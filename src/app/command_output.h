@@ -7,7 +7,7 @@
 #include "core/failure.h"
 
 // Prints "lptanalyzer: TEXT" (core/failure_text.h) and returns the exit status: 128 + n when the
-// stop signal n ended the wait for a FIFO's reader, else 1.
+// stop signal n ended the wait for a FIFO's reader or for the port, else 1.
 int TellFailure(std::ostream& err, const Failure& failure);
 
 // The start of the closing message of a job that wrote its output: "x.vcd geschrieben", or for

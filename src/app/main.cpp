@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
   auto port = OpenPortFor(window.port ? window.port->c_str() : std::getenv("LPTANALYZER_PORT"), *host, std::cerr);
   if (!port) {
     host->Shutdown();
+    // A stop signal that ended the wait for the port ends the program as the signal does.
     return TellFailure(std::cerr, port.WhatFailed());
   }
   pc->ports.AttachStatusSource(PortBus::kPrinterStatusPort, std::move(*port));

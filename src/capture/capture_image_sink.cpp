@@ -3,17 +3,20 @@
 #include <algorithm>
 #include <cstring>
 
-FailureOrNone CaptureImageSink::Begin(const SampleStreamStart&) {
-  // Both filled here, on the caller's thread, so that the threads that read the port never
-  // allocate or fault in a page (nor leave a heap of their own behind): the samples, and a mark a
-  // sample at most and the end.
-  staged_.assign(count_, 0);
-  timeLine_ = TimeLine({}, true);
-  timeLine_.Reserve(size_t{count_} + 1);
-  filled_ = 0;
-  complete_ = false;
-  return std::nullopt;
+namespace {
+// Gaps judged while the samples come (a capture longer than the gap finder's first samples): room
+// for this many before the list grows.
+constexpr size_t kGapsKept = 16;
+}  // namespace
+
+CaptureImageSink::CaptureImageSink(uint8_t* image, uint32_t count)
+    : image_(image), count_(count), staged_(count, 0) {
+  // A mark a sample at most, and the end.
+  timeLine_.Reserve(size_t{count} + 1);
+  gaps_.reserve(kGapsKept);
 }
+
+FailureOrNone CaptureImageSink::Begin(const SampleStreamStart&) { return std::nullopt; }
 
 FailureOrNone CaptureImageSink::Append(const SampleBlock& block) {
   if (block.samples.empty() || block.First() >= count_) return std::nullopt;
@@ -25,12 +28,34 @@ FailureOrNone CaptureImageSink::Append(const SampleBlock& block) {
   return std::nullopt;
 }
 
+FailureOrNone CaptureImageSink::Trigger(uint64_t sample) {
+  trigger_ = sample;
+  return std::nullopt;
+}
+
+FailureOrNone CaptureImageSink::Gap(const ::Gap& gap) {
+  gaps_.push_back(gap);
+  return std::nullopt;
+}
+
+// Samples that were read but never came hold no value the image could show.
+FailureOrNone CaptureImageSink::Lost(uint64_t first, uint64_t count) {
+  const uint64_t end = std::min<uint64_t>(first + count, count_);
+  if (end > first) {
+    lost_ += end - first;
+    filled_ = end;
+  }
+  return std::nullopt;
+}
+
 FailureOrNone CaptureImageSink::End(const SampleStreamEnd& end) {
-  complete_ = filled_ == count_ && !end.fault;
+  complete_ = filled_ == count_ && lost_ == 0 && !end.fault;
   if (complete_) {
     std::memcpy(image_, staged_.data(), count_);
   } else {
     timeLine_ = TimeLine();
+    trigger_.reset();
+    gaps_.clear();
   }
   return std::nullopt;
 }

@@ -4,18 +4,21 @@
 #include <cstring>
 #include <span>
 
-#include "core/needed_marks.h"
+#include "capture/needed_marks.h"
 
 CaptureSelection::CaptureSelection(const CaptureLimits& limits, SampleSink& sink, SampleStreamStart start)
     : limits_(limits), sink_(sink), streamStart_(std::move(start)), lines_(streamStart_.lines.Mask()),
-      state_(limits.trigger ? State::Waiting : State::Writing) {}
+      state_(limits.trigger ? State::Waiting : State::Writing) {
+  // The marks of a chunk's part at most, taken here: taking a chunk then allocates nothing.
+  slice_.reserve(size_t{kChunkSamples} + 1);
+}
 
 std::optional<uint64_t> CaptureSelection::TriggerSample() const {
   if (!began_ || !trigger_) return std::nullopt;
   return *trigger_ - start_;
 }
 
-bool CaptureSelection::Check(FailureOrNone failure) {
+bool CaptureSelection::SinkAccepted(FailureOrNone failure) {
   if (!failure) return true;
   failure_ = std::move(failure);
   state_ = State::Failed;
@@ -25,7 +28,7 @@ bool CaptureSelection::Check(FailureOrNone failure) {
 // A copy of the chunk at the end of the held ones; the oldest go once the chunks before this one
 // cover the pretrigger without them (the trigger may be this chunk's first sample). Copies reuse
 // the memory of chunks let go before.
-void CaptureSelection::Hold(const SampleChunk& chunk) {
+void CaptureSelection::HoldForPretrigger(const SampleChunk& chunk) {
   SampleChunk copy;
   if (!spare_.empty()) {
     copy = std::move(spare_.back());
@@ -60,7 +63,7 @@ const SampleChunk& CaptureSelection::HeldChunkWith(uint64_t sample) const {
   return held_.back();
 }
 
-CaptureSelection::State CaptureSelection::Take(const SampleChunk& chunk) {
+CaptureSelection::State CaptureSelection::SelectFrom(const SampleChunk& chunk) {
   if (chunk.count == 0 || chunk.marks.size() < 2) return state_;
   if (!seenFirst_) {
     seenFirst_ = true;
@@ -70,10 +73,13 @@ CaptureSelection::State CaptureSelection::Take(const SampleChunk& chunk) {
   switch (state_) {
     case State::Writing:
       if (!began_) Begin(chunk.first, std::nullopt, chunk, chunk);
-      if (state_ == State::Writing) Emit(chunk);
+      if (state_ == State::Writing) SendToSink(chunk);
       break;
     case State::Waiting: {
-      Hold(chunk);
+      // Without a pretrigger nothing from before the trigger is kept: the output begins in this
+      // chunk, at the trigger.
+      const bool holds = limits_.pretrigger > 0;
+      if (holds) HoldForPretrigger(chunk);
       // Armed once the pretrigger is full: the trigger sample is always number `pretrigger`.
       const uint64_t armed = std::max(chunk.first, std::min(limits_.pretrigger, chunk.End()));
       const size_t skip = static_cast<size_t>(armed - chunk.first);
@@ -81,12 +87,16 @@ CaptureSelection::State CaptureSelection::Take(const SampleChunk& chunk) {
       const auto found =
           limits_.trigger->FindIn(previous_, std::span(chunk.samples.data() + skip, chunk.count - skip));
       previous_ = chunk.samples[chunk.count - 1];
-      if (found) {
+      if (found && !holds) {
+        const uint64_t trigger = chunk.first + *found;
+        Begin(trigger, trigger, chunk, chunk);
+        if (state_ == State::Writing) SendToSink(chunk);
+      } else if (found) {
         const uint64_t trigger = armed + *found;
         const uint64_t start = std::max(trigger - limits_.pretrigger, held_.front().first);
         Begin(start, trigger, HeldChunkWith(start), chunk);
         for (const SampleChunk& c : held_)
-          if (state_ == State::Writing) Emit(c);
+          if (state_ == State::Writing) SendToSink(c);
         while (!held_.empty()) {
           spare_.push_back(std::move(held_.front()));
           held_.pop_front();
@@ -112,18 +122,18 @@ void CaptureSelection::Begin(uint64_t start, std::optional<uint64_t> trigger, co
   if (limits_.samples) end_ = start + *limits_.samples;
   originTime_ = lastTime_ = startChunk.Block().timeLine.TimeOf(start);
   durationFrom_ = trigger ? triggerChunk.Block().timeLine.TimeOf(*trigger) : originTime_;
-  Check(sink_.Begin(streamStart_));
+  SinkAccepted(sink_.Begin(streamStart_));
 }
 
 // The part of the chunk inside the output, with marks at both ends of it, numbered and timed from
 // the output's first sample; the trigger's marker before the part that holds it.
-void CaptureSelection::Emit(const SampleChunk& chunk) {
+void CaptureSelection::SendToSink(const SampleChunk& chunk) {
   if (chunk.lostBefore != 0) {
     const uint64_t lostFrom = std::max(chunk.first - chunk.lostBefore, start_);
     const uint64_t lostTo = std::min(chunk.first, end_);
     if (lostTo > lostFrom) {
       lost_ += lostTo - lostFrom;
-      if (!Check(sink_.Lost(lostFrom - start_, lostTo - lostFrom))) return;
+      if (!SinkAccepted(sink_.Lost(lostFrom - start_, lostTo - lostFrom))) return;
       written_ = lostTo;
     }
   }
@@ -143,13 +153,13 @@ void CaptureSelection::Emit(const SampleChunk& chunk) {
   if (to > from) {
     if (trigger_ && !triggerSent_ && *trigger_ < to) {
       triggerSent_ = true;
-      if (!Check(sink_.Trigger(*trigger_ - start_))) return;
+      if (!SinkAccepted(sink_.Trigger(*trigger_ - start_))) return;
     }
     slice_.clear();
     timeLine.AppendSlice(from, to, start_, originTime_, slice_);
     const SampleBlock block{std::span(chunk.samples.data() + (from - chunk.first), to - from), TimeLineView(slice_)};
-    gapWatch_.Add(block.timeLine, found_);
-    if (!TellGaps() || !Check(sink_.Append(block))) return;
+    if (!sink_.WholeTimeLine()) gapFinder_.Add(block.timeLine, found_);
+    if (!SendGaps() || !SinkAccepted(sink_.Append(block))) return;
     written_ = to;
     lastTime_ = slice_.back().time + originTime_;
   }
@@ -159,11 +169,11 @@ void CaptureSelection::Emit(const SampleChunk& chunk) {
   }
 }
 
-bool CaptureSelection::TellGaps() {
+bool CaptureSelection::SendGaps() {
   for (const Gap& gap : found_) {
     ++gapCount_;
     longestGap_ = std::max(longestGap_, gap.length);
-    if (!Check(sink_.Gap(gap))) return false;
+    if (!SinkAccepted(sink_.Gap(gap))) return false;
   }
   found_.clear();
   return true;
@@ -171,14 +181,18 @@ bool CaptureSelection::TellGaps() {
 
 FailureOrNone CaptureSelection::Finish(bool interrupted, const std::optional<Failure>& fault) {
   if (!began_ || state_ == State::Failed) return failure_;
-  gapWatch_.Finish(found_);
-  if (!TellGaps()) return failure_;
+  if (const TimeLine* whole = sink_.WholeTimeLine()) {
+    found_ = whole->Gaps();
+  } else {
+    gapFinder_.Finish(found_);
+  }
+  if (!SendGaps()) return failure_;
   SampleStreamEnd end;
   end.samples = written_ - start_;
   end.length = lastTime_ - originTime_;
   end.lostSamples = lost_;
   end.interrupted = interrupted;
   end.fault = fault;
-  Check(sink_.End(end));
+  SinkAccepted(sink_.End(end));
   return failure_;
 }

@@ -6,7 +6,7 @@
 // samples before the first one that meets the condition. The search begins once that many are
 // held, so the trigger is always sample number `pretrigger` of the output; the sink gets it as a
 // marker before the block that holds it, and every gap as one as soon as it is judged
-// (core/gap_watch.h). The output ends after the given number of samples, or
+// (capture/learned_period_gap_finder.h). The output ends after the given number of samples, or
 // at the first clock mark the given time after the trigger sample (the first sample without a
 // trigger), or when the sampler stops. Sample numbers and times in the output count from its
 // first sample.
@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "capture/learned_period_gap_finder.h"
 #include "capture/sample_chunk.h"
-#include "core/gap_watch.h"
-#include "core/sample_sink.h"
-#include "core/trigger_condition.h"
+#include "capture/sample_sink.h"
+#include "capture/trigger_condition.h"
 
 struct CaptureLimits {
   std::optional<uint64_t> samples;       // in all, the pretrigger ones included
@@ -37,7 +37,7 @@ class CaptureSelection {
 
   // The next chunk of the sampler; chunks come in order, each `first` the previous End() plus
   // its lostBefore. Returns the state after it; chunks after the end are ignored.
-  State Take(const SampleChunk& chunk);
+  State SelectFrom(const SampleChunk& chunk);
   State Current() const { return state_; }
   bool Began() const { return began_; }
   // The sampler's number after the last sample wanted, once known (else the largest number).
@@ -54,13 +54,13 @@ class CaptureSelection {
   Duration LongestGap() const { return longestGap_; }
 
  private:
-  void Hold(const SampleChunk& chunk);
+  void HoldForPretrigger(const SampleChunk& chunk);
   const SampleChunk& HeldChunkWith(uint64_t sample) const;
   void Begin(uint64_t start, std::optional<uint64_t> trigger, const SampleChunk& startChunk,
              const SampleChunk& triggerChunk);
-  void Emit(const SampleChunk& chunk);
-  bool TellGaps();
-  bool Check(FailureOrNone failure);
+  void SendToSink(const SampleChunk& chunk);
+  bool SendGaps();
+  bool SinkAccepted(FailureOrNone failure);
 
   CaptureLimits limits_;
   SampleSink& sink_;
@@ -81,7 +81,7 @@ class CaptureSelection {
   uint64_t lost_ = 0;
   FailureOrNone failure_;
   std::vector<TimeMark> slice_;
-  GapWatch gapWatch_;
+  LearnedPeriodGapFinder gapFinder_;
   std::vector<Gap> found_;
   uint64_t gapCount_ = 0;
   Duration longestGap_;

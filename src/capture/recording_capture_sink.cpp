@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/capture_layout.h"
+#include "capture/output_format.h"
 #include "capture/recording_format.h"
 
 namespace {
@@ -41,3 +42,24 @@ FailureOrNone RecordingCaptureSink::End(const SampleStreamEnd&) {
   const std::vector<uint8_t> file = EncodeRecording(image_.data(), kImageSegment);
   return write_(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
 }
+
+namespace {
+constexpr std::string_view kRecordingEndings[] = {".log"};
+
+std::unique_ptr<SampleSink> MakeRecordingSink(const FormatSinkSetup& setup) {
+  return std::make_unique<RecordingCaptureSink>(setup.write);
+}
+}  // namespace
+
+extern constinit const OutputFormat kRecordingFormat{
+    .name = "log",
+    .title = "Aufzeichnung",
+    .oneOf = "eine Aufzeichnung",
+    .endings = kRecordingEndings,
+    .help = "eine Aufzeichnung, die LOAD lädt: genau 64.896 Abtastwerte, nur vollständig geschrieben",
+    .streams = false,
+    .anyLines = false,
+    .notesAtEnd = false,
+    .exactSamples = kSampleCount,
+    .makeSink = MakeRecordingSink,
+};

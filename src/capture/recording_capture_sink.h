@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "capture/sample_sink.h"
 #include "core/capture_layout.h"
-#include "core/sample_sink.h"
 
 class RecordingCaptureSink : public SampleSink {
  public:

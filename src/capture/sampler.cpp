@@ -19,8 +19,8 @@ uint32_t Sampler::Step(SampleChunk& chunk, uint32_t want) {
   // A fast source's run of a chunk is short by itself; a slow one's ends at the step's time.
   request.deadlineNs = source_.StampsEveryRead() ? clock_.NowNs() + kStepNs : kNoDeadline;
   request.marks = &chunk.marks;
-  // The first reads of a capture, unless the trigger's wait just read the port.
-  request.warmUp = !origin_.has_value() && !waited_;
+  // The first reads of a capture.
+  request.warmUp = !origin_.has_value();
   SampleRun run = source_.Sample(request);
   const uint32_t got = run.taken;
   chunk.count = got;
@@ -31,22 +31,4 @@ uint32_t Sampler::Step(SampleChunk& chunk, uint32_t want) {
   // A run ends early at its deadline, or at a failed read, which it then names.
   fault_ = std::move(run.failure);
   return got;
-}
-
-bool Sampler::WaitStep(const TriggerCondition& condition, PortSample& previous) {
-  if (fault_) return false;
-  WaitRequest request;
-  request.condition = &condition;
-  request.previous = previous;
-  // Enough readings that the step's deadline ends it first, however slow the source.
-  request.maxReads = UINT32_MAX;
-  request.registers = registers_;
-  request.clock = &clock_;
-  request.deadlineNs = clock_.NowNs() + kStepNs;
-  request.clockEvery = source_.StampsEveryRead() ? 1 : kBlockSamples;
-  WaitResult result = source_.Wait(request);
-  waited_ = true;
-  previous = result.last;
-  fault_ = std::move(result.failure);
-  return result.met;
 }

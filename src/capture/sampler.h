@@ -1,9 +1,9 @@
 #pragma once
 // The sampling of one capture, one step at a time: each step is a run of the source's own loop (a
 // few milliseconds at most) into a chunk, numbered on from the step before and timed on the
-// capture's clock from its first reading, or a stretch of the trigger's wait. The steps run on the
-// threads that read the port (StepRunner); whatever takes the chunks (the window's capture image,
-// a stream's ring) is the caller's.
+// capture's clock from its first reading; a trigger's wait is a run of steps like any other. The
+// steps run on the threads that read the port (StepRunner); whatever takes the chunks (the
+// selection of the window's capture, a stream's ring) is the caller's.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,11 +25,6 @@ class Sampler {
   // Returns the readings taken; after a failure Failed() is true and Fault() says why.
   uint32_t Step(SampleChunk& chunk, uint32_t want);
 
-  // A stretch of the trigger's wait: readings compared with the one before (`previous`, which it
-  // moves on) until one meets the condition; true then. The capture's clock starts with the next
-  // Step, so the wait's readings are no samples of it.
-  bool WaitStep(const TriggerCondition& condition, PortSample& previous);
-
   uint64_t Taken() const { return taken_; }
   // From the capture's first reading to the end of the last step.
   Duration Elapsed() const { return elapsed_; }
@@ -43,7 +38,6 @@ class Sampler {
   RegisterSet registers_;
   uint32_t countdownSteps_;
   std::optional<uint64_t> origin_;
-  bool waited_ = false;
   uint64_t taken_ = 0;
   Duration elapsed_;
   Duration previousStamp_;  // of the last reading, where every reading is stamped

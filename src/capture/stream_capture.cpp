@@ -44,7 +44,7 @@ StreamCaptureResult RunStreamCapture(PortSource& source, Clock& clock, SampleSin
           continue;
         }
       }
-      const CaptureSelection::State state = selection.Take(*chunk);
+      const CaptureSelection::State state = selection.SelectFrom(*chunk);
       ring.Release();
       control.limit.store(selection.SampleLimit(), std::memory_order_relaxed);
       if (Finished(state)) control.stop.store(true, std::memory_order_relaxed);

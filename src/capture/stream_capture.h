@@ -12,7 +12,7 @@
 
 #include "capture/capture_selection.h"
 #include "core/clock.h"
-#include "core/sample_sink.h"
+#include "capture/sample_sink.h"
 #include "core/line_selection.h"
 #include "ports/port_source.h"
 #include "ports/step_runner.h"

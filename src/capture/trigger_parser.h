@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "core/line_selection.h"
-#include "core/trigger_condition.h"
+#include "capture/trigger_condition.h"
 
 // The condition, or the German message (UTF-8, for the terminal) that says what is wrong.
 std::variant<TriggerCondition, std::string> ParseTrigger(std::string_view text, const LineSelection& lines);

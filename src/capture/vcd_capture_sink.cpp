@@ -124,3 +124,27 @@ FailureOrNone VcdCaptureSink::Flush(size_t atLeast) {
   text_.clear();
   return failure;
 }
+
+namespace {
+constexpr std::string_view kVcdEndings[] = {".vcd"};
+
+std::unique_ptr<SampleSink> MakeVcdSink(const FormatSinkSetup& setup) {
+  // A whole capture is held whole: its dump is measured over every sample.
+  const uint64_t measured = setup.wholeSamples ? *setup.wholeSamples + 1 : VcdCaptureSink::kMeasuredSamples;
+  return std::make_unique<VcdCaptureSink>(setup.write, setup.date, measured);
+}
+}  // namespace
+
+constinit const OutputFormat kVcdFormat{
+    .name = "vcd",
+    .title = "VCD",
+    .oneOf = "eine VCD-Datei",
+    .endings = kVcdEndings,
+    .help = "VCD für Signalbetrachter und Protokolldekoder; fällt der Port aus, endet die Datei beim "
+            "letzten guten Lesen mit einem Kommentar, der den Fehler nennt (Status 1)",
+    .streams = true,
+    .anyLines = true,
+    .notesAtEnd = true,
+    .exactSamples = std::nullopt,
+    .makeSink = MakeVcdSink,
+};

@@ -18,7 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/sample_sink.h"
+#include "capture/output_format.h"
+#include "capture/sample_sink.h"
 #include "core/wall_time.h"
 #include "capture/vcd_stream.h"
 
@@ -60,3 +61,6 @@ class VcdCaptureSink : public SampleSink {
   std::vector<std::string> gapNotes_, lostNotes_, laterNotes_;
   uint64_t gaps_ = 0, lostSpans_ = 0, lost_ = 0;
 };
+
+// The format's record (capture/output_format.h), also for the writers of a whole capture's dump.
+extern const OutputFormat kVcdFormat;

@@ -13,6 +13,7 @@ enum class Operation : uint8_t {
   ChoosePort,     // the setting names no source (error EINVAL; subject: the setting)
   OpenPort,       // opening the device, or the rights to its I/O ports
   ClaimPort,      // claiming the port for this program alone (ppdev)
+  WaitForPort,    // another device holds the port: EBUSY it kept it (detail: who), EINTR a stop signal came
   ReadPort,       // a register read, or preparing the lines as inputs
   ReadFile,       // opening or reading an input file
   OpenOutput,     // looking at an output's name, opening it, creating its temporary file
@@ -48,7 +49,11 @@ struct Failure {
   Operation operation = Operation::WriteOutput;
   int error = 0;        // errno, or one of the refusals above
   std::string subject;  // the device ("Druckerport /dev/parport0") or file name, UTF-8; "-" the standard output
-  // What else is told about it, or empty: see the operation.
+  // What else is told about it beside the reason, or empty; its meaning is the operation's:
+  // WaitForPort: who holds the port, as the kernel names it ("ppdev0", "lp"). OpenPort refused: the
+  // command that gives the user the device's group ("usermod -aG lp anna"). OpenWindow: the second
+  // display that does not answer either (kDisplayNotAnswering), or the window system's own words
+  // (kWindowSystemRefused).
   std::string detail = {};
 
   bool operator==(const Failure&) const = default;

@@ -137,6 +137,21 @@ std::string WindowReason(const Failure& f) {
   }
 }
 
+// A device the user's groups may not open, and how to join the group that may.
+std::string JoinGroupHint(const Failure& f) {
+  if (f.detail.empty()) return "";
+  return "; Abhilfe: als root „" + f.detail + "“, dann neu anmelden";
+}
+
+// The port that another device holds, and who it is where the kernel says so.
+std::string PortTakenText(const Failure& f) {
+  if (f.error == EINTR) return "abgebrochen, während auf die Freigabe gewartet wurde";
+  if (f.detail.empty()) return "belegt";
+  if (f.detail.starts_with("ppdev")) return "belegt: ein anderes Programm hält ihn (" + f.detail + ")";
+  if (f.detail == "lp") return "belegt: der Druckertreiber lp hält ihn";
+  return "belegt: " + f.detail + " hält ihn";
+}
+
 std::string OutputText(const Failure& f) {
   switch (f.error) {
     case EPIPE:
@@ -182,9 +197,12 @@ std::string FailureReason(const Failure& f) {
       if (f.error == refusal::kNotAPortAddress) return Quoted(f.subject) + ": " + NotAPortAddress(f.subject);
       return Quoted(f.subject) + " ist keine Eingabequelle (möglich: " + PortSettingForms() + ")";
     case Operation::OpenPort:
+      return ErrorReason(f.error) + JoinGroupHint(f);
     case Operation::ClaimPort:
     case Operation::ReadPort:
       return ErrorReason(f.error);
+    case Operation::WaitForPort:
+      return PortTakenText(f);
     case Operation::ReadFile:
       return InputText(f);
     case Operation::OpenOutput:
@@ -211,9 +229,11 @@ std::string FailureText(const Failure& f) {
         return "LPTANALYZER_PORT=\"" + f.subject + "\": " + NotAPortAddress(f.subject);
       return "Unbekannte Eingabequelle LPTANALYZER_PORT=\"" + f.subject + "\" (möglich: " + PortSettingForms() + ")";
     case Operation::OpenPort:
-      return f.subject + " lässt sich nicht öffnen: " + ErrorReason(f.error);
+      return f.subject + " lässt sich nicht öffnen: " + ErrorReason(f.error) + JoinGroupHint(f);
     case Operation::ClaimPort:
       return f.subject + " lässt sich nicht belegen: " + ErrorReason(f.error);
+    case Operation::WaitForPort:
+      return f.subject + (f.error == EINTR ? ": " : " ist ") + PortTakenText(f);
     case Operation::ReadPort:
       return "Lesefehler " + f.subject + ": " + ErrorReason(f.error);
     case Operation::ReadFile:

@@ -46,14 +46,14 @@ void TimeLineView::AppendSlice(uint64_t from, uint64_t to, uint64_t sampleOrigin
   out.push_back({to - sampleOrigin, TimeOf(to) - timeOrigin});
 }
 
-void GapFinder::Stretch(const TimeMark& a, const TimeMark& b, std::vector<Gap>& gaps) const {
+void PeriodGapFinder::Stretch(const TimeMark& a, const TimeMark& b, std::vector<Gap>& gaps) const {
   const uint64_t n = b.sample - a.sample;
   const Duration length = b.time - a.time;
   if (IsGap(n, length, perSample_))
     gaps.push_back({a.sample, b.sample, length, perSample_.Times(static_cast<int64_t>(n))});
 }
 
-void GapFinder::Add(TimeLineView block, std::vector<Gap>& gaps) {
+void PeriodGapFinder::Add(TimeLineView block, std::vector<Gap>& gaps) {
   const std::span<const TimeMark> marks = block.Marks();
   if (marks.size() < 2) return;
   if (started_) Stretch(lastPoint_, marks.front(), gaps);
@@ -63,7 +63,7 @@ void GapFinder::Add(TimeLineView block, std::vector<Gap>& gaps) {
   pendingEnd_ = marks.back();
 }
 
-void GapFinder::Finish(std::vector<Gap>& gaps) {
+void PeriodGapFinder::Finish(std::vector<Gap>& gaps) {
   if (started_) Stretch(lastPoint_, pendingEnd_, gaps);
   started_ = false;
 }
@@ -101,7 +101,7 @@ Duration TimeLineView::UsualPeriod() const {
 std::vector<Gap> TimeLine::Gaps() const {
   std::vector<Gap> gaps;
   if (!measured_ || marks_.size() < 3) return gaps;
-  GapFinder finder(UsualPeriod());
+  PeriodGapFinder finder(UsualPeriod());
   finder.Add(View(), gaps);
   finder.Finish(gaps);
   return gaps;

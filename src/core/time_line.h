@@ -76,9 +76,9 @@ class TimeLineView {
 // The gaps of a run as it arrives block by block, under the rule of IsGap against a usual time per
 // sample. A run's end mark is only where the next block begins: the stretch from the last sample of
 // one block to the first of the next is measured between those samples' own marks.
-class GapFinder {
+class PeriodGapFinder {
  public:
-  explicit GapFinder(Duration perSample) : perSample_(perSample) {}
+  explicit PeriodGapFinder(Duration perSample) : perSample_(perSample) {}
   // The next block: it begins where the previous one ended.
   void Add(TimeLineView block, std::vector<Gap>& gaps);
   // The last block was the last: its end is the run's end.

@@ -18,7 +18,6 @@ class PortSource {
   virtual Result<uint8_t> Read() = 0;
   // The sampling loop.
   virtual SampleRun Sample(const SampleRequest& request) = 0;
-  virtual WaitResult Wait(const WaitRequest& request) = 0;
   // The registers this source can read.
   virtual RegisterSet Readable() const { return kStatusRegisterOnly; }
   // Prepares the port to read lines of these registers as inputs (the data lines in input

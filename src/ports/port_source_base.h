@@ -23,7 +23,6 @@ class PortSourceBase : public PortSource {
     if (StampsEveryRead()) return sampling_loop::StampedRun(Self(), request);
     return sampling_loop::BlockRun(Self(), request);
   }
-  WaitResult Wait(const WaitRequest& request) override { return sampling_loop::WaitRun(Self(), request); }
   bool StampsEveryRead() const override {
     if constexpr (requires { Derived::kStamped; }) return Derived::kStamped;
     return false;

@@ -1,14 +1,17 @@
 #include "ports/ppdev_source.h"
 
-#include <fcntl.h>
+#include <grp.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "core/port_lines.h"
+#include "ports/port_claim.h"
 
 const unsigned long PpdevSource::kReadStatus = PPRSTATUS;
 const unsigned long PpdevSource::kReadData = PPRDATA;
@@ -22,17 +25,35 @@ constexpr unsigned char kControlLines = LineBits(PortRegister::Control);
 static_assert(kControlReleased == PARPORT_CONTROL_INIT, "the kernel's bits are the table's");
 static_assert(kControlLines == (PARPORT_CONTROL_STROBE | PARPORT_CONTROL_AUTOFD | PARPORT_CONTROL_INIT |
                                 PARPORT_CONTROL_SELECT));
+// The command that lets this user open the device: joining its group, where that group may read
+// and write it (udev gives the ports to lp, 0660). Empty where no group would help. usermod, not
+// adduser: a minimal system has only the first.
+std::string JoinGroupCommand(const std::string& device) {
+  struct stat info {};
+  constexpr mode_t kGroupReadWrite = S_IRGRP | S_IWGRP;
+  if (::stat(device.c_str(), &info) != 0 || (info.st_mode & kGroupReadWrite) != kGroupReadWrite || info.st_gid == 0)
+    return {};
+  char buffer[4096];
+  group grp {};
+  group* groupFound = nullptr;
+  if (getgrgid_r(info.st_gid, &grp, buffer, sizeof buffer, &groupFound) != 0 || !groupFound) return {};
+  const std::string groupName = grp.gr_name;
+  passwd user {};
+  passwd* userFound = nullptr;
+  if (getpwuid_r(geteuid(), &user, buffer, sizeof buffer, &userFound) != 0 || !userFound) return {};
+  return "usermod -aG " + groupName + " " + user.pw_name;
+}
 }  // namespace
 
 Result<std::unique_ptr<PpdevSource>> PpdevSource::Open(const std::string& device) {
-  const int fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return Failure{Operation::OpenPort, errno, NameFor(device)};
-  if (::ioctl(fd, PPCLAIM) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return Failure{Operation::ClaimPort, error, NameFor(device)};
+  Result<int> fd = OpenAndClaim(device, kClaimPatience, NameFor(device));
+  if (!fd) {
+    Failure failure = fd.WhatFailed();
+    if (failure.operation == Operation::OpenPort && (failure.error == EACCES || failure.error == EPERM))
+      failure.detail = JoinGroupCommand(device);
+    return failure;
   }
-  return std::unique_ptr<PpdevSource>(new PpdevSource(device, fd));
+  return std::unique_ptr<PpdevSource>(new PpdevSource(device, *fd));
 }
 
 PpdevSource::~PpdevSource() {

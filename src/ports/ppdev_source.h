@@ -1,16 +1,24 @@
 #pragma once
 // A parallel port through the Linux ppdev driver (/dev/parportN): the port is claimed once when
 // the source opens and released when it goes; every sample reads the registers its lines need
-// (PPRDATA, PPRSTATUS, PPRCONTROL), one ioctl each, and is stamped.
+// (PPRDATA, PPRSTATUS, PPRCONTROL), one ioctl each, and is stamped. A port that another program
+// holds through ppdev (another analyser) is told at once, one that a driver holds (the printer
+// driver printing) waited for kClaimPatience at most (ports/port_claim.h says why).
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "core/duration.h"
 #include "ports/port_source_base.h"
 
 class PpdevSource : public PortSourceBase<PpdevSource> {
  public:
-  // Opens and claims the device; the failure names the device (OpenPort or ClaimPort).
+  // How long a claim waits for a driver that holds the port to let go: a printer driver's short
+  // job may end within it.
+  static constexpr Duration kClaimPatience = Duration::Seconds(1);
+  // Opens and claims the device; the failure names the device (OpenPort or ClaimPort), or says
+  // that another device held it past the patience (WaitForPort, EBUSY, with the holder) or that a
+  // stop signal ended the wait (WaitForPort, EINTR).
   static Result<std::unique_ptr<PpdevSource>> Open(const std::string& device);
   ~PpdevSource() override;
   PpdevSource(const PpdevSource&) = delete;

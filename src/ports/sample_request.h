@@ -1,7 +1,6 @@
 #pragma once
 // What a run of a source's sampling loop is asked, and what it answers: a run of readings stored
-// and stamped (SampleRequest, SampleRun), or the trigger's wait for a condition (WaitRequest,
-// WaitResult). A run that a failed read ended says why in its answer.
+// and stamped (SampleRequest, SampleRun). A run that a failed read ended says why in its answer.
 //
 // Every run is timed by the host's monotonic clock. A source whose reads are slow (a port read
 // costs a microsecond or more, far more than a clock reading) stamps every reading, so a read that
@@ -16,7 +15,6 @@
 #include "core/failure.h"
 #include "core/port_lines.h"
 #include "core/time_line.h"
-#include "core/trigger_condition.h"
 
 // The readings between two clock readings of a fast source.
 constexpr uint32_t kBlockSamples = 256;
@@ -57,22 +55,4 @@ struct SampleRequest {
 struct [[nodiscard]] SampleRun {
   uint32_t taken = 0;
   std::optional<Failure> failure;
-};
-
-// The trigger's wait: readings without a countdown and without storing them, each compared with
-// the one before, until one meets the condition.
-struct WaitRequest {
-  const TriggerCondition* condition = nullptr;
-  PortSample previous = 0;     // the reading before the first
-  uint32_t maxReads = 0;
-  RegisterSet registers = kStatusRegisterOnly;
-  Clock* clock = nullptr;
-  uint64_t deadlineNs = kNoDeadline;
-  uint32_t clockEvery = kBlockSamples;  // readings between two looks at the clock
-};
-struct [[nodiscard]] WaitResult {
-  bool met = false;
-  uint32_t reads = 0;           // readings taken, the one that met the condition included
-  PortSample last = 0;          // the last good reading (the one that met the condition)
-  std::optional<Failure> failure;  // the read that ended the wait failed: why
 };

@@ -165,25 +165,4 @@ SampleRun BlockRun(Source& source, const SampleRequest& r) {
   return run;
 }
 
-template <class Source>
-WaitResult WaitRun(Source& source, const WaitRequest& w) {
-  WaitResult result;
-  PortSample previous = w.previous;
-  while (result.reads < w.maxReads) {
-    if (!ReadingDue(source, w.registers, w.deadlineNs)) break;
-    const PortSample value = Read(source, w.registers);
-    if (StoppedByFailure(source, result.failure)) break;
-    ++result.reads;
-    result.last = value;
-    if (w.condition->Matches(previous, value)) {
-      result.met = true;
-      break;
-    }
-    previous = value;
-    if (result.reads % w.clockEvery == 0 && w.clock->NowNs() >= w.deadlineNs) break;
-  }
-  if (result.reads == 0) result.last = w.previous;
-  return result;
-}
-
 }  // namespace sampling_loop

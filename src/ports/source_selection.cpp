@@ -91,6 +91,9 @@ Result<OpenedSource> OpenPortSource(const PortChoice& choice, Clock& clock) {
       // the caller says why.
       auto port = PpdevSource::Open(std::string(kDefaultDevice));
       if (port) return OpenedSource{std::move(*port), std::nullopt};
+      // A stop signal while the port was awaited ends the start; nothing runs in its place.
+      if (port.WhatFailed().operation == Operation::WaitForPort && port.WhatFailed().error == EINTR)
+        return port.WhatFailed();
       return OpenedSource{Generator(clock, std::nullopt), port.WhatFailed()};
     }
     case PortChoice::Kind::Generator:

@@ -4,9 +4,9 @@
 
 #include "analyzer/analyzer.h"
 #include "pc/export_file.h"
-#include "capture/vcd_writer.h"
+#include "capture/output_format.h"
 
-std::string CaptureExportName(const WallTime& t) { return ExportStem(t) + ".vcd"; }
+std::string CaptureExportName(const WallTime& t) { return ExportStem(t) + std::string(DefaultFormat().endings.front()); }
 
 Capture CurrentCapture(Analyzer& a) {
   // A loaded recording holds no time: its samples are the current time per sample apart.
@@ -14,7 +14,7 @@ Capture CurrentCapture(Analyzer& a) {
   Capture capture = CaptureOfImage(a.CaptureImage(), period);
   if (a.captureTimeLine) {
     capture.timeLine = *a.captureTimeLine;
-    if (a.captureTriggered) capture.triggerSample = 0;
+    capture.triggerSample = a.captureTrigger;
     if (const PortSource* source = a.pc.ports.StatusSourceAt(static_cast<uint16_t>(a.state.inputPort)))
       capture.sourceName = source->Name();
   }
@@ -30,10 +30,12 @@ NewFile ExportCapture(Analyzer& a) {
     a.pc.host.ShowNotice(ExportNotice(wanted, nothing));
     return nothing;
   }
-  const std::string vcd = WriteVcd(CurrentCapture(a), now);
+  const OutputFormat& format = DefaultFormat();
+  const std::string dump = WriteCapture(format, CurrentCapture(a), now);
   // The screen belongs to the analyser: the outcome is told in the window's title and on the
   // terminal (pc/export_file.h).
-  return WriteExport(a.pc.host, now, ".vcd", std::span(reinterpret_cast<const uint8_t*>(vcd.data()), vcd.size()));
+  return WriteExport(a.pc.host, now, std::string(format.endings.front()),
+                     std::span(reinterpret_cast<const uint8_t*>(dump.data()), dump.size()));
 }
 
 void InstallCaptureExport(Analyzer& a) {

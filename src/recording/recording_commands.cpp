@@ -105,6 +105,8 @@ void LoadCommand(Analyzer& a) {
   }
   // A recording holds no time: from now on its samples are the time per sample apart.
   a.captureTimeLine.reset();
+  a.captureTrigger.reset();
+  a.captureGaps.clear();
   a.imageHoldsCapture = true;
   ConventionalMemory& memory = a.pc.memory;
   memory.SetByteAccessSegment(static_cast<uint16_t>(s.imageSegment));

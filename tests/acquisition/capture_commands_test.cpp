@@ -48,13 +48,32 @@ TEST_F(CaptureCommandsTest, StartCapturesWithDelayCountTwoAndLeavesViewAndTitleA
   ImmediateCapture(a);
   EXPECT_EQ(source.reads, kSampleCount);
   EXPECT_EQ(SamplesEqualTo(0x90), static_cast<long>(kSampleCount));
-  EXPECT_EQ(*s.pc.memory.At(0x0040, 0xE2), 2);
   EXPECT_EQ(a.state.viewStart, 1234);
   EXPECT_EQ(a.state.stride, 8);
   EXPECT_EQ(a.state.markerSlot, 700);
   EXPECT_EQ(a.state.markerTime, 55);
   EXPECT_EQ(a.state.timePerSample, Duration::Microseconds(3));
   EXPECT_EQ(a.state.titleLine, "Titel");
+}
+
+// Both commands count down two steps after every read, the trigger's wait as well as the capture.
+TEST_F(CaptureCommandsTest, StartAndTriggCountDownTwoStepsAfterEachRead) {
+  for (const bool triggered : {false, true}) {
+    auto counting = std::make_unique<CountingSource>();
+    CountingSource& source = *counting;
+    s.pc.ports.AttachStatusSource(0x379, std::move(counting));
+    if (triggered) {
+      TriggeredCapture(a);
+    } else {
+      ImmediateCapture(a);
+    }
+    // TRIGG's reference (read 1, 0x01) is a single read, without a countdown; the wait reads 2 to
+    // 15, and read 16 (0x10: bit 4 has risen) is the capture's first sample.
+    const uint64_t counted = triggered ? source.reads - 1 : source.reads;
+    EXPECT_EQ(counted, triggered ? 14 + kSampleCount : kSampleCount) << triggered;
+    EXPECT_EQ(CountingSource::countdownSteps, 2 * counted) << triggered;
+    EXPECT_EQ(Image()[kFirstSampleOffset], triggered ? 0x10 : 0x01) << triggered;
+  }
 }
 
 TEST_F(CaptureCommandsTest, ACaptureWithAHeldUpStretchSaysSoInTheTitleAndOnlyThen) {
@@ -70,6 +89,13 @@ TEST_F(CaptureCommandsTest, ACaptureWithAHeldUpStretchSaysSoInTheTitleAndOnlyThe
   EXPECT_EQ(s.host.notices[0].text, "Aufnahme mit Lücke: 5,5 ms ohne Lesen nach Abtastwert 49.920");
   EXPECT_FALSE(s.host.notices[0].onTerminal);
   EXPECT_EQ(SamplesEqualTo(0x90), static_cast<long>(kSampleCount)) << "the screen shows the capture as ever";
+  // The gap the capture's selection marked, which is the one F12's dump names.
+  ASSERT_EQ(a.captureGaps.size(), 1u);
+  EXPECT_EQ(a.captureGaps[0].firstSample, 49920u);
+  const std::vector<Gap> inTheDump = a.captureTimeLine->Gaps();
+  ASSERT_EQ(inTheDump.size(), 1u);
+  EXPECT_EQ(inTheDump[0].firstSample, a.captureGaps[0].firstSample);
+  EXPECT_EQ(inTheDump[0].length, a.captureGaps[0].length);
 }
 
 // An edge on bits 4..7 after 20 ms: the capture begins right after it, with delay count 2.
@@ -87,9 +113,9 @@ TEST_P(TriggerEdges, AnyChannelChangeStartsTheCapture) {
   });
   TriggeredCapture(a);
   EXPECT_EQ(SamplesEqualTo(edge.after), static_cast<long>(kSampleCount)) << edge.what;
-  EXPECT_EQ(*s.pc.memory.At(0x0040, 0xE2), 2);
-  // 20 ms of waiting at 2 us a read, the edge read, then the capture.
-  EXPECT_EQ(source.reads, 20 * kMs / 2000 + kSampleCount);
+  // A read every 2 us from 2 us on: the reference and the wait up to 20 ms (9,999 reads), then the
+  // capture from the edge's read on.
+  EXPECT_EQ(source.reads, 20 * kMs / 2000 - 1 + kSampleCount);
   // The export knows the capture began at the trigger; a START afterwards does not.
   EXPECT_EQ(CurrentCapture(a).triggerSample, std::optional<uint64_t>(0));
   ImmediateCapture(a);
@@ -113,10 +139,11 @@ TEST_F(CaptureCommandsTest, ChangesOfBitsZeroToThreeAloneNeverEndTheWait) {
 }
 
 TEST_F(CaptureCommandsTest, AChangeAlreadyThereAtTheFirstTestStartsAtOnce) {
-  // The reference read sees 0x40; the change happens while "Flanke ??" is printed.
+  // The reference read sees 0x40; the change happens while "Flanke ??" is printed, and the first
+  // read of the wait, which sees it, is the capture's first sample.
   ScriptedSource& source = Lines([](uint64_t read, uint64_t) -> uint8_t { return read == 0 ? 0x40 : 0x00; });
   TriggeredCapture(a);
-  EXPECT_EQ(source.reads, 2 + kSampleCount);
+  EXPECT_EQ(source.reads, 1 + kSampleCount);
   EXPECT_EQ(SamplesEqualTo(0x00), static_cast<long>(kSampleCount));
 }
 

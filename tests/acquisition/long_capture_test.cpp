@@ -182,11 +182,11 @@ INSTANTIATE_TEST_SUITE_P(, LongCaptureEnding, ::testing::ValuesIn(kEndings), Nam
 
 TEST_F(LongCaptureTest, TriggersWaitAndTheCaptureAfterTheEdgeAreLeftByEscape) {
   Generator(Duration::Milliseconds(1));
-  a.captureTriggered = false;
+  a.captureTrigger.reset();
   s.host.KeyAt(3 * kSecond, kEsc);
   TriggeredCapture(a);
   EXPECT_LT(s.host.NowNs(), 3 * kSecond + LongCapture::kServeEveryNs + 10 * kMs);
-  EXPECT_FALSE(a.captureTriggered);
+  EXPECT_FALSE(a.captureTrigger.has_value());
   EXPECT_EQ(SamplesEqualTo(kOldSample), static_cast<long>(kSampleCount));
   ASSERT_EQ(s.host.notices.size(), 1u);
   EXPECT_NE(SamplesInNotice(s.host.notices[0].text), UINT64_MAX) << s.host.notices[0].text;

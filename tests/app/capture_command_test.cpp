@@ -86,11 +86,12 @@ TEST(CaptureCommand, WritesWhatWasAskedForOrSaysWhyNot) {
     int status;
     std::string out;       // the first line of the standard output ("" for none)
     std::string err;       // the first line of the error output ("" for none)
-    const char* file;      // what the output name holds afterwards: "vcd", "log", "old", or nullptr for nothing
+    const char* file;      // what the output name holds afterwards: "vcd", "log", "csv", "old", or nullptr for nothing
   } cases[] = {
       {{"--capture", "a.vcd", "--port", "sim:0", "--samples", "100k", "--quiet"}, 0, "", "", "vcd"},
       {{"--capture", "b.vcd", "--port=sim:0", "--time", "20ms"}, 0, "b.vcd geschrieben: ", "", "vcd"},
       {{"--capture", "c.log", "--port", "sim"}, 0, "c.log geschrieben: 64.896 Abtastwerte in ", "", "log"},
+      {{"--capture", "h.csv", "--port", "sim", "--time", "150ms"}, 0, "h.csv geschrieben: ", "", "csv"},
       {{"--capture", "old.vcd", "--port", "sim", "--trigger", "ack=0,busy_raw=0", "--timeout", "30ms"}, 3, "",
        "lptanalyzer: kein Trigger (ack=0,busy_raw=0) innerhalb von 30 ms; keine Datei geschrieben", "old"},
       {{"--capture", "d.vcd", "--port", "sim", "--trigger", "ack=0,busy_raw=0", "--timeout", "30ms"}, 3, "",
@@ -143,6 +144,18 @@ TEST(CaptureCommand, WritesWhatWasAskedForOrSaysWhyNot) {
       const std::vector<uint8_t> bytes = ReadWholeFile(name);
       EXPECT_EQ(bytes.size(), kRecordingFileBytes);
       EXPECT_EQ(DecodeRecording(bytes, image.data()), 0);
+    } else if (file == "csv") {
+      // The header, then the generator's burst (150 ms hold at least one): rows of its changes.
+      std::istringstream rows(Text(name));
+      std::string row;
+      ASSERT_TRUE(std::getline(rows, row));
+      EXPECT_EQ(row, "time_s,select,paper_end,ack,busy_raw");
+      size_t count = 0;
+      while (std::getline(rows, row)) {
+        ++count;
+        EXPECT_EQ(std::count(row.begin(), row.end(), ','), 4) << row;
+      }
+      EXPECT_GT(count, 100u) << "the serial text of a burst alone changes select far more often";
     } else if (file == "old") {
       EXPECT_EQ(Text(name), "old") << "replaced only by a complete file";
     } else if (name != "taken.vcd") {

@@ -20,23 +20,25 @@ TEST(CaptureOptions, WhatACommandLineAsksFor) {
     std::optional<Duration> time;
     bool continuous;
     uint64_t pretrigger;
-    CaptureFormat format;
+    std::string_view format;  // its name
   } cases[] = {
-      {{"out.vcd"}, 64896, {}, false, 0, CaptureFormat::Vcd},
-      {{"-"}, 64896, {}, false, 0, CaptureFormat::Vcd},
-      {{"out", "--samples", "100M"}, 100000000, {}, false, 0, CaptureFormat::Vcd},
-      {{"--samples=10k", "out.VCD"}, 10000, {}, false, 0, CaptureFormat::Vcd},
-      {{"out.vcd", "--samples", "1"}, 1, {}, false, 0, CaptureFormat::Vcd},
-      {{"out.vcd", "--time", "500ms"}, {}, Duration::Milliseconds(500), false, 0, CaptureFormat::Vcd},
-      {{"out.vcd", "--time=1.5min"}, {}, Duration::Seconds(90), false, 0, CaptureFormat::Vcd},
-      {{"out.vcd", "--continuous"}, {}, {}, true, 0, CaptureFormat::Vcd},
-      {{"CAPTURE.LOG"}, 64896, {}, false, 0, CaptureFormat::Recording},
-      {{"capture.log", "--samples", "64896"}, 64896, {}, false, 0, CaptureFormat::Recording},
-      {{"capture.txt", "--format", "vcd"}, 64896, {}, false, 0, CaptureFormat::Vcd},
-      {{"-", "--format=log"}, 64896, {}, false, 0, CaptureFormat::Recording},
-      {{"x.log", "--trigger", "busy_raw=r", "--pretrigger", "1000"}, 64896, {}, false, 1000, CaptureFormat::Recording},
+      {{"out.vcd"}, 64896, {}, false, 0, "vcd"},
+      {{"-"}, 64896, {}, false, 0, "vcd"},
+      {{"out", "--samples", "100M"}, 100000000, {}, false, 0, "vcd"},
+      {{"--samples=10k", "out.VCD"}, 10000, {}, false, 0, "vcd"},
+      {{"out.vcd", "--samples", "1"}, 1, {}, false, 0, "vcd"},
+      {{"out.vcd", "--time", "500ms"}, {}, Duration::Milliseconds(500), false, 0, "vcd"},
+      {{"out.vcd", "--time=1.5min"}, {}, Duration::Seconds(90), false, 0, "vcd"},
+      {{"out.vcd", "--continuous"}, {}, {}, true, 0, "vcd"},
+      {{"CAPTURE.LOG"}, 64896, {}, false, 0, "log"},
+      {{"capture.log", "--samples", "64896"}, 64896, {}, false, 0, "log"},
+      {{"capture.txt", "--format", "vcd"}, 64896, {}, false, 0, "vcd"},
+      {{"-", "--format=log"}, 64896, {}, false, 0, "log"},
+      {{"Wechsel.CSV", "--time", "2s"}, {}, Duration::Seconds(2), false, 0, "csv"},
+      {{"-", "--format", "csv", "--continuous"}, {}, {}, true, 0, "csv"},
+      {{"x.log", "--trigger", "busy_raw=r", "--pretrigger", "1000"}, 64896, {}, false, 1000, "log"},
       {{"x.vcd", "--trigger", "7=f", "--pretrigger", "2k", "--time", "2s"}, {}, Duration::Seconds(2), false, 2000,
-       CaptureFormat::Vcd},
+       "vcd"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -48,7 +50,7 @@ TEST(CaptureOptions, WhatACommandLineAsksFor) {
     EXPECT_EQ(o.time, c.time) << shown;
     EXPECT_EQ(o.continuous, c.continuous) << shown;
     EXPECT_EQ(o.pretrigger, c.pretrigger) << shown;
-    EXPECT_EQ(o.format, c.format) << shown;
+    EXPECT_EQ(o.format->name, c.format) << shown;
   }
   const auto full = Parse({"--port", "sim:0", "o.vcd", "--trigger=select=1,ack=f", "--timeout", "3s", "--quiet"});
   ASSERT_TRUE(std::holds_alternative<CaptureOptions>(full));
@@ -98,7 +100,7 @@ TEST(CaptureOptions, AWrongCommandLineIsNamedInGerman) {
       {{"a.vcd", "--lines", "d0,d0"}, "--lines: die Leitung d0 ist zweimal genannt"},
       {{"a.vcd", "--lines", "d0", "--trigger", "busy=r"}, "--trigger: die Leitung busy wird nicht aufgenommen (--lines)"},
       {{"a.log", "--lines", "all"},
-       "eine Aufzeichnung (.log) hält die vier Statusleitungen des Bildschirms: mit --lines nur als VCD"},
+       "eine Aufzeichnung (.log) hält die vier Statusleitungen des Bildschirms: mit --lines nur als VCD oder CSV"},
       {{"a.vcd", "--port"}, "--port: die Quelle fehlt"},
       {{"a.vcd", "--port", "foo"},
        "--port: „foo“ ist keine Eingabequelle (möglich: sim, sim:TAKT von 0 bis 1s wie sim:1.37us, /dev/parportN, io:0xADRESSE)"},
@@ -132,8 +134,8 @@ TEST(CaptureOptions, AWrongCommandLineIsNamedInGerman) {
       {{"a.vcd", "--trigger", "ack=f", "--pretrigger", "64896"},
        "--pretrigger: 64896 Abtastwerte vor dem Trigger lassen in 64896 keinen Platz für den Trigger"},
       {{"a.vcd", "--trigger", "ack=f", "--pretrigger", "17M", "--continuous"}, "--pretrigger: höchstens 16M Abtastwerte"},
-      {{"a.vcd", "--format", "csv"}, "--format: „csv“ ist kein Format (vcd oder log)"},
-      {{"a.txt"}, "„a.txt“: unbekannte Endung „.txt“ (.vcd oder .log, oder --format vcd|log)"},
+      {{"a.vcd", "--format", "txt"}, "--format: „txt“ ist kein Format (vcd, log oder csv)"},
+      {{"a.txt"}, "„a.txt“: unbekannte Endung „.txt“ (.vcd, .log oder .csv, oder --format vcd|log|csv)"},
       {{"a.log", "--samples", "1000"}, kLog},
       {{"a.log", "--time", "1s"}, kLog},
       {{"a.log", "--continuous"}, kLog},

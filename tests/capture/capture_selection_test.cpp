@@ -68,7 +68,7 @@ CaptureLimits Triggered(uint64_t samples, uint64_t pretrigger) {
 
 CaptureSelection::State Feed(CaptureSelection& selection, const std::vector<SampleChunk>& chunks) {
   for (const SampleChunk& c : chunks)
-    if (selection.Take(c) != CaptureSelection::State::Waiting && selection.Current() != CaptureSelection::State::Writing)
+    if (selection.SelectFrom(c) != CaptureSelection::State::Waiting && selection.Current() != CaptureSelection::State::Writing)
       break;
   return selection.Current();
 }
@@ -156,7 +156,7 @@ TEST(CaptureSelection, ATimeoutEndsTheWaitWithoutAnOutput) {
   size_t taken = 0;
   for (const SampleChunk& c : Chunks(signal)) {
     ++taken;
-    if (selection.Take(c) != CaptureSelection::State::Waiting) break;
+    if (selection.SelectFrom(c) != CaptureSelection::State::Waiting) break;
   }
   EXPECT_EQ(selection.Current(), CaptureSelection::State::TimedOut);
   EXPECT_EQ(taken, 5u) << "20 ms at 1 us a sample: the fifth chunk of 4096 reaches it";
@@ -216,6 +216,69 @@ TEST(CaptureSelection, HeldSamplesKeepTheMarksTheOutputNeedsAndGapsAreToldOnTheW
   EXPECT_EQ(sink.gaps[0].endSample, 4001u);
   EXPECT_EQ(sink.gaps[0].length, Duration::Microseconds(40));
   EXPECT_EQ(selection.GapCount(), 1u);
+}
+
+// The window's TRIGG: a change from a reading taken before the wait, no pretrigger. The output
+// begins at the first sample that differs, even the stream's very first, and is timed read by read
+// as the source stamped it: nothing of it was held.
+TEST(CaptureSelection, AChangeFromAReferenceBeginsTheOutputAtTheSampleThatShowsIt) {
+  for (const size_t rise : {size_t{0}, size_t{20000}}) {
+    SCOPED_TRACE("rise at " + std::to_string(rise));
+    const std::vector<PortSample> signal = RisesAt(90000, {rise});
+    KeptSink sink;
+    CaptureLimits limits;
+    limits.samples = 64896;
+    limits.trigger = TriggerCondition::AnyChangeFrom(kScreenLines, kLow);
+    CaptureSelection selection(limits, sink, {});
+    EXPECT_EQ(Feed(selection, StampedChunks(signal, rise + 30000)), CaptureSelection::State::Complete);
+    EXPECT_EQ(sink.trigger, 0u);
+    ASSERT_EQ(sink.samples.size(), 64896u);
+    EXPECT_EQ(sink.samples[0], kHigh);
+    EXPECT_EQ(std::count(sink.samples.begin(), sink.samples.end(), kHigh), 100);
+    EXPECT_EQ(sink.line.Marks().size(), 64896u + 1) << "a mark at every read and the end";
+    EXPECT_EQ(sink.line.TimeOf(30001), Duration::Microseconds(30040)) << "the read after the one held up";
+    EXPECT_EQ(selection.Finish(false, std::nullopt), std::nullopt);
+    ASSERT_EQ(sink.gaps.size(), 1u) << "judged over the whole output, as its time line judges it";
+    EXPECT_EQ(sink.gaps[0].firstSample, 30000u);
+  }
+}
+
+// A sink that keeps the whole time line has the gaps judged over all of it once the output ends;
+// a stream's are judged against its first samples while it is written. The reads take 1 us for
+// 70,000 samples, then 3 us, and the read after 100,000 is held up 8 us: 11 us is a gap against the
+// first samples' 1 us, but not against the whole line's usual 3 us.
+TEST(CaptureSelection, ASinkThatKeepsTheWholeLineHasTheGapsJudgedOverItAtTheEnd) {
+  const std::vector<PortSample> signal(140000, kLow);
+  std::vector<SampleChunk> chunks;
+  Duration t;
+  for (uint64_t first = 0; first < signal.size(); first += kChunkSamples) {
+    SampleChunk c = ChunkOf(signal, first);
+    for (uint64_t s = first; s <= c.End(); ++s) {
+      c.marks.push_back({s, t});
+      if (s < c.End()) t += Duration::Microseconds(s < 70000 ? 1 : 3) + Duration::Microseconds(s == 100000 ? 8 : 0);
+    }
+    chunks.push_back(std::move(c));
+  }
+  for (const bool lends : {false, true}) {
+    SCOPED_TRACE(lends ? "lending its line" : "keeping no line");
+    KeptSink sink;
+    sink.lendsLine = lends;
+    CaptureLimits limits;
+    limits.samples = 140000;
+    CaptureSelection selection(limits, sink, {});
+    EXPECT_EQ(Feed(selection, chunks), CaptureSelection::State::Complete);
+    EXPECT_EQ(sink.gaps.size(), lends ? 0u : 1u) << "told while written";
+    EXPECT_EQ(selection.Finish(false, std::nullopt), std::nullopt);
+    EXPECT_EQ(sink.gapsAtEnd, sink.gaps.size()) << "all told before End";
+    if (lends) {
+      EXPECT_TRUE(sink.gaps.empty());
+      EXPECT_EQ(sink.line.Gaps().size(), 0u);
+    } else {
+      ASSERT_EQ(sink.gaps.size(), 1u);
+      EXPECT_EQ(sink.gaps[0].firstSample, 100000u);
+      EXPECT_EQ(sink.gaps[0].length, Duration::Microseconds(11));
+    }
+  }
 }
 
 TEST(CaptureSelection, AFailingWriteStopsTheOutput) {

@@ -129,12 +129,25 @@ TEST(TriggerParser, ChosenLinesAreNamedAsInTheIEEE1284TableAtTheirPins) {
   EXPECT_FALSE(Parse("7=r", lines, error)) << "register bits name only the screen's lines";
 }
 
-TEST(TriggerCondition, AnyChangeOfSomeLinesIsTheWindowsTrigger) {
-  const TriggerCondition any = TriggerCondition::AnyChangeOf(kScreenLines);
-  EXPECT_TRUE(any.Matches(StatusSample(0x0F), StatusSample(0x1F)));
-  EXPECT_TRUE(any.Matches(StatusSample(0xFF), StatusSample(0x0F)));  // several at once, falling
-  EXPECT_FALSE(any.Matches(StatusSample(0x00), StatusSample(0x0F)));  // bits 0..3 alone
-  EXPECT_FALSE(any.Matches(StatusSample(0x10), RegisterWord(PortRegister::Data, 0xFF) | StatusSample(0x10)));
+// TRIGG's: a reading whose bits 4..7 differ from the one taken before the wait, whatever the
+// reading before it was; so the very first reading of the wait can meet it.
+TEST(TriggerCondition, AChangeFromTheReferenceIsMetByAnyReadingThatDiffersFromIt) {
+  const TriggerCondition trigger = TriggerCondition::AnyChangeFrom(kScreenLines, StatusSample(0x5A));
+  struct Case {
+    uint8_t previous, current;
+    bool meets;
+  };
+  const Case cases[] = {
+      {0x5A, 0x5A, false}, {0x5A, 0x53, false},  // bits 0..3 alone
+      {0x5A, 0x4A, true},  {0x5A, 0xDA, true},  {0x5A, 0xA5, true},
+      {0x4A, 0x4A, true},  // a change before the first reading of the wait is met there too
+      {0x4A, 0x5A, false},  // back at the reference: no change from it
+  };
+  for (const Case c : cases)
+    EXPECT_EQ(trigger.Matches(StatusSample(c.previous), StatusSample(c.current)), c.meets)
+        << std::hex << int{c.previous} << " -> " << int{c.current};
+  EXPECT_FALSE(trigger.Matches(0, RegisterWord(PortRegister::Data, 0xFF) | StatusSample(0x5A)))
+      << "other registers' lines take no part";
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/gap_watch.h"
-
 namespace {
 
 Duration Us(int64_t us) { return Duration::Microseconds(us); }
@@ -87,48 +85,6 @@ TEST(TimeLine, AStretchMoreThanAFewReadsLongerThanUsualIsAGap) {
   EXPECT_EQ(gaps[0].endSample, 1280u);
   EXPECT_GT(gaps[0].length, Duration::Milliseconds(3));
   EXPECT_LT(gaps[0].usual, Us(513));
-}
-
-// Per-read marks 1 us apart with held-up reads after the samples in `late`.
-std::vector<TimeMark> Reads(uint64_t from, uint64_t count, Duration& time, std::initializer_list<uint64_t> late) {
-  std::vector<TimeMark> marks;
-  for (uint64_t s = from; s <= from + count; ++s) {
-    marks.push_back({s, time});
-    time += Us(1);
-    for (const uint64_t l : late)
-      if (s == l) time += Us(20);
-  }
-  return marks;
-}
-
-TEST(GapWatch, FindsInBlocksWhatTheWholeLineFinds) {
-  // Three runs as a stream hands them over; one hold-up inside a run, one right at the hand-over.
-  Duration time;
-  const auto a = Reads(0, 100, time, {40});
-  time -= Us(1);  // the next run's first read follows the last at its usual distance...
-  time += Us(20);  // ...but this one was held up
-  const auto b = Reads(100, 100, time, {});
-  time -= Us(1);
-  const auto c = Reads(200, 100, time, {250});
-
-  TimeLine whole({}, true);
-  for (const auto* run : {&a, &b, &c}) whole.AppendRun(TimeLineView(*run));
-  const std::vector<Gap> expected = whole.Gaps();
-  ASSERT_EQ(expected.size(), 3u);
-  EXPECT_EQ(expected[1].firstSample, 99u);  // from the last read of one run to the first of the next
-  EXPECT_EQ(expected[1].endSample, 100u);
-
-  for (const uint64_t learned : {50u, 150u, 1000u}) {
-    GapWatch watch(learned);
-    std::vector<Gap> found;
-    for (const auto* run : {&a, &b, &c}) watch.Add(TimeLineView(*run), found);
-    watch.Finish(found);
-    ASSERT_EQ(found.size(), expected.size()) << learned;
-    for (size_t k = 0; k < found.size(); ++k) {
-      EXPECT_EQ(found[k].firstSample, expected[k].firstSample) << learned;
-      EXPECT_EQ(found[k].length, expected[k].length) << learned;
-    }
-  }
 }
 
 }  // namespace

@@ -22,9 +22,10 @@ capture_setup() {
 }
 
 # capture_decode_uart DUMP: the text sigrok-cli's UART decoder reads on the wire `select` (9600 8N1),
-# as the generator sends it. capture_decode_parallel DUMP: the bytes its parallel decoder reads on
-# d0..d7, clocked by the strobe's falling edge at the pin (nstrobe), as a printer takes them, turned
-# into text as the README's printer example does it (xxd).
+# as the generator sends it. capture_decode_parallel DUMP [CLOCK]: the bytes its parallel decoder
+# reads on d0..d7, clocked by the strobe's falling edge at the pin (nstrobe), as a printer takes
+# them, or by another wire's (nack: the printer's answer, while the byte still stands), turned into
+# text as the README's printer example does it (xxd).
 capture_decode_uart() {
   sigrok-cli -I vcd -i "$1" -P uart:rx=select:baudrate=9600:format=ascii -A uart=rx-data 2>sigrok.err | capture_uart_text
 }
@@ -36,7 +37,7 @@ capture_uart_text() {
 }
 
 capture_decode_parallel() {
-  local channels="clk=nstrobe:clock_edge=falling" bit
+  local channels="clk=${2:-nstrobe}:clock_edge=falling" bit
   for bit in 0 1 2 3 4 5 6 7; do channels+=":d$bit=d$bit"; done
   sigrok-cli -I vcd -i "$1" -P "parallel:$channels" -A parallel=items 2>sigrok.err |
     sed -n 's/^parallel-1: //p' | xxd -r -p
@@ -50,7 +51,7 @@ capture_unharmed() {
   local counts
   counts=$(vcd_read bursts "$1") || test_fail "no bursts read from $1"
   # shellcheck disable=SC2034  # for the scripts that source this
-  read -r WHOLE_BURSTS UNHARMED_SERIAL UNHARMED_PRINTER <<<"$counts"
+  read -r WHOLE_BURSTS UNHARMED_SERIAL UNHARMED_PRINTER UNHARMED_PRINTER_BY_NACK <<<"$counts"
 }
 
 # capture_lasts DUMP NS: the dump ends no earlier than NS after its first sample.

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -29,6 +32,8 @@ struct Slot {
   std::atomic<int> fd{-1};
   std::atomic<bool> claimed{false};
   std::atomic<bool> registered{false};  // claimed once: PPEXCL comes too late from then on
+  std::atomic<bool> exclusive{false};   // PPEXCL before the first claim
+  std::atomic<bool> waitListed{false};  // a claim that waited for the holder was interrupted
   std::atomic<uint64_t> claimNs{0};
   std::atomic<int> mode{IEEE1284_MODE_COMPAT};
   std::atomic<unsigned char> data{0};                  // the port's data output latch (PPWDATA)
@@ -70,6 +75,32 @@ uint64_t NowNs() {
   clock_gettime(CLOCK_MONOTONIC, &t);
   return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
 }
+
+// Another device on the port (FAKE_PARPORT_HOLDER), holding it from the library's load until
+// FAKE_PARPORT_HOLD_MS later, or for good.
+uint64_t loadNs = 0;
+bool HolderHolds() {
+  if (settings.holder[0] == '\0') return false;
+  return settings.holdMs == kNever || NowNs() < loadNs + settings.holdMs * 1000000u;
+}
+
+// The driver's claim while another device holds the port: parport_claim_or_block sleeps until the
+// holder lets go and ends early only for a signal (EINTR), which neither SA_RESTART nor the
+// descriptor's O_NONBLOCK changes. False when a signal came first.
+bool WaitForHolder() {
+  if (settings.holdMs == kNever) {
+    ppoll(nullptr, 0, nullptr, nullptr);  // returns only for a signal
+    return false;
+  }
+  const uint64_t until = loadNs + settings.holdMs * 1000000u;
+  const timespec at{static_cast<time_t>(until / 1000000000u), static_cast<long>(until % 1000000000u)};
+  return clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == 0;
+}
+
+// /proc/sys/dev/parport/parportN/devices/active for the device /dev/parportN, and the name the
+// driver gives a program's device on that port ("ppdev" and the port's number).
+char activePath[320] = "";
+char ownName[32] = "";
 
 Slot* SlotOf(int fd) {
   if (fd < 0) return nullptr;
@@ -131,7 +162,9 @@ unsigned char ControlRead(uint8_t printerSide, unsigned char latch) {
 // What a register shows `sinceClaimNs` after the claim: the status register the generator's
 // status lines; the data register the port's own latch in forward direction and the lines once
 // switched to input; the control register the pins, or the latch where the driver reads back its
-// soft copy (FAKE_PARPORT_CONTROL=latch). Control reads carry bits 0..3 only, as the driver masks.
+// soft copy (the default: Linux's parport_pc answers PPRCONTROL so, without reading the register;
+// FAKE_PARPORT_CONTROL=pins for the pins, as a program with the hardware's own register would see
+// them). Control reads carry bits 0..3 only, as the driver masks.
 unsigned char RegisterLevel(const Slot& slot, TraceKind reg, uint64_t sinceClaimNs) {
   switch (reg) {
     case TraceKind::kData:
@@ -160,7 +193,9 @@ int ReadRegister(Slot& slot, int fd, TraceKind reg, void* argument) {
     gone.store(true);
     LogEvent("vanish", fd);
   }
-  const unsigned char value = RegisterLevel(slot, reg, now - slot.claimNs.load(std::memory_order_relaxed));
+  // The waveform's own time: FAKE_PARPORT_SLOWDOWN stretches it (the text at 9600 / N baud).
+  const uint64_t waveNs = (now - slot.claimNs.load(std::memory_order_relaxed)) / settings.slowdown;
+  const unsigned char value = RegisterLevel(slot, reg, waveNs);
   TraceRecord(now, reg, value);
   return Put<unsigned char>(argument, value);
 }
@@ -171,6 +206,25 @@ int Claim(Slot& slot, int fd) {
     return Fail(settings.claimErrno);
   }
   if (slot.claimed.load()) return Fail(EINVAL);  // the driver: "you've already got it"
+  // The driver leaves an interrupted claim's device on the port's wait list; claiming again would
+  // put it there twice. Only a new descriptor starts clean.
+  if (slot.waitListed.load()) {
+    LogEvent("claim-after-interrupt", fd);
+    return Fail(EINVAL);
+  }
+  if (HolderHolds()) {
+    // An exclusive registration fails while any other device is registered (ENXIO, at once).
+    if (slot.exclusive.load()) {
+      LogEvent("claim-refused", fd, ErrnoName(ENXIO));
+      return Fail(ENXIO);
+    }
+    LogEvent("claim-wait", fd);
+    if (!WaitForHolder()) {
+      slot.waitListed.store(true);
+      LogEvent("claim-interrupted", fd);
+      return Fail(EINTR);
+    }
+  }
   const uint64_t now = NowNs();
   TraceRecord(now, TraceKind::kClaim, 0);
   slot.claimNs.store(now);
@@ -181,16 +235,68 @@ int Claim(Slot& slot, int fd) {
   return 0;
 }
 
+// With FAKE_PARPORT_LOG_REQUESTS: "request fd=5 PPWCONTROL 04", what a client (an emulator that
+// passes a guest's port through, say) asks of the port besides the reads, which the trace has.
+void LogRequest(int fd, unsigned long request, const void* argument) {
+  if (!settings.logRequests) return;
+  char detail[48];
+  int value = -1;
+  const char* name = nullptr;
+  switch (request) {
+    case PPWDATA: name = "PPWDATA"; break;
+    case PPWCONTROL: name = "PPWCONTROL"; break;
+    case PPDATADIR: name = "PPDATADIR"; break;
+    case PPSETMODE: name = "PPSETMODE"; break;
+    case PPGETMODE: name = "PPGETMODE"; break;
+    case PPCLAIM: name = "PPCLAIM"; break;
+    case PPRELEASE: name = "PPRELEASE"; break;
+    case PPYIELD: name = "PPYIELD"; break;
+    case PPEXCL: name = "PPEXCL"; break;
+    case PPRSTATUS: case PPRDATA: case PPRCONTROL: return;
+    default: break;
+  }
+  if (argument && (request == PPWDATA || request == PPWCONTROL)) value = *static_cast<const unsigned char*>(argument);
+  else if (argument && (request == PPDATADIR || request == PPSETMODE)) std::memcpy(&value, argument, sizeof value);
+  if (name && value >= 0) std::snprintf(detail, sizeof detail, "%s %02x", name, static_cast<unsigned>(value));
+  else if (name) std::snprintf(detail, sizeof detail, "%s", name);
+  else std::snprintf(detail, sizeof detail, "0x%lx", request);
+  LogEvent("request", fd, detail);
+}
+
 }  // namespace
 
 void InitDevice(const Settings& from, int (*realOpen)(const char*, int, ...)) {
   settings = from;
+  loadNs = NowNs();
+  const char* port = std::strrchr(settings.device, '/');
+  port = port ? port + 1 : settings.device;
+  std::snprintf(activePath, sizeof activePath, "/proc/sys/dev/parport/%s/devices/active", port);
+  if (std::strncmp(port, "parport", 7) == 0) std::snprintf(ownName, sizeof ownName, "ppdev%s", port + 7);
   gone.store(settings.vanishAfter == 0);
   OpenLog(settings.logPath, realOpen);
   OpenTrace(settings.tracePath, settings.traceLimit, settings.readNs, realOpen);
 }
 
 bool IsDevicePath(const char* path) { return path && std::strcmp(path, settings.device) == 0; }
+
+bool IsActivePath(const char* path) { return path && std::strcmp(path, activePath) == 0; }
+
+int OpenActiveFile() {
+  bool claimed = false;
+  for (const Slot& slot : slots) claimed = claimed || (slot.fd.load() >= 0 && slot.claimed.load());
+  const char* name = HolderHolds() ? settings.holder : claimed ? ownName : "none";
+  LogEvent("active", -1, name);
+  char text[40];
+  const int length = std::snprintf(text, sizeof text, "%s\n", name);
+  const int fd = memfd_create("fake_parport_active", MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::write(fd, text, static_cast<size_t>(length)) != length || ::lseek(fd, 0, SEEK_SET) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return Fail(error);
+  }
+  return fd;
+}
 
 int OpenDevice(int flags, int (*realOpen)(const char*, int, ...), int (*realClose)(int)) {
   if (settings.absent || gone.load()) {
@@ -204,6 +310,8 @@ int OpenDevice(int flags, int (*realOpen)(const char*, int, ...), int (*realClos
     if (slot.fd.load() == -1 && slot.fd.compare_exchange_strong(expected, fd)) {
       slot.claimed.store(false);
       slot.registered.store(false);
+      slot.exclusive.store(false);
+      slot.waitListed.store(false);
       slot.mode.store(IEEE1284_MODE_COMPAT);
       slot.data.store(0);
       slot.control.store(kControlAtOpen);
@@ -234,13 +342,16 @@ int DeviceIoctl(int fd, unsigned long request, void* argument) {
   Slot* slot = SlotOf(fd);
   if (!slot) return Fail(EBADF);
   if (gone.load(std::memory_order_relaxed)) return Fail(ENODEV);
+  LogRequest(fd, request, argument);
 
   // Requests that do not need the port claimed.
   switch (request) {
     case PPCLAIM:
       return Claim(*slot, fd);
     case PPEXCL:
-      return slot->registered.load() ? Fail(EINVAL) : 0;
+      if (slot->registered.load()) return Fail(EINVAL);
+      slot->exclusive.store(true);
+      return 0;
     case PPGETMODE:
       return Put<int>(argument, slot->mode.load());
     case PPSETMODE: {

@@ -7,7 +7,9 @@
 // PPSETMODE, PPRSTATUS, PPRDATA, PPWDATA, PPRCONTROL, PPWCONTROL, PPDATADIR. Register access and
 // PPRELEASE need the claim (EINVAL without), a second PPCLAIM is EINVAL, PPEXCL after the first
 // claim is EINVAL, any other request is ENOTTY once claimed (EINVAL before: the driver tests the
-// claim first). Once the device has vanished every request is ENODEV.
+// claim first). Once the device has vanished every request is ENODEV. While another device holds
+// the port (FAKE_PARPORT_HOLDER) PPCLAIM sleeps until it lets go or a signal comes (EINTR; the
+// descriptor cannot claim again), and after PPEXCL it fails at once with ENXIO.
 //
 // The port sniffs a printer transfer through a Y cable: the built-in signal generator's waveform
 // at the time since the claim on CLOCK_MONOTONIC. The status register is SignalGenerator::LevelAt
@@ -32,6 +34,13 @@ namespace fake_parport {
 void InitDevice(const Settings& settings, int (*realOpen)(const char*, int, ...));
 
 bool IsDevicePath(const char* path);
+
+// The kernel's name of the device that holds the port (/proc/sys/dev/parport/parportN/devices/
+// active for /dev/parportN): the holder's, this process's own device ("ppdev0") while it has the
+// port claimed, else "none". OpenActiveFile gives a descriptor that reads that line (and logs
+// "active NAME").
+bool IsActivePath(const char* path);
+int OpenActiveFile();
 
 // A new descriptor on the device: a descriptor of /dev/null (so that close, fcntl, dup and poll
 // work on it) entered in the table. -1 and errno ENOENT when the device is absent or gone.

@@ -8,6 +8,10 @@
 //   open | open64 | openat | openat64 | __open_2 | __open64_2 | __openat_2 | __openat64_2
 //                     open DEVICE O_RDWR|O_CLOEXEC through that entry point of libc
 //   close  claim  release  yield  excl      the call; "STEP ok" or "STEP EBUSY"
+//   claimwait:MS       PPCLAIM with an alarm MS milliseconds later (a handler that does nothing):
+//                      "claimwait ok", or "claimwait EINTR" when the alarm ended the wait
+//   active             the kernel's name of the port's holder (/proc/sys/dev/parport/parportN/
+//                      devices/active for /dev/parportN): "active ok ppdev0", "active ok none"
 //   getmode  rdata  rcontrol  status        ... and the value read ("status ok 9f")
 //   setmode:N  wdata:HEX  wcontrol:HEX      write a value
 //   datadir:N                               PPDATADIR: N non-zero switches the data lines to input
@@ -25,7 +29,9 @@
 //   pause:US           sleep US microseconds ("pause ok")
 #include <fcntl.h>
 #include <linux/ppdev.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -136,6 +142,42 @@ void Trace(int fd, unsigned long milliseconds, const std::string& registers) {
   }
 }
 
+extern "C" void OnAlarm(int) {}
+
+// A claim that an alarm ends if it still waits then, as a program bounds the driver's wait.
+void ClaimWait(int fd, unsigned long milliseconds) {
+  struct sigaction alarm {};
+  alarm.sa_handler = OnAlarm;
+  sigemptyset(&alarm.sa_mask);
+  sigaction(SIGALRM, &alarm, nullptr);
+  itimerval when{};
+  when.it_value.tv_sec = static_cast<time_t>(milliseconds / 1000);
+  when.it_value.tv_usec = static_cast<suseconds_t>(milliseconds % 1000 * 1000);
+  setitimer(ITIMER_REAL, &when, nullptr);
+  const int status = ioctl(fd, PPCLAIM);
+  const int error = errno;
+  const itimerval off{};
+  setitimer(ITIMER_REAL, &off, nullptr);
+  errno = error;
+  std::printf("claimwait %s\n", Result(status));
+}
+
+void Active(const char* device) {
+  const char* port = std::strrchr(device, '/');
+  const std::string path = std::string("/proc/sys/dev/parport/") + (port ? port + 1 : device) + "/devices/active";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    std::printf("active %s\n", Result(-1));
+    return;
+  }
+  char text[64] = {};
+  const ssize_t length = read(fd, text, sizeof text - 1);
+  close(fd);
+  std::string name(text, length > 0 ? static_cast<size_t>(length) : 0);
+  if (!name.empty() && name.back() == '\n') name.pop_back();
+  std::printf("active ok %s\n", name.c_str());
+}
+
 void Other(const char* path) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -166,6 +208,10 @@ void Step(const std::string& step, const char* device, int& fd) {
     const int status = ioctl(fd, PPCLAIM);
     claimEndNs = NowNs();
     std::printf("claim %s\n", Result(status));
+  } else if (name == "claimwait") {
+    ClaimWait(fd, std::strtoul(value.c_str(), nullptr, 10));
+  } else if (name == "active") {
+    Active(device);
   } else if (name == "release") {
     std::printf("release %s\n", Result(ioctl(fd, PPRELEASE)));
   } else if (name == "yield") {

@@ -311,14 +311,15 @@ bool IsSubsequence(const std::string& part, std::string_view whole) {
 }
 
 // A port on a Y cable to a printer transfer: with the data lines switched to input and the control
-// outputs released (0x04), the data and control registers are the generator's lines since the
-// claim, read for read, and a receiver clocked by nStrobe takes the text off the data lines. A
+// outputs released (0x04), the data and control registers (the pins: FAKE_PARPORT_CONTROL=pins)
+// are the generator's lines since the claim, read for read, and a receiver clocked by nStrobe takes
+// the text off the data lines. A
 // strobe lasts half a bit time (52 us): a probe held up longer than that by a busy machine misses
 // one, so the run is repeated (up to five times) until one read the burst at the port's pace.
 TEST_F(FakeParport, DataAndControlReadThePrinterTransferSinceTheClaim) {
   bool paced = false;
   for (int attempt = 0; attempt < 5 && !paced; ++attempt) {
-    const ProbeRun run = Probe({{"FAKE_PARPORT_READ_NS", "1370"}}, "/dev/parport0",
+    const ProbeRun run = Probe({{"FAKE_PARPORT_READ_NS", "1370"}, {"FAKE_PARPORT_CONTROL", "pins"}}, "/dev/parport0",
                                {"open", "claim", "wcontrol:04", "datadir:1", "trace:40:dsc", "release"});
     ASSERT_EQ(run.status, 0) << run.errors;
     size_t at = 0;
@@ -391,23 +392,25 @@ TEST_F(FakeParport, DataReadsTheLatchUntilSwitchedToInput) {
 // The control lines are open collector on both sides: a pin is low when the printer side or the
 // port's own latch pulls it low, and the register reads the pins with its inversions (nStrobe,
 // nAutoFd, nSelectIn). So only a latch of 0x04 shows the printer's strobe; a line the port pulls
-// low reads stuck. With FAKE_PARPORT_CONTROL=latch the register reads back what was written, as
-// a driver that keeps a soft copy does.
+// low reads stuck. By default (FAKE_PARPORT_CONTROL=latch) the register reads back what was
+// written, as Linux's parport_pc answers PPRCONTROL from its soft copy.
 TEST_F(FakeParport, ControlPinsAreOpenCollectorOnBothSides) {
+  const std::map<std::string, std::string> kPins = {{"FAKE_PARPORT_CONTROL", "pins"}};
   struct Case {
     const char* latch;
     std::map<std::string, std::string> settings;
     unsigned atRest, duringStrobe;
   };
   const Case cases[] = {
-      {"04", {}, 0x0C, 0x0D},   // every output released: the printer's lines
-      {"0c", {}, 0x0C, 0x0D},   // the driver's start value: nSelectIn pulled low, as the printer has it
-      {"00", {}, 0x08, 0x09},   // nInit pulled low
-      {"05", {}, 0x0D, 0x0D},   // nStrobe pulled low: stuck
-      {"06", {}, 0x0E, 0x0F},   // nAutoFd pulled low
-      {"0f", {}, 0x0F, 0x0F},   // nStrobe, nAutoFd, nSelectIn pulled low
-      {"f4", {}, 0x0C, 0x0D},   // bits 4..7 of the latch drive no pin
-      {"f5", {{"FAKE_PARPORT_CONTROL", "latch"}}, 0x05, 0x05},
+      {"04", kPins, 0x0C, 0x0D},   // every output released: the printer's lines
+      {"0c", kPins, 0x0C, 0x0D},   // the driver's start value: nSelectIn pulled low, as the printer has it
+      {"00", kPins, 0x08, 0x09},   // nInit pulled low
+      {"05", kPins, 0x0D, 0x0D},   // nStrobe pulled low: stuck
+      {"06", kPins, 0x0E, 0x0F},   // nAutoFd pulled low
+      {"0f", kPins, 0x0F, 0x0F},   // nStrobe, nAutoFd, nSelectIn pulled low
+      {"f4", kPins, 0x0C, 0x0D},   // bits 4..7 of the latch drive no pin
+      {"f5", {}, 0x05, 0x05},      // the driver's copy of the last write, bits 0..3
+      {"04", {{"FAKE_PARPORT_CONTROL", "latch"}}, 0x04, 0x04},
   };
   for (const Case& c : cases) {
     std::map<std::string, std::string> settings = c.settings;
@@ -577,6 +580,21 @@ TEST_F(FakeParport, InjectsEachFaultAtItsPlace) {
       {"device gone from the start", {{"FAKE_PARPORT_VANISH_AFTER", "0"}}, {"open"}, {"open ENOENT"}},
       {"device absent", {{"FAKE_PARPORT_ABSENT", "1"}}, {"open", "openat"}, {"open ENOENT", "openat ENOENT"}},
       {"absent set to 0", {{"FAKE_PARPORT_ABSENT", "0"}}, {"open"}, {"open ok"}},
+      // Another device holds the port. The driver's claim sleeps until it lets go; only a signal
+      // ends that sleep early, and the descriptor it leaves on the port's wait list cannot claim
+      // again. The kernel names the holder, and this process's device once it holds the port.
+      {"no holder: the kernel names none, then ours", {}, {"open", "active", "claim", "active", "release", "active"},
+       {"open ok", "active ok none", "claim ok", "active ok ppdev0", "release ok", "active ok none"}},
+      {"held for good: only a signal ends the claim", {{"FAKE_PARPORT_HOLDER", "ppdev0"}},
+       {"open", "active", "claimwait:50", "claim", "status", "close", "open", "claimwait:50", "close"},
+       {"open ok", "active ok ppdev0", "claimwait EINTR", "claim EINVAL", "status EINVAL 00", "close ok",
+        "open ok", "claimwait EINTR", "close ok"}},
+      {"the holder lets go: the claim waits and gets the port",
+       {{"FAKE_PARPORT_HOLDER", "lp"}, {"FAKE_PARPORT_HOLD_MS", "150"}},
+       {"open", "active", "claimwait:5000", "active", "reads:2", "close"},
+       {"open ok", "active ok lp", "claimwait ok", "active ok ppdev0", "reads ok*2", "close ok"}},
+      {"an exclusive claim beside another device fails at once", {{"FAKE_PARPORT_HOLDER", "lp"}},
+       {"open", "excl", "claimwait:5000", "close"}, {"open ok", "excl ok", "claimwait ENXIO", "close ok"}},
   };
   for (const FaultCase& c : cases) {
     const ProbeRun run = Probe(c.settings, "/dev/parport0", c.steps);
@@ -594,6 +612,7 @@ TEST_F(FakeParport, RefusesSettingsItDoesNotUnderstand) {
       {"FAKE_PARPORT_VANISH_AFTER", ""},    {"FAKE_PARPORT_LOG", "/nonexistent-dir/log"},
       {"FAKE_PARPORT_CONTROL", "soft"},     {"FAKE_PARPORT_TRACE", "/nonexistent-dir/trace"},
       {"FAKE_PARPORT_TRACE_LIMIT", "0"},    {"FAKE_PARPORT_TRACE_LIMIT", "2000000000"},
+      {"FAKE_PARPORT_HOLD_MS", "100"},      {"FAKE_PARPORT_HOLDER", "a-name-longer-than-thirty-one-bytes"},
   };
   for (const auto& [name, value] : cases) {
     const ProbeRun run = Probe({{name, value}}, "/dev/parport0", {"open"});
@@ -639,6 +658,10 @@ TEST_F(FakeParport, LogsEveryClaimReleaseAndClose) {
       {{}, {"open"}, {"open fd=N", "exit fd=N open"}},
       {{{"FAKE_PARPORT_CLAIM_ERRNO", "EBUSY"}}, {"open", "claim", "close"},
        {"open fd=N", "claim-refused fd=N EBUSY", "close fd=N"}},
+      {{{"FAKE_PARPORT_HOLDER", "ppdev0"}}, {"open", "claimwait:20", "claim", "close"},
+       {"open fd=N", "claim-wait fd=N", "claim-interrupted fd=N", "claim-after-interrupt fd=N", "close fd=N"}},
+      {{{"FAKE_PARPORT_HOLDER", "lp"}, {"FAKE_PARPORT_HOLD_MS", "50"}}, {"open", "claimwait:5000", "close"},
+       {"open fd=N", "claim-wait fd=N", "claim fd=N", "close fd=N claimed"}},
       {{{"FAKE_PARPORT_FAIL_AFTER", "2"}}, {"open", "claim", "reads:4", "release", "close"},
        {"open fd=N", "claim fd=N", "read-failed fd=N EIO", "release fd=N", "close fd=N"}},
       {{{"FAKE_PARPORT_VANISH_AFTER", "2"}}, {"open", "claim", "reads:3", "close", "open"},

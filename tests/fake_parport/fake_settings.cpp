@@ -73,7 +73,8 @@ void ReadChoice(const char* name, const char* first, const char* second, const c
   else Refuse(name, text, why);
 }
 
-void ReadPath(const char* name, char (&value)[256]) {
+template <size_t kSize>
+void ReadPath(const char* name, char (&value)[kSize]) {
   const char* text = std::getenv(name);
   if (!text) return;
   const size_t length = std::strlen(text);
@@ -114,6 +115,14 @@ void ReadSettings(Settings& settings) {
   if (settings.traceLimit == 0 || settings.traceLimit > 1000000000)
     Refuse("FAKE_PARPORT_TRACE_LIMIT", std::getenv("FAKE_PARPORT_TRACE_LIMIT"), "must be 1 to 1000000000");
   ReadChoice("FAKE_PARPORT_CONTROL", "pins", "latch", "must be pins or latch", settings.controlLatch);
+  ReadCount("FAKE_PARPORT_SLOWDOWN", settings.slowdown);
+  if (settings.slowdown == 0 || settings.slowdown > 1000)
+    Refuse("FAKE_PARPORT_SLOWDOWN", std::getenv("FAKE_PARPORT_SLOWDOWN"), "must be 1 to 1000");
+  ReadSwitch("FAKE_PARPORT_LOG_REQUESTS", settings.logRequests);
+  ReadPath("FAKE_PARPORT_HOLDER", settings.holder);
+  ReadCount("FAKE_PARPORT_HOLD_MS", settings.holdMs);
+  if (settings.holdMs != kNever && settings.holder[0] == '\0')
+    Refuse("FAKE_PARPORT_HOLD_MS", std::getenv("FAKE_PARPORT_HOLD_MS"), "needs FAKE_PARPORT_HOLDER");
 }
 
 }  // namespace fake_parport

@@ -19,7 +19,11 @@ struct Settings {
   char logPath[256] = "";              // FAKE_PARPORT_LOG: one line per open, claim, release, close
   char tracePath[256] = "";            // FAKE_PARPORT_TRACE: every read's true time and byte
   uint64_t traceLimit = 8000000;       // FAKE_PARPORT_TRACE_LIMIT: records the trace holds at most
-  bool controlLatch = false;           // FAKE_PARPORT_CONTROL=latch: PPRCONTROL reads back the written bits
+  bool controlLatch = true;            // FAKE_PARPORT_CONTROL=pins: PPRCONTROL reads the pins, not the latch
+  uint64_t slowdown = 1;               // FAKE_PARPORT_SLOWDOWN: the waveform runs this many times slower
+  bool logRequests = false;            // FAKE_PARPORT_LOG_REQUESTS=1: every request but the reads in the log
+  char holder[32] = "";                // FAKE_PARPORT_HOLDER: another device holds the port, by its kernel name
+  uint64_t holdMs = kNever;            // FAKE_PARPORT_HOLD_MS: it lets go this long after the library loaded
 };
 
 // Reads the settings; a setting that is not understood ends the process with a message on stderr

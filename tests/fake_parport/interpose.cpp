@@ -1,6 +1,7 @@
 // The libc functions the fake port stands in for, when the library is preloaded (LD_PRELOAD):
 // the open family, ioctl and close. A call about the device path, or about a descriptor opened on
-// it, goes to the fake device (fake_device.cpp); every other call goes on to the next definition,
+// it, goes to the fake device (fake_device.cpp), and so does an open of the kernel's file that names
+// the port's holder; every other call goes on to the next definition,
 // libc's, unchanged. glibc 2.36 routes a program's open() to the exported `open` (`open64` with
 // 64-bit file offsets, `__open_2` and friends from _FORTIFY_SOURCE builds); all of them are here.
 // fopen() and other calls inside libc use libc's internal entry points and are not seen: the
@@ -73,6 +74,11 @@ bool NamesDevice(int dirfd, const char* path) {
 
 int OpenDevice(int flags) { return fake_parport::OpenDevice(flags, RealOpen(), RealClose()); }
 
+// The kernel's file that names the port's holder, also seen from the working directory only.
+bool NamesActiveFile(int dirfd, const char* path) {
+  return path && (path[0] == '/' || dirfd == AT_FDCWD) && fake_parport::IsActivePath(path);
+}
+
 [[gnu::constructor]] void Load() { EnsureInit(); }
 [[gnu::destructor]] void Unload() { fake_parport::FinishAtExit(); }
 
@@ -94,6 +100,7 @@ FAKE_PARPORT_EXPORT int open(const char* path, int flags, ...) {
   FAKE_PARPORT_MODE(flags, flags)
   EnsureInit();
   if (NamesDevice(AT_FDCWD, path)) return OpenDevice(flags);
+  if (NamesActiveFile(AT_FDCWD, path)) return fake_parport::OpenActiveFile();
   return Next(nextOpen, "open")(path, flags, mode);
 }
 
@@ -101,6 +108,7 @@ FAKE_PARPORT_EXPORT int open64(const char* path, int flags, ...) {
   FAKE_PARPORT_MODE(flags, flags)
   EnsureInit();
   if (NamesDevice(AT_FDCWD, path)) return OpenDevice(flags);
+  if (NamesActiveFile(AT_FDCWD, path)) return fake_parport::OpenActiveFile();
   return Next(nextOpen64, "open64")(path, flags, mode);
 }
 
@@ -108,6 +116,7 @@ FAKE_PARPORT_EXPORT int openat(int dirfd, const char* path, int flags, ...) {
   FAKE_PARPORT_MODE(flags, flags)
   EnsureInit();
   if (NamesDevice(dirfd, path)) return OpenDevice(flags);
+  if (NamesActiveFile(dirfd, path)) return fake_parport::OpenActiveFile();
   return Next(nextOpenAt, "openat")(dirfd, path, flags, mode);
 }
 
@@ -115,6 +124,7 @@ FAKE_PARPORT_EXPORT int openat64(int dirfd, const char* path, int flags, ...) {
   FAKE_PARPORT_MODE(flags, flags)
   EnsureInit();
   if (NamesDevice(dirfd, path)) return OpenDevice(flags);
+  if (NamesActiveFile(dirfd, path)) return fake_parport::OpenActiveFile();
   return Next(nextOpenAt64, "openat64")(dirfd, path, flags, mode);
 }
 
@@ -122,24 +132,28 @@ FAKE_PARPORT_EXPORT int openat64(int dirfd, const char* path, int flags, ...) {
 FAKE_PARPORT_EXPORT int __open_2(const char* path, int flags) {
   EnsureInit();
   if (NamesDevice(AT_FDCWD, path)) return OpenDevice(flags);
+  if (NamesActiveFile(AT_FDCWD, path)) return fake_parport::OpenActiveFile();
   return Next(nextOpen2, "__open_2")(path, flags);
 }
 
 FAKE_PARPORT_EXPORT int __open64_2(const char* path, int flags) {
   EnsureInit();
   if (NamesDevice(AT_FDCWD, path)) return OpenDevice(flags);
+  if (NamesActiveFile(AT_FDCWD, path)) return fake_parport::OpenActiveFile();
   return Next(nextOpen64_2, "__open64_2")(path, flags);
 }
 
 FAKE_PARPORT_EXPORT int __openat_2(int dirfd, const char* path, int flags) {
   EnsureInit();
   if (NamesDevice(dirfd, path)) return OpenDevice(flags);
+  if (NamesActiveFile(dirfd, path)) return fake_parport::OpenActiveFile();
   return Next(nextOpenAt2, "__openat_2")(dirfd, path, flags);
 }
 
 FAKE_PARPORT_EXPORT int __openat64_2(int dirfd, const char* path, int flags) {
   EnsureInit();
   if (NamesDevice(dirfd, path)) return OpenDevice(flags);
+  if (NamesActiveFile(dirfd, path)) return fake_parport::OpenActiveFile();
   return Next(nextOpenAt64_2, "__openat64_2")(dirfd, path, flags);
 }
 

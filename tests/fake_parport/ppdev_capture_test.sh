@@ -3,7 +3,8 @@
 # failed is ever written as a sample. The dump ends at the last good read, with a closing comment
 # that names the fault, and the message says what was written and where it stops: to the standard
 # output, into a FIFO, and into a file, which is kept under its name (an old file of that name
-# replaced), also with all 17 lines and with a trigger and pretrigger. A recording, which holds
+# replaced), also with all 17 lines and with a trigger and pretrigger; a table of the changes (CSV)
+# is kept up to there as well, and the message names no comment. A recording, which holds
 # exactly 64,896 samples, and a capture that fails while it waits for its trigger write nothing and
 # say so; an old file stays as it was. Status 1 each time.
 # And the source a capture samples when LPTANALYZER_PORT is unset: the port when it can be had,
@@ -68,6 +69,15 @@ status=$?
 grep -Eqx "lptanalyzer: $fault; file\.vcd: 49\.999 $written" file.err || test_fail "to a file it said: $(cat file.err)"
 the_dump_stops_short file.vcd
 
+# A table of the changes keeps its rows up to the last good read too; it has no place for a comment.
+capture file.csv --quiet 2>csv.err
+status=$?
+[ "$status" -eq 1 ] || test_fail "to a table: status $status, not 1"
+grep -Eqx "lptanalyzer: $fault; file\.csv: 49\.999 ${written%%; der Kommentar*}\$" csv.err ||
+  test_fail "to a table it said: $(cat csv.err)"
+[ "$(head -n 1 file.csv)" = "time_s,select,paper_end,ack,busy_raw" ] || test_fail "file.csv has no header: $(head -n 1 file.csv)"
+[ "$(wc -l <file.csv)" -ge 3 ] || test_fail "file.csv holds no rows of samples"
+
 # All 17 lines: three reads a sample. The first read is the control register's as the lines are
 # made inputs, the next three warm the way; sample 16,665 ends with read 49,999, and of sample
 # 16,666 the data read is the last good one.
@@ -127,7 +137,7 @@ unset_port() {  # FAKE_SETTING... -- ARG...: the program with LPTANALYZER_PORT u
 unnamed_rows=(
   "port there|FAKE_PARPORT_READ_NS=1500||Druckerport /dev/parport0"
   "port absent|FAKE_PARPORT_ABSENT=1|Druckerport /dev/parport0 lässt sich nicht öffnen: nicht vorhanden; Eingang ist der Signalgenerator|Signalgenerator"
-  "port busy|FAKE_PARPORT_CLAIM_ERRNO=EBUSY|Druckerport /dev/parport0 lässt sich nicht belegen: Gerät oder Ressource belegt; Eingang ist der Signalgenerator|Signalgenerator"
+  "port refused|FAKE_PARPORT_CLAIM_ERRNO=ENXIO|Druckerport /dev/parport0 lässt sich nicht belegen: Gerät oder Adresse nicht vorhanden; Eingang ist der Signalgenerator|Signalgenerator"
 )
 for row in "${unnamed_rows[@]}"; do
   IFS='|' read -r what fake line source <<<"$row"
@@ -142,11 +152,11 @@ for row in "${unnamed_rows[@]}"; do
   grep -q "one sample every .*, $source)" unnamed.vcd || test_fail "$what: the dump does not name $source: $(sed -n 8p unnamed.vcd)"
 done
 # Named, the port is that port or none.
-unset_port FAKE_PARPORT_CLAIM_ERRNO=EBUSY -- named.vcd --port /dev/parport0 --quiet 2>named.err
+unset_port FAKE_PARPORT_CLAIM_ERRNO=ENXIO -- named.vcd --port /dev/parport0 --quiet 2>named.err
 status=$?
-[ "$status" -eq 1 ] || test_fail "--port with the port busy: status $status, not 1"
-said named.err "Druckerport /dev/parport0 lässt sich nicht belegen: Gerät oder Ressource belegt"
-[ ! -e named.vcd ] || test_fail "--port with the port busy wrote a dump"
+[ "$status" -eq 1 ] || test_fail "--port with the port refused: status $status, not 1"
+said named.err "Druckerport /dev/parport0 lässt sich nicht belegen: Gerät oder Adresse nicht vorhanden"
+[ ! -e named.vcd ] || test_fail "--port with the port refused wrote a dump"
 
 leftover=$(find . -name '.*' -type f | head -1)
 [ -z "$leftover" ] || test_fail "a temporary file was left: $leftover"

@@ -18,9 +18,11 @@ light_red='#FF5555'  # 12: the readouts
 live_state_is_none() { [ "$(ppdev_read_row 28 "$light_red" | cut -c 65-80)" = "Ma: 0  *        " ]; }
 
 # --- a named port that cannot be had: the start ends ------------------------------------------
+# (A port that another device holds: ppdev_taken_test.sh.) The driver refuses a claim with ENXIO
+# where the port will not take the device (an exclusive one holds it).
 # what | the fake's settings | the message on stderr | what the port saw
 refused_rows=(
-  "claim refused|FAKE_PARPORT_CLAIM_ERRNO=EBUSY|lptanalyzer: Druckerport /dev/parport0 lässt sich nicht belegen: Gerät oder Ressource belegt|open claim-refused close"
+  "claim refused|FAKE_PARPORT_CLAIM_ERRNO=ENXIO|lptanalyzer: Druckerport /dev/parport0 lässt sich nicht belegen: Gerät oder Adresse nicht vorhanden|open claim-refused close"
   "claim not permitted|FAKE_PARPORT_CLAIM_ERRNO=EACCES|lptanalyzer: Druckerport /dev/parport0 lässt sich nicht belegen: Zugriff verweigert|open claim-refused close"
   "device absent|FAKE_PARPORT_ABSENT=1|lptanalyzer: Druckerport /dev/parport0 lässt sich nicht öffnen: nicht vorhanden|open-refused"
 )
@@ -72,7 +74,8 @@ E2E_ARGS=()
 fallback_rows=(
   "port there||Druckerport /dev/parport0|open claim release close|"
   "port absent|FAKE_PARPORT_ABSENT=1|Signalgenerator|open-refused|lptanalyzer: Druckerport /dev/parport0 lässt sich nicht öffnen: nicht vorhanden; Eingang ist der Signalgenerator"
-  "claim refused|FAKE_PARPORT_CLAIM_ERRNO=EBUSY|Signalgenerator|open claim-refused close|lptanalyzer: Druckerport /dev/parport0 lässt sich nicht belegen: Gerät oder Ressource belegt; Eingang ist der Signalgenerator"
+  "claim refused|FAKE_PARPORT_CLAIM_ERRNO=ENXIO|Signalgenerator|open claim-refused close|lptanalyzer: Druckerport /dev/parport0 lässt sich nicht belegen: Gerät oder Adresse nicht vorhanden; Eingang ist der Signalgenerator"
+  "port held|FAKE_PARPORT_HOLDER=ppdev0|Signalgenerator||lptanalyzer: Druckerport /dev/parport0 ist belegt: ein anderes Programm hält ihn (ppdev0); Eingang ist der Signalgenerator"
 )
 for row in "${fallback_rows[@]}"; do
   IFS='|' read -r what fake source expected_events line <<<"$row"

@@ -160,8 +160,9 @@ ppdev_whole_text() {
   return 2
 }
 
-# ppdev_port_events: the fake's log as one line of event names ("open claim release close").
+# ppdev_port_events: the fake's log as one line of event names ("open claim release close"), the
+# program's looks at who holds the port (active) left out.
 ppdev_port_events() {
   [ -f "$PPDEV_LOG" ] || return 0
-  awk '{ printf "%s%s", sep, $1; sep = " " } END { print "" }' "$PPDEV_LOG"
+  awk '$1 != "active" { printf "%s%s", sep, $1; sep = " " } END { print "" }' "$PPDEV_LOG"
 }

@@ -83,22 +83,10 @@ TEST(PortSourceBase, ARunThatAReadEndsSaysWhyAndKeepsTheReadingsBeforeIt) {
   ExpectRunEndsAtTheFailedRead<FailingSource<false>>("stamped in blocks");
 }
 
-TEST(PortSourceBase, TheTriggersWaitAndASingleReadSayWhyTheyEnded) {
+TEST(PortSourceBase, ASingleReadSaysWhyItFailed) {
   ManualClock clock;
-  FailingSource<true> source(clock, 2);
+  FailingSource<true> source(clock, 1);
   EXPECT_EQ(*source.Read(), 0x10);
-  // Status bit 3, which the good reads never set (the failed read's 0xFF would, but is no reading).
-  TriggerCondition never;
-  never.RequireLevel(StatusSample(0x08), true);
-  WaitRequest wait;
-  wait.condition = &never;
-  wait.maxReads = 100;
-  wait.clock = &clock;
-  const WaitResult waited = source.Wait(wait);
-  EXPECT_FALSE(waited.met);
-  EXPECT_EQ(waited.reads, 1u);
-  EXPECT_EQ(StatusByte(waited.last), 0x20);
-  EXPECT_EQ(waited.failure, kFailure);
   const Result<uint8_t> read = source.Read();
   ASSERT_FALSE(read);
   EXPECT_EQ(read.WhatFailed(), kFailure);

@@ -195,20 +195,6 @@ TEST(SignalGenerator, AtASlowPaceARunKeepsToItsDeadlineAndRestsThroughTheWait) {
   EXPECT_EQ(clock.spunNs, 2 * SignalGenerator::kSpinNs);
   EXPECT_EQ(clock.restedNs + clock.spunNs, 2 * kPaceNs);
 
-  // The trigger's wait keeps to its deadline in the same way, and reads nothing meanwhile.
-  const TriggerCondition anyChange = TriggerCondition::AnyChangeOf(kScreenLines);
-  WaitRequest w;
-  w.condition = &anyChange;
-  w.previous = sample;
-  w.maxReads = UINT32_MAX;
-  w.clock = &clock;
-  w.clockEvery = 1;
-  w.deadlineNs = clock.NowNs() + kRunNs;
-  const WaitResult waited = generator.Wait(w);
-  EXPECT_EQ(waited.reads, 0u);
-  EXPECT_FALSE(waited.met);
-  EXPECT_EQ(waited.last, sample);
-  EXPECT_EQ(clock.NowNs(), w.deadlineNs);
 }
 
 TEST(SignalGenerator, IsDeterministicForAGivenClock) {

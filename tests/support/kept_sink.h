@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/sample_sink.h"
+#include "capture/sample_sink.h"
 
 class KeptSink : public SampleSink {
  public:
@@ -58,10 +58,14 @@ class KeptSink : public SampleSink {
   FailureOrNone End(const SampleStreamEnd& e) override {
     ++ends;
     end = e;
+    gapsAtEnd = gaps.size();
     return std::nullopt;
   }
+  const TimeLine* WholeTimeLine() const override { return lendsLine ? &line : nullptr; }
 
+  bool lendsLine = false;  // shows `line` to the selection as the whole output's
   int begins = 0, ends = 0;
+  size_t gapsAtEnd = 0;    // gaps told by the time End came
   FailureOrNone failWith;
   SampleStreamStart start;
   std::optional<uint64_t> trigger;

@@ -8,6 +8,9 @@ usage: vcd_reader.py COMMAND FILE [ARGS]   (FILE - reads the standard input)
   comments FILE                 every line of every $comment, without its indent, in file order
   period FILE                   the time per sample the header comment names, in ns, and how it
                                 came about: "1370 measured" or "2000 given"
+  mean-period FILE              the whole capture's mean time per sample in ns and its samples:
+                                the closing comment's average where a streamed capture has one,
+                                else the header's period and the samples up to the final stamp
   trigger FILE                  the trigger comment's sample and its time in ns: "1000 2000000"
   initial FILE WIRE             the wire's value at #0
   first-change FILE WIRE VALUE  the first time after #0, in ns, at which WIRE takes VALUE;
@@ -18,8 +21,8 @@ usage: vcd_reader.py COMMAND FILE [ARGS]   (FILE - reads the standard input)
                                 more it counts without naming them: "10 52310 336"
   bursts FILE                   the signal generator's bursts the dump holds whole, and how many
                                 of them came through the sampling unharmed for a decoder of the
-                                serial text and for one of the printer's bytes: "20 18 -" (see
-                                bursts())
+                                serial text and for one of the printer's bytes, clocked by its
+                                strobe and by its nAck: "20 18 - -" (see bursts())
 
 Times in ns are whole numbers where the unit allows (1 ns and coarser), else decimals. A file that
 is no dump, a wire the dump does not have, or a comment that is not there ends with a message on
@@ -135,6 +138,16 @@ def period(dump):
     raise VcdError("no comment names the time per sample")
 
 
+def mean_period(dump):
+    pattern = re.compile(r"^(\d+) samples in .*, one sample every ([0-9.]+) (s|ms|us|ns|ps) on average")
+    for line in dump.comment_lines():
+        m = pattern.search(line)
+        if m:
+            return f"{ns_text(duration_ns(m.group(2), m.group(3)))} {m.group(1)}"
+    header = Fraction(period(dump).split()[0])
+    return f"{ns_text(header)} {round(dump.ns(dump.end or 0) / header)}"
+
+
 def trigger(dump):
     pattern = re.compile(r"trigger at sample (\d+), ([0-9.]+) (s|ms|us|ns|ps) after the first")
     for line in dump.comment_lines():
@@ -204,6 +217,9 @@ def generator_changes():
                 level = bit
     strobe = [t for k in range(len(GENERATOR_TEXT))
               for t in ((BITS_PER_BYTE * k + 9) * BIT_NS, (BITS_PER_BYTE * k + Fraction(19, 2)) * BIT_NS)]
+    # The printer's answer: nAck low for the first half of the gap bit after each stop bit.
+    ack = [t for k in range(len(GENERATOR_TEXT))
+           for t in ((BITS_PER_BYTE * k + 10) * BIT_NS, (BITS_PER_BYTE * k + Fraction(21, 2)) * BIT_NS)]
     data = {}
     for bit in range(8):
         before, times = 0, []
@@ -212,28 +228,32 @@ def generator_changes():
                 times.append(BITS_PER_BYTE * k * BIT_NS)
                 before = (byte >> bit) & 1
         data[f"d{bit}"] = times
-    return {"select": serial, "nstrobe": strobe, **data}
+    return {"select": serial, "nstrobe": strobe, "nack": ack, **data}
 
 
 def decoder_groups(expected):
     """The changes each decoder reads together, as (wire, index) lists, and how far apart their
-    delays may be: a serial frame's edges; a printer's strobe with the bytes on either side of it."""
+    delays may be: a serial frame's edges; a printer's strobe with the bytes on either side of it;
+    the same clocked by the printer's nAck (where the strobe is not seen: through ppdev, whose
+    control register is the driver's copy of the last write)."""
     frame = BITS_PER_BYTE * BIT_NS
     serial = [[("select", i) for i, t in enumerate(expected["select"]) if k * frame <= t < (k + 1) * frame]
               for k in range(len(GENERATOR_TEXT))]
     data = [f"d{b}" for b in range(8)]
-    printer = [[("nstrobe", 2 * k), ("nstrobe", 2 * k + 1)] +
-               [(w, i) for w in data for i, t in enumerate(expected[w]) if t in (k * frame, (k + 1) * frame)]
-               for k in range(len(GENERATOR_TEXT))]
+    def clocked_by(clock):
+        return [[(clock, 2 * k), (clock, 2 * k + 1)] +
+                [(w, i) for w in data for i, t in enumerate(expected[w]) if t in (k * frame, (k + 1) * frame)]
+                for k in range(len(GENERATOR_TEXT))]
     return {"serial": (["select"], serial, SERIAL_SPREAD_NS),
-            "printer": (["nstrobe"] + data, printer, PRINTER_SPREAD_NS)}
+            "printer": (["nstrobe"] + data, clocked_by("nstrobe"), PRINTER_SPREAD_NS),
+            "printer_by_nack": (["nack"] + data, clocked_by("nack"), PRINTER_SPREAD_NS)}
 
 
 def bursts(dump):
     """The generator's bursts that the dump holds whole, and how many of them came through the
     sampling unharmed for a decoder of the serial text on select and for one of the printer's
-    bytes on nstrobe and d0..d7: "WHOLE SERIAL PRINTER" ("-" for a decoder whose wires the dump
-    lacks).
+    bytes on d0..d7 clocked by nstrobe and by nack: "WHOLE SERIAL PRINTER PRINTER_BY_NACK" ("-"
+    for a decoder whose wires the dump lacks).
 
     A burst is the stretch in which Busy says so (busy_raw 1, or the pin busy 0); whole when it
     begins after #0 and ends before the dump does. The machine that holds the sampling up shows a
@@ -280,6 +300,7 @@ def main(argv):
         "timescale": (0, lambda d: d.timescale),
         "comments": (0, lambda d: "\n".join(d.comment_lines()) or None),
         "period": (0, period),
+        "mean-period": (0, mean_period),
         "trigger": (0, trigger),
         "initial": (1, initial),
         "first-change": (2, first_change),

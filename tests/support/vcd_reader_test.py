@@ -76,6 +76,15 @@ class VcdReaderTest(unittest.TestCase):
         given = DUMP.replace("(measured, Signalgenerator)", "(as given)").replace("1.37 us (", "2 us (")
         self.assertEqual(self.answer("period", text=given), "2000 given\n")
 
+    def test_mean_period_of_the_whole_capture(self):
+        # A streamed capture's closing comment gives the whole run's average.
+        self.assertEqual(self.answer("mean-period"), "1370 64896\n")
+        # Without one, the header's period, over the samples up to the final stamp (#20001, after
+        # the last change at #20000: 20001 units of 100 ns, 1460 periods of 1370 ns).
+        short = DUMP.replace("   64896 samples in 88.9 ms, one sample every 1.37 us on average (measured)\n", "")
+        self.assertEqual(self.answer("mean-period", text=short), "1370 1460\n")
+        self.assertEqual(self.answer("mean-period", text=short.replace("#20001\n", "#30001\n")), "1370 2190\n")
+
     def test_comments_line_by_line_wherever_they_stand(self):
         lines = self.answer("comments").splitlines()
         self.assertEqual(len(lines), 4)
@@ -136,7 +145,7 @@ $comment
             that much later, `swallow` (wire, index) a pulse from that change on missing."""
             out = [(at, "busy_raw", "1")]
             for wire, times in vcd_reader.generator_changes().items():
-                level = {"select": 1, "nstrobe": 1}.get(wire, 0)
+                level = {"select": 1, "nstrobe": 1, "nack": 1}.get(wire, 0)
                 for i, t in enumerate(times):
                     level ^= 1
                     if swallow == (wire, i) or swallow == (wire, i - 1):
@@ -146,12 +155,15 @@ $comment
             out.append((at + length, "busy_raw", "0"))
             return out
 
+        def with_wires(changes, wires):
+            return [c for c in changes if c[1] in wires]
+
         def dump(changes, wires, busy_at_start):
             codes = dict(zip(wires, "!\"#$%&'()*+,-./"))
             text = "$timescale 1 ns $end\n$scope module lpt_port $end\n"
             text += "".join(f"$var wire 1 {codes[w]} {w} $end\n" for w in wires)
             text += "$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n"
-            start = {"select": "1", "nstrobe": "1", "busy_raw": busy_at_start}
+            start = {"select": "1", "nstrobe": "1", "nack": "1", "busy_raw": busy_at_start}
             text += "".join(f"{start.get(w, '0')}{codes[w]}\n" for w in wires) + "$end\n"
             for time, wire, value in sorted(c for c in changes if c[0] > 0):
                 text += f"#{time}\n{value}{codes[wire]}\n"
@@ -168,9 +180,19 @@ $comment
                    + burst(6 * period)[:-1])                         # the dump ends within it
         # Whole: the five from the second on. For the serial text the one held up at select is
         # harmed, for the printer's bytes the ones with a strobe missing and a byte late.
-        self.assertEqual(self.answer("bursts", text=dump(changes, printer_wires, "1")), "5 4 3\n")
-        serial_only = [c for c in changes if c[1] in ("select", "busy_raw")]
-        self.assertEqual(self.answer("bursts", text=dump(serial_only, ["select", "busy_raw"], "1")), "5 4 -\n")
+        self.assertEqual(self.answer("bursts", text=dump(with_wires(changes, printer_wires), printer_wires, "1")),
+                         "5 4 3 -\n")
+        serial_only = ["select", "busy_raw"]
+        self.assertEqual(self.answer("bursts", text=dump(with_wires(changes, serial_only), serial_only, "1")),
+                         "5 4 - -\n")
+        # Through ppdev the strobe stands still and the printer's nAck clocks the bytes.
+        ack_wires = ["select", "busy_raw", "nack"] + [f"d{b}" for b in range(8)]
+        changes = (burst(0)[1:] + burst(1 * period) + burst(2 * period)
+                   + burst(3 * period, swallow=("nack", 6))          # an answer fell into a hold-up
+                   + burst(4 * period, late=("d0", 2, 1000000))      # a byte came after its answer
+                   + burst(5 * period) + burst(6 * period)[:-1])
+        self.assertEqual(self.answer("bursts", text=dump(with_wires(changes, ack_wires), ack_wires, "1")),
+                         "5 5 - 3\n")
 
     def test_what_is_not_there_is_an_error(self):
         for args, text in [

@@ -9,12 +9,13 @@
 
 #include "core/time_line.h"
 
-class GapWatch {
+class LearnedPeriodGapFinder {
  public:
   static constexpr uint64_t kLearnedSamples = 65536;
-  explicit GapWatch(uint64_t learnedSamples = kLearnedSamples) : learnedSamples_(learnedSamples) {}
+  explicit LearnedPeriodGapFinder(uint64_t learnedSamples = kLearnedSamples) : learnedSamples_(learnedSamples) {}
 
-  // The next block (it begins where the last one ended); the gaps judged by now go to `found`.
+  // The next block (it begins where the last one ended, or after lost samples); the gaps judged by
+  // now go to `found`.
   void Add(TimeLineView block, std::vector<Gap>& found);
   // The capture ended: the rest of the gaps.
   void Finish(std::vector<Gap>& found);
@@ -24,5 +25,5 @@ class GapWatch {
   uint64_t learnedSamples_;
   std::vector<std::vector<TimeMark>> firstBlocks_;  // until the usual time is known
   uint64_t firstSamples_ = 0;
-  std::optional<GapFinder> finder_;
+  std::optional<PeriodGapFinder> finder_;
 };

@@ -11,6 +11,7 @@
 #include "core/failure.h"
 #include "core/line_selection.h"
 #include "core/sample_block.h"
+#include "core/time_line.h"
 
 struct SampleStreamStart {
   std::string sourceName;  // as the banner names it (UTF-8)
@@ -40,4 +41,9 @@ class SampleSink {
   // Samples `first` to first+count-1 were taken but dropped; the next block goes on after them.
   virtual FailureOrNone Lost(uint64_t first, uint64_t count) = 0;
   virtual FailureOrNone End(const SampleStreamEnd& end) = 0;
+
+  // A sink that keeps the whole output's time line (a capture it holds whole) shows it here from
+  // Begin on, and the output's gaps are then judged over the whole of it at the end, as a whole
+  // capture's time line judges them (TimeLine::Gaps), instead of its marks being kept twice.
+  virtual const TimeLine* WholeTimeLine() const { return nullptr; }
 };

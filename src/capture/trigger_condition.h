@@ -1,8 +1,9 @@
 #pragma once
 // What a trigger waits for, on the bits of a reading as the registers gave them: levels and edges
-// that must all hold on the same reading, or a change of any of some lines (the window's TRIGG).
+// that must all hold on the same reading, or a change of any of some lines from a reading taken
+// before the wait (the window's TRIGG).
 // Edges compare a reading with the one before it, so the first reading of a capture can meet a
-// level but never an edge.
+// level but never an edge; a change from a reference can be met by the first reading too.
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -11,10 +12,11 @@
 
 class TriggerCondition {
  public:
-  // Met by any change of any of the lines in `mask`.
-  static TriggerCondition AnyChangeOf(PortSample mask) {
+  // Met by a reading in which any of the lines in `mask` differs from `reference`.
+  static TriggerCondition AnyChangeFrom(PortSample mask, PortSample reference) {
     TriggerCondition condition;
-    condition.anyChangeMask_ = mask;
+    condition.differMask_ = mask;
+    condition.reference_ = reference & mask;
     return condition;
   }
   // The line `mask` is at this level (a register bit).
@@ -31,7 +33,7 @@ class TriggerCondition {
   bool Matches(PortSample previous, PortSample current) const {
     const PortSample changed = previous ^ current;
     return (changed & edgeMask_) == edgeMask_ && (current & valueMask_) == value_ &&
-           (anyChangeMask_ == 0 || (changed & anyChangeMask_) != 0);
+           (differMask_ == 0 || (current & differMask_) != reference_);
   }
   // The index of the first of samples[0..) that meets the condition, each compared with the
   // sample before it (`previous` before the first); nothing when none does.
@@ -44,8 +46,9 @@ class TriggerCondition {
   }
 
  private:
-  PortSample edgeMask_ = 0;   // must change
-  PortSample valueMask_ = 0;  // must have the level in value_
+  PortSample edgeMask_ = 0;    // must change
+  PortSample valueMask_ = 0;   // must have the level in value_
   PortSample value_ = 0;
-  PortSample anyChangeMask_ = 0;  // at least one of them must change
+  PortSample differMask_ = 0;  // at least one of them must differ from reference_
+  PortSample reference_ = 0;
 };

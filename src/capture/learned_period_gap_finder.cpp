@@ -1,6 +1,6 @@
-#include "core/gap_watch.h"
+#include "capture/learned_period_gap_finder.h"
 
-void GapWatch::Learned(std::vector<Gap>& found) {
+void LearnedPeriodGapFinder::Learned(std::vector<Gap>& found) {
   TimeLine first;
   for (const std::vector<TimeMark>& block : firstBlocks_) first.AppendRun(TimeLineView(block));
   finder_.emplace(first.UsualPeriod());
@@ -8,7 +8,7 @@ void GapWatch::Learned(std::vector<Gap>& found) {
   std::vector<std::vector<TimeMark>>().swap(firstBlocks_);
 }
 
-void GapWatch::Add(TimeLineView block, std::vector<Gap>& found) {
+void LearnedPeriodGapFinder::Add(TimeLineView block, std::vector<Gap>& found) {
   if (block.Empty()) return;
   if (finder_) {
     finder_->Add(block, found);
@@ -19,7 +19,7 @@ void GapWatch::Add(TimeLineView block, std::vector<Gap>& found) {
   if (firstSamples_ >= learnedSamples_) Learned(found);
 }
 
-void GapWatch::Finish(std::vector<Gap>& found) {
+void LearnedPeriodGapFinder::Finish(std::vector<Gap>& found) {
   if (!finder_) {
     if (firstBlocks_.empty()) return;
     Learned(found);

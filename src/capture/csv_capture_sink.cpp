@@ -1,0 +1,95 @@
+// A capture as a table of its changes (comma-separated values), for a spreadsheet or a script: a
+// header row "time_s" and the wires' names as the dump names them, then a row at the first sample
+// and at every sample that changes one of the wires, its measured time in seconds to the
+// nanosecond and each wire's level (0 or 1), and a last row with the last levels where the capture
+// ends. The table has no place for the trigger, the gaps or lost samples; the closing message of
+// --capture names them. It is written while the capture samples, in chunks of about 256 KiB.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/output_format.h"
+#include "core/line_selection.h"
+
+namespace {
+constexpr size_t kFlushBytes = 256 * 1024;
+
+class CsvCaptureSink : public SampleSink {
+ public:
+  explicit CsvCaptureSink(std::function<FailureOrNone(std::string_view)> write) : write_(std::move(write)) {}
+
+  FailureOrNone Begin(const SampleStreamStart& start) override {
+    lines_ = start.lines;
+    wires_ = lines_.Lines();
+    mask_ = lines_.Mask();
+    text_ = "time_s";
+    for (const PortLine* line : wires_) text_ += "," + std::string(lines_.NameOf(*line));
+    text_ += "\n";
+    return std::nullopt;
+  }
+  FailureOrNone Append(const SampleBlock& block) override {
+    TimeLineView::Walker times(block.timeLine);
+    for (size_t k = 0; k < block.samples.size(); ++k) {
+      const PortSample sample = block.samples[k];
+      if (started_ && ((sample ^ last_) & mask_) == 0) continue;
+      Row(times.TimeOf(block.First() + k), sample);
+      started_ = true;
+      last_ = sample;
+    }
+    return Flush(kFlushBytes);
+  }
+  FailureOrNone Trigger(uint64_t) override { return std::nullopt; }
+  FailureOrNone Gap(const ::Gap&) override { return std::nullopt; }
+  FailureOrNone Lost(uint64_t, uint64_t) override { return std::nullopt; }
+  FailureOrNone End(const SampleStreamEnd& end) override {
+    if (started_) Row(end.length, last_);
+    return Flush(0);
+  }
+
+ private:
+  void Row(Duration time, PortSample sample) {
+    const int64_t ns = time.RoundedNanoseconds();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%lld.%09lld", static_cast<long long>(ns / 1000000000),
+                  static_cast<long long>(ns % 1000000000));
+    text_ += stamp;
+    for (const PortLine* line : wires_) text_ += lines_.LevelOf(*line, sample) ? ",1" : ",0";
+    text_ += '\n';
+  }
+  FailureOrNone Flush(size_t atLeast) {
+    if (text_.size() < atLeast || text_.empty()) return std::nullopt;
+    const FailureOrNone failure = write_(text_);
+    text_.clear();
+    return failure;
+  }
+
+  std::function<FailureOrNone(std::string_view)> write_;
+  LineSelection lines_ = LineSelection::Screen();
+  std::vector<const PortLine*> wires_;
+  PortSample mask_ = 0;
+  bool started_ = false;
+  PortSample last_ = 0;
+  std::string text_;
+};
+
+constexpr std::string_view kCsvEndings[] = {".csv"};
+
+std::unique_ptr<SampleSink> MakeCsvSink(const FormatSinkSetup& setup) {
+  return std::make_unique<CsvCaptureSink>(setup.write);
+}
+}  // namespace
+
+extern constinit const OutputFormat kCsvFormat{
+    .name = "csv",
+    .title = "CSV",
+    .oneOf = "eine CSV-Datei",
+    .endings = kCsvEndings,
+    .help = "die Wechsel als Tabelle: time_s (die Zeit in Sekunden), dann jede Leitung mit 0 oder 1; "
+            "ohne Trigger, Lücken und Verluste, die die Schlussmeldung nennt",
+    .streams = true,
+    .anyLines = true,
+    .notesAtEnd = false,
+    .exactSamples = std::nullopt,
+    .makeSink = MakeCsvSink,
+};

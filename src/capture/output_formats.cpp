@@ -1,0 +1,57 @@
+#include "capture/output_format.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+// Each format's record is defined in the file of its sink.
+extern const OutputFormat kVcdFormat;
+extern const OutputFormat kRecordingFormat;
+extern const OutputFormat kCsvFormat;
+
+std::span<const OutputFormat* const> OutputFormats() {
+  static const OutputFormat* const formats[] = {&kVcdFormat, &kRecordingFormat, &kCsvFormat};
+  return formats;
+}
+
+const OutputFormat& DefaultFormat() { return *OutputFormats().front(); }
+
+const OutputFormat* FormatNamed(std::string_view name) {
+  for (const OutputFormat* format : OutputFormats())
+    if (format->name == name) return format;
+  return nullptr;
+}
+
+const OutputFormat* FormatOfEnding(std::string_view ending) {
+  std::string lower(ending);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const OutputFormat* format : OutputFormats())
+    if (std::find(format->endings.begin(), format->endings.end(), lower) != format->endings.end()) return format;
+  return nullptr;
+}
+
+std::string WriteCapture(const OutputFormat& format, const Capture& capture, const WallTime& date) {
+  std::string out;
+  const std::unique_ptr<SampleSink> sink = format.makeSink({[&out](std::string_view text) {
+                                                              out += text;
+                                                              return FailureOrNone();
+                                                            },
+                                                            date, capture.samples.size()});
+  // A sink takes no call after a failed one. Its failures are its writer's, and this writer appends
+  // to memory: none comes, and the text is the whole output.
+  FailureOrNone failure = sink->Begin({capture.sourceName, capture.lines, capture.timeLine.Measured()});
+  if (!failure && capture.triggerSample) failure = sink->Trigger(*capture.triggerSample);
+  // The line as the output counts it: sample 0 at time 0.
+  std::vector<TimeMark> marks;
+  const TimeLineView line = capture.timeLine.View();
+  if (!line.Empty()) line.AppendSlice(line.First(), line.End(), line.First(), line.TimeOf(line.First()), marks);
+  for (const Gap& gap : capture.timeLine.Gaps())
+    if (!failure) failure = sink->Gap({gap.firstSample - line.First(), gap.endSample - line.First(), gap.length, gap.usual});
+  if (!failure && !capture.samples.empty()) failure = sink->Append({capture.samples, TimeLineView(marks)});
+  SampleStreamEnd end;
+  end.samples = capture.samples.size();
+  end.length = capture.timeLine.Length();
+  if (!failure) failure = sink->End(end);
+  return out;
+}

@@ -1,0 +1,137 @@
+#include "ports/port_claim.h"
+
+#include <fcntl.h>
+#include <linux/ppdev.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+
+#include "core/stop_request.h"
+
+// glibc before 2.37 names the thread of SIGEV_THREAD_ID only by its inner field.
+#ifndef sigev_notify_thread_id
+#define sigev_notify_thread_id _sigev_un._tid
+#endif
+
+namespace {
+// The timer's signal. Its handler does nothing: its only work is to end the driver's sleep.
+constexpr int kDeadlineSignal = SIGALRM;
+extern "C" void OnClaimDeadline(int) {}
+
+// How long a PPCLAIM may sleep at most: the moment between a look that found the port free and the
+// claim, should another device have taken it meanwhile. Every ppdev program waits as long.
+constexpr int64_t kClaimBoundNs = 100000000;
+// Should the first expiry come before the claim has gone to sleep (a thread held up between arming
+// and the ioctl), the next one ends the sleep.
+constexpr long kRepeatNs = 20000000;
+// How often a driver that holds the port is looked at again.
+constexpr int64_t kLookAgainNs = 50000000;
+
+int64_t MonotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+timespec AsTimespec(int64_t ns) { return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)}; }
+
+// The deadline's signal handled and unblocked on this thread while the object lives.
+class DeadlineSignal {
+ public:
+  DeadlineSignal() {
+    struct sigaction quiet {};
+    quiet.sa_handler = OnClaimDeadline;
+    sigemptyset(&quiet.sa_mask);
+    sigaction(kDeadlineSignal, &quiet, &previousAction_);
+    sigset_t deadline;
+    sigemptyset(&deadline);
+    sigaddset(&deadline, kDeadlineSignal);
+    pthread_sigmask(SIG_UNBLOCK, &deadline, &previousMask_);
+  }
+  ~DeadlineSignal() {
+    pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+    sigaction(kDeadlineSignal, &previousAction_, nullptr);
+  }
+  DeadlineSignal(const DeadlineSignal&) = delete;
+  DeadlineSignal& operator=(const DeadlineSignal&) = delete;
+
+ private:
+  struct sigaction previousAction_ {};
+  sigset_t previousMask_{};
+};
+
+// PPCLAIM on `fd`, ended by the kernel's answer, by a signal, or after `boundNs`: 0 when claimed,
+// else the errno (EINTR when a signal or the bound ended it).
+int ClaimWithin(int fd, int64_t boundNs) {
+  DeadlineSignal handled;
+  // Aimed at this thread: a signal for the process could go to any of its threads.
+  sigevent event{};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = kDeadlineSignal;
+  event.sigev_notify_thread_id = gettid();
+  timer_t timer{};
+  if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return errno;
+  itimerspec when{};
+  when.it_value = AsTimespec(boundNs);
+  when.it_interval = AsTimespec(kRepeatNs);
+  int error = 0;
+  if (timer_settime(timer, 0, &when, nullptr) != 0) error = errno;
+  else if (::ioctl(fd, PPCLAIM) != 0) error = errno;
+  // Deleting the timer also takes back a signal of it that is still pending.
+  timer_delete(timer);
+  return error;
+}
+
+bool IsProgramThroughPpdev(const std::string& holder) { return holder.starts_with("ppdev"); }
+}  // namespace
+
+Result<int> OpenAndClaim(const std::string& device, Duration patience, const std::string& subject) {
+  const int64_t deadline = MonotonicNs() + patience.Picoseconds() / 1000;
+  for (;;) {
+    if (FirstStopSignal() != 0) return Failure{Operation::WaitForPort, EINTR, subject};
+    const std::optional<std::string> holder = PortHolder(device);
+    const bool late = MonotonicNs() >= deadline;
+    if (holder && !holder->empty()) {
+      // Waiting to claim would stop another ppdev program; a driver is given the patience.
+      if (IsProgramThroughPpdev(*holder) || late) return Failure{Operation::WaitForPort, EBUSY, subject, *holder};
+      const timespec pause = AsTimespec(kLookAgainNs);
+      nanosleep(&pause, nullptr);  // a stop signal ends it early
+      continue;
+    }
+    const int fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return Failure{Operation::OpenPort, errno, subject};
+    const int64_t left = std::max<int64_t>(deadline - MonotonicNs(), 0);
+    const int error = ClaimWithin(fd, std::clamp<int64_t>(left, 1000000, kClaimBoundNs));
+    if (error == 0) return fd;
+    // Who took the port, asked while it still holds it; the close then takes the waiting device
+    // off the port's list.
+    const std::optional<std::string> taker = error == EINTR ? PortHolder(device) : std::nullopt;
+    ::close(fd);
+    if (error != EINTR) return Failure{Operation::ClaimPort, error, subject};
+    if (FirstStopSignal() != 0) return Failure{Operation::WaitForPort, EINTR, subject};
+    if (MonotonicNs() >= deadline) return Failure{Operation::WaitForPort, EBUSY, subject, taker.value_or("")};
+  }
+}
+
+std::optional<std::string> PortHolder(const std::string& device) {
+  constexpr std::string_view kPrefix = "/dev/";
+  if (!device.starts_with(kPrefix)) return std::nullopt;
+  const std::string port = device.substr(kPrefix.size());
+  if (!port.starts_with("parport") || port.find('/') != std::string::npos) return std::nullopt;
+  const std::string path = "/proc/sys/dev/parport/" + port + "/devices/active";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char text[64];
+  const ssize_t length = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (length <= 0) return std::nullopt;
+  std::string name(text, static_cast<size_t>(length));
+  name = name.substr(0, name.find('\n'));
+  return name == "none" ? std::string() : name;
+}

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# --capture in the guest through Debian's real drivers: through /dev/parport0 (ppdev, parport_pc)
+# and through io:0x379 (the program's own inb, which QEMU passes to the same port). Each capture
+# (two and a half bursts' time at the fake's slowed pace, kernel_lib.sh) is held against the fake's
+# trace of what the port really read:
+#  - one status read for each of its samples (and one before the first; the sampler reads on a
+#    little past the capture's end), spaced as the dump's measured mean period says (1 %);
+#  - every value change of the dump is what the trace's reads show, sample for sample
+#    (bench/placement.py; its placement figures are printed);
+#  - every burst of the text that the port was read through without a hole of half a bit decodes
+#    whole with sigrok's UART decoder: a guest under TCG stops now and then for longer (for
+#    milliseconds where the host is busy), and what fell into such a hole is in no dump.
+# Two captures a source; the host decodes them.
+#
+#   bash tests/kernel/capture_test.sh BUILD_DIR
+set -u
+# shellcheck source=kernel_lib.sh
+. "$(dirname "$0")/kernel_lib.sh"
+
+SOURCES=(/dev/parport0 io:0x379)
+CAPTURES=2
+
+guest_main() {
+  local source try summary lost
+  for source in "${SOURCES[@]}"; do
+    for try in $(seq "$CAPTURES"); do
+      "$(kernel_program)" --capture one.vcd --port "$source" --time "$(($(kernel_burst_period_ms) * 5 / 2))ms" >out 2>err ||
+        test_fail "$source: status $?: $(cat err)"
+      summary=$(grep ' geschrieben: ' out) || test_fail "$source: no summary: $(cat out err)"
+      kernel_keep one.vcd "capture-${source//[^a-z0-9]/_}-$try.vcd"
+      # Samples the writer could not take in time, dropped by the sampler (and named in the dump).
+      lost=$(sed -n 's/.*Warnung: \([0-9.]*\) Abtastwerte gingen verloren.*/\1/p' err | tr -d .)
+      # source, try, the dump's mean period and samples, those lost, the summary
+      kernel_report capture "$source $try $(vcd_read mean-period one.vcd) ${lost:-0} $summary"
+    done
+  done
+}
+
+host_main() {
+  local -a runs reported
+  mapfile -t runs < <(kernel_trace runs)
+  mapfile -t reported < <(sed -n 's/^@@ capture //p' "$KERNEL_RUN/console")
+  [ "${#runs[@]}" -eq "${#reported[@]}" ] ||
+    test_fail "${#reported[@]} captures, but the trace holds ${#runs[@]} runs of reads: $(kernel_trace runs 1000)"
+  test_need sigrok-cli
+  local i source try period samples lost copies summary first reads status data control spacing rate
+  # Half a bit: an edge that a hole delays by less still leaves the decoder's samples in their bits.
+  local dump placement clean hole_ns=$((52083 * KERNEL_SLOWDOWN))
+  for i in "${!runs[@]}"; do
+    read -r source try period samples lost summary <<<"${reported[$i]}"
+    read -r first reads status data control spacing rate <<<"${runs[$i]}"
+    # One status read a sample, and the one before the first that warms the way to the port; the
+    # sampler, a few chunks ahead of the writer, reads on a little past the capture's time.
+    [ "$data" -eq 0 ] || test_fail "$source: the capture read the data register"
+    [ "$control" -eq 0 ] || test_fail "$source: the capture read the control register"
+    [ "$reads" -ge $((samples + lost + 1)) ] || test_fail "$source: $samples samples and $lost lost, but only $reads reads"
+    # Lost samples leave holes in the dump's time line, which its mean period spans.
+    [ "$lost" -gt 0 ] ||
+      awk -v p="$period" -v s="$spacing" 'BEGIN { d = p - s; if (d < 0) d = -d; exit !(d <= s / 100) }' ||
+      test_fail "$source: the dump's mean period $period ns, the port's reads $spacing ns apart"
+    dump=$KERNEL_RUN/results/capture-${source//[^a-z0-9]/_}-$try.vcd
+    placement=$(python3 "$KERNEL_DIR/../../bench/placement.py" "$dump" "$KERNEL_TRACE" --first-read $((first + 1)) --summary) ||
+      test_fail "$source, capture $try: the dump does not fit the port's reads"
+    clean=$(kernel_trace clean "$first" $((first + reads - 1)) "$hole_ns")
+    copies=$(kernel_uart_copies "$dump")
+    [ "$copies" -ge "$clean" ] ||
+      test_fail "$source, capture $try: $clean bursts read without a hole, but only $copies decode whole"
+    echo "$source, capture $try: $copies whole copies ($clean bursts read without a hole); $rate reads/s at the port, $spacing ns apart; the dump: $period ns a sample; $summary; placement: $placement"
+  done
+}
+
+kernel_test "$@"

@@ -1,0 +1,58 @@
+#!/bin/sh
+# The guest's /init, run by busybox from the initramfs that kernel_lib.sh packs: the drivers the
+# guest needs, the host's root file system read-only over virtio-9p, its own /proc, /sys, /dev, a
+# tmpfs for what the test writes and the share for what it keeps for the host (/tmp/results); then
+# the one test named on the kernel command line, run in the
+# host's root (its bash, its tools, the program built there), and power off. Every line of the
+# test's output goes to the serial console, which the host reads.
+export PATH=/bin
+mount -t proc proc /proc
+mount -t sysfs sys /sys
+mount -t devtmpfs dev /dev
+
+say() { echo "@@ $*"; }
+fail() {
+  echo "FAIL: $*"
+  say exit 1
+  poweroff -f
+}
+
+# Debian's kernel has no modules.dep here: /modules/order lists each module after those it needs.
+while read -r module; do
+  insmod "/modules/$module.ko" || fail "insmod $module: $(dmesg | tail -n 5)"
+done </modules/order
+
+argument() { sed -n "s/.*lpt\\.$1=\\([^ ]*\\).*/\\1/p" /proc/cmdline; }
+script=$(argument script)
+build=$(argument build)
+modules=$(argument modules)
+slowdown=$(argument slowdown)
+[ -n "$script" ] || fail "no lpt.script= on the kernel command line"
+
+root=/host
+mount -t 9p -o trans=virtio,version=9p2000.L,ro,cache=loose hostroot "$root" ||
+  fail "the host's root over virtio-9p: $(dmesg | tail -n 5)"
+mount -t proc proc "$root/proc"
+mount -t sysfs sys "$root/sys"
+mount --bind /dev "$root/dev"
+mkdir -p /dev/shm
+mount -t tmpfs shm "$root/dev/shm"
+mount -t tmpfs tmp "$root/tmp"
+mount -t tmpfs run "$root/run"
+chmod 1777 "$root/tmp" "$root/dev/shm"
+# What the test keeps for the host goes to a share of its own, writable.
+mkdir -p "$root/tmp/results"
+mount -t 9p -o trans=virtio,version=9p2000.L results "$root/tmp/results" || fail "the results share: $(dmesg | tail -n 5)"
+[ -c /dev/parport0 ] || fail "no /dev/parport0: $(dmesg | grep -i parport)"
+
+read -r uptime _ </proc/uptime
+say booted "$uptime"
+chroot "$root" /usr/bin/env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin HOME=/tmp LANG=C.UTF-8 \
+  TMPDIR=/tmp LPT_IN_GUEST=1 LPT_BUILD="$build" LPT_KERNEL_MODULES="$modules" LPT_SLOWDOWN="${slowdown:-1}" \
+  /bin/bash "$script" </dev/null 2>&1
+status=$?
+read -r uptime _ </proc/uptime
+say finished "$uptime"
+say exit "$status"
+sync
+poweroff -f
