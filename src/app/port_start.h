@@ -13,7 +13,7 @@
 // Opens the source of `setting` (LPTANALYZER_PORT or --port; nullptr: unset, /dev/parport0 where
 // it can be had, else the generator). Where the port was passed over, `err` is told why and what
 // runs instead, always: what is read came from a source nobody named. The failure of a named
-// source that cannot be opened.
+// source that cannot be opened, or of a stop signal that ended the wait for the port.
 Result<std::unique_ptr<PortSource>> OpenPortFor(const char* setting, Clock& clock, std::ostream& err);
 
 // Starts the threads that read the port, at real-time priority where the system grants it; what

@@ -1,9 +1,10 @@
 #pragma once
 // The marks of a run that an output of it needs, where a source stamped every read and the run is
-// held for long (a stream's pretrigger while the trigger is awaited): the first and the end, one at every kNeededBlock-th sample (so that no stretch between two kept
-// marks is longer than a fast source's block), one at every sample that changes a shown line (its
-// own time), and both ends of every stretch that took more than twice the run's usual time per
-// sample (a held-up read an output tells as a gap). A run stamped in blocks already is kept whole.
+// held for long (a stream's pretrigger while the trigger is awaited): the first and the end, one at
+// every kNeededBlock-th sample (so that no stretch between two kept marks is longer than a fast
+// source's block), one at every sample that changes a shown line (its own time), and both ends of
+// every stretch that took more than twice the run's usual time per sample (a held-up read an output
+// tells as a gap). A run stamped in blocks already is kept whole.
 #include <cstdint>
 #include <vector>
 

@@ -22,7 +22,7 @@ constexpr uint32_t kBlockSamples = 256;
 constexpr uint64_t kNoDeadline = UINT64_MAX;
 
 // The busy countdown after each reading: `delayCount` steps, and 0 steps for 65,536, as the
-// counter register wraps. The trigger's wait has none (CountdownSteps is not used there).
+// counter register wraps.
 constexpr uint32_t CountdownSteps(uint16_t delayCount) { return delayCount == 0 ? 65536u : delayCount; }
 
 // One run of the sampling loop.
