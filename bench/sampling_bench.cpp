@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "ports/port_source.h"
+#include "ports/port_source_base.h"
 #include "ports/signal_generator.h"
 #include "ports/steady_clock.h"
 
@@ -57,7 +57,8 @@ void Capture(PortSource& source, SteadyClock& clock, std::vector<PortSample>& sa
   request.clock = &clock;
   request.origin = &origin;
   request.marks = &marks;
-  source.Sample(request);
+  const SampleRun run = source.Sample(request);
+  benchmark::DoNotOptimize(run.taken);
   benchmark::DoNotOptimize(samples.data());
   benchmark::ClobberMemory();
 }

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/failure_text.h"
 #include "ports/sampling_threads.h"
 #include "ports/steady_clock.h"
 
@@ -129,7 +130,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   SteadyClock clock;
-  SamplingThreads threads(clock, settings);
+  Result<std::unique_ptr<SamplingThreads>> started = SamplingThreads::Start(clock, settings);
+  if (!started) {
+    std::fprintf(stderr, "%s\n", FailureText(started.WhatFailed()).c_str());
+    return 1;
+  }
+  SamplingThreads& threads = **started;
+  const std::string notGranted =
+      threads.Report().notGranted ? FailureText(*threads.Report().notGranted) : std::string("-");
   Probe probe;
   probe.largest.reserve(6);
   probe.handOverGaps.reserve(100000);
@@ -166,12 +174,12 @@ int main(int argc, char** argv) {
       "mode=%s realtime=%d start_s=%.3f seconds=%.1f steps=%llu handovers=%llu cpus=%s max_us=%.1f max_at_s=%.3f "
       "median_handover_us=%.2f max_handover_us=%.1f over10us=%llu over100us=%llu over1ms=%llu over10ms=%llu "
       "largest_us=%s holes_over_1ms=%s text=%s\n",
-      mode.c_str(), threads.Realtime() ? 1 : 0, static_cast<double>(start) / 1e9, static_cast<double>(end - start) / 1e9,
+      mode.c_str(), threads.Report().realtime ? 1 : 0, static_cast<double>(start) / 1e9, static_cast<double>(end - start) / 1e9,
       static_cast<unsigned long long>(probe.steps), static_cast<unsigned long long>(probe.handOvers), cpus.c_str(),
       static_cast<double>(probe.maxGapNs) / 1000.0, static_cast<double>(probe.maxGapAtNs) / 1e9, medianHandOverUs,
       static_cast<double>(probe.maxHandOverGapNs) / 1000.0, static_cast<unsigned long long>(probe.over10us),
       static_cast<unsigned long long>(probe.over100us), static_cast<unsigned long long>(probe.over1ms),
       static_cast<unsigned long long>(probe.over10ms), largest.c_str(), longHoles.empty() ? "-" : longHoles.c_str(),
-      threads.NotGrantedText().empty() ? "-" : threads.NotGrantedText().c_str());
+      notGranted.c_str());
   return 0;
 }

@@ -4,13 +4,19 @@
 
 #include <cstdlib>
 
+#include "core/failure_text.h"
 #include "host/sdl_host.h"
 #include "pc/machine.h"
 
 namespace {
 void BM_SdlPresentChangedFrame(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  SdlHost host{static_cast<int>(state.range(0))};
+  Result<std::unique_ptr<SdlHost>> opened = SdlHost::Open(static_cast<int>(state.range(0)));
+  if (!opened) {
+    state.SkipWithError(FailureText(opened.WhatFailed()).c_str());
+    return;
+  }
+  SdlHost& host = **opened;
   Machine pc{host};
   // A frame of stripes in all 16 colours, and a second that differs from it in every row.
   for (int y = 0; y < kScreenHeight; ++y) {

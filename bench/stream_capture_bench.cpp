@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -18,6 +20,7 @@
 #include "ports/signal_generator.h"
 #include "ports/steady_clock.h"
 #include "capture/vcd_capture_sink.h"
+#include "core/failure_text.h"
 
 namespace {
 constexpr uint64_t kSamples = 20000000;
@@ -55,8 +58,13 @@ double PipelineNsPerSample(uint64_t samples, uint64_t& lost, size_t& bytes) {
   settings.limits.samples = samples;
   std::atomic<int> never{0};
   const StreamCaptureResult r = RunStreamCapture(generator, clock, sink, settings, never, nullptr);
-  target->Commit();
+  const FailureOrNone committed = target->Commit();
   unlink(path.c_str());
+  // A dump that did not reach the disk whole measured no pipeline.
+  if (committed) {
+    std::fprintf(stderr, "%s\n", FailureText(*committed).c_str());
+    return std::nan("");
+  }
   lost = r.lostInAll;
   return static_cast<double>(r.sampling.Picoseconds()) / 1000.0 / static_cast<double>(r.taken);
 }
@@ -97,7 +105,10 @@ void BM_VcdChangeEncodingPerSample(benchmark::State& state) {
   request.clock = &clock;
   request.origin = &origin;
   request.marks = &marks;
-  generator.Sample(request);
+  if (generator.Sample(request).taken != samples.size()) {
+    state.SkipWithError("the generator took fewer samples than asked");
+    return;
+  }
   std::string text;
   for (auto _ : state) {
     text.clear();

@@ -17,8 +17,7 @@ namespace {
 // The parameter block in the BIOS data area, where the capture leaves its four words.
 constexpr uint16_t kBlockSegment = ConventionalMemory::kBiosDataSegment;
 constexpr uint32_t kSegmentWord = 0xE0, kReloadWord = 0xE2, kCountWord = 0xE4, kPortWord = 0xE6;
-constexpr uint16_t kSamplesPerCapture = 0xFD80;  // 64,896
-static_assert(kSamplesPerCapture == kSampleCount);
+constexpr uint16_t kSamplesPerCapture = kSampleCount;  // 0xFD80
 
 // The preparing half: the image's paragraph, and the four words of the capture.
 void WriteParameterBlock(Analyzer& a, uint16_t delayCount) {
@@ -117,7 +116,11 @@ Run RunSamplingLoop(Analyzer& a, uint16_t delayCount, std::optional<PortSample> 
 
   Run run;
   run.fault = sampler.Fault();
-  (void)selection.Finish(false, run.fault);  // the image sink writes nothing that can fail
+  // The sink fills memory and has no failure of its own to tell; should one come, the selection
+  // makes no call after it, the image stays as it was, as after a port's failure, and the title
+  // names it.
+  FailureOrNone sinkFailure = selection.Finish(false, run.fault);
+  if (!run.fault && sinkFailure) run.fault = *sinkFailure;
   if (run.fault) {
     run.ending = Ending::PortFailed;
   } else if (!began) {

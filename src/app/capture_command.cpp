@@ -8,12 +8,11 @@
 #include "capture/stream_capture.h"
 #include "app/capture_options.h"
 #include "app/command_output.h"
+#include "app/port_start.h"
 #include "app/progress_line.h"
 #include "core/failure_text.h"
 #include "core/stop_request.h"
 #include "files/output_target.h"
-#include "ports/sampling_threads.h"
-#include "ports/source_selection.h"
 #include "ports/steady_clock.h"
 
 namespace {
@@ -65,20 +64,17 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
   const CaptureOptions& o = std::get<CaptureOptions>(parsed);
 
   SteadyClock clock;
-  const char* setting = o.port ? o.port->c_str() : std::getenv("LPTANALYZER_PORT");
-  Result<OpenedSource> opened = OpenPortSource(setting, clock);
-  if (!opened) return TellFailure(err, opened.Why());
-  PortSource& source = *opened->source;
-  // Also with --quiet: what the capture holds came from a source nobody named.
-  if (opened->portPassedOver)
-    err << "lptanalyzer: " << PassedOverText(*opened->portPassedOver, source.Name()) << "\n";
+  Result<std::unique_ptr<PortSource>> opened =
+      OpenPortFor(o.port ? o.port->c_str() : std::getenv("LPTANALYZER_PORT"), clock, err);
+  if (!opened) return TellFailure(err, opened.WhatFailed());
+  PortSource& source = **opened;
   const RegisterSet registers = o.lines.Registers();
   if ((source.Readable() & registers) != registers)
     return Fail(err, source.Name() + " liest nur die Statusleitungen; mit --lines geht das nicht", kExitFileError);
-  if (!source.PrepareInputs(registers)) return TellFailure(err, *source.Fault());
+  if (const FailureOrNone failure = source.PrepareInputs(registers)) return TellFailure(err, *failure);
 
   Result<OutputTarget> target = OutputTarget::Open(o.output, std::nullopt);
-  if (!target) return TellFailure(err, target.Why());
+  if (!target) return TellFailure(err, target.WhatFailed());
 
   const auto write = [&target](std::string_view text) {
     return target->Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
@@ -94,9 +90,12 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
   settings.limits.timeout = o.timeout;
   settings.lines = o.lines;
   // The port is read on threads of its own, at real-time priority where the system grants it.
-  SamplingThreads sampling(clock);
-  settings.runner = &sampling;
-  if (!sampling.NotGrantedText().empty() && !o.quiet) err << "lptanalyzer: " << sampling.NotGrantedText() << "\n";
+  Result<std::unique_ptr<SamplingThreads>> sampling = StartSamplingFor(clock, err, o.quiet);
+  if (!sampling) {
+    target->Abandon();
+    return TellFailure(err, sampling.WhatFailed());
+  }
+  settings.runner = sampling->get();
   // A reader that leaves is noticed at once, even while nothing is written (the trigger awaited).
   settings.checkOutput = [&target] { return target->ReaderGone(); };
   const bool showProgress = progressOnTerminal && !o.quiet;
@@ -106,7 +105,7 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
     err << "\r" << ProgressText(p) << "\x1b[K" << std::flush;
     lineShown = true;
   };
-  const StreamCaptureResult r = RunStreamCapture(source, clock, *sink, settings, StopSignal(), report);
+  const StreamCaptureResult r = RunStreamCapture(source, clock, *sink, settings, FirstStopSignalAtomic(), report);
   if (lineShown) err << "\r\x1b[K" << std::flush;
 
   using Ending = StreamCaptureResult::Ending;

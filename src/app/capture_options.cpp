@@ -59,7 +59,7 @@ std::optional<std::string> PortOptionProblem(std::string_view value) {
   if (value.empty()) return "--port: die Quelle fehlt";
   // Named on the command line, it is judged as the rest of it: before anything is opened.
   if (const Result<PortChoice> choice = ParsePortSetting(std::string(value).c_str()); !choice)
-    return "--port: " + FailureReason(choice.Why());
+    return "--port: " + FailureReason(choice.WhatFailed());
   return std::nullopt;
 }
 

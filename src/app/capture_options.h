@@ -15,11 +15,12 @@
 
 #include "capture/output_format.h"
 #include "capture/trigger_condition.h"
+#include "core/capture_layout.h"
 #include "core/duration.h"
 #include "core/line_selection.h"
 
 // The samples of a capture when neither a count nor a time is given: the window's capture.
-constexpr uint64_t kDefaultCaptureSamples = 64896;
+constexpr uint64_t kDefaultCaptureSamples = kSampleCount;
 // The most samples kept from before the trigger (they are held in memory while it waits).
 constexpr uint64_t kLongestPretrigger = 16000000;
 // The longest --time and --timeout.

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -51,8 +52,8 @@ constexpr const char* kHelpText =
     "                        Vielfaches von 4); gelesen wird das Statusregister\n"
     "                        bei Basis + 1. Auch dessen Adresse (0x379) geht.\n"
     "    --lines LEITUNGEN   welche Leitungen des Ports: Vorgabe die vier des\n"
-    "                        Bildschirms (select, paper_end, ack, busy_raw: die\n"
-    "                        Statusbits 4 bis 7, wie gelesen); all für alle 17 oder\n"
+    "                        Bildschirms (@LINE1@, @LINE2@, @LINE3@, @LINE4@: die\n"
+    "                        Statusbits @BITS@, wie gelesen); all für alle @ALL@ oder\n"
     "                        Namen mit Kommas dazwischen. Gewählte Leitungen stehen\n"
     "                        mit dem Pegel am Stift in der Datei (nur @ANYLINES@):\n"
     "@LINES@"
@@ -61,8 +62,8 @@ constexpr const char* kHelpText =
     "    --time ZEIT         so lange aufnehmen: 500ms, 2s, 1.5min (bis 100 Tage)\n"
     "    --continuous        bis Strg-C, Strg-\\, SIGTERM oder SIGHUP\n"
     "    --trigger BED[,BED…] warten, bis alle Bedingungen an einem Abtastwert\n"
-    "                        gelten. BED: LEITUNG=WERT; LEITUNG select, paper_end,\n"
-    "                        ack, busy_raw oder Bit 4 bis 7, mit --lines eine der\n"
+    "                        gelten. BED: LEITUNG=WERT; LEITUNG @LINE1@, @LINE2@,\n"
+    "                        @LINE3@, @LINE4@ oder Bit @BITS@, mit --lines eine der\n"
     "                        gewählten (am Stift); WERT r (steigend),\n"
     "                        f (fallend), e (jede Flanke), 0, 1. Flanken gelten\n"
     "                        gegen den Abtastwert davor.\n"
@@ -190,18 +191,27 @@ std::string FormatsHelp() {
   return rows;
 }
 
+// The help with its fields filled: @LINES@ the rows of all the port's lines, @LINE1@ to @LINE4@ the
+// screen's by their names, @BITS@ their status bits ("4 bis 7"), @ALL@ how many lines there are
+// (all from the table of lines); @DEFAULT@, @FORMATS@, @ANYLINES@ and @FORMATOPTION@ from the list
+// of output formats.
 std::string HelpText() {
-  std::string text = kHelpText;
-  const auto put = [&text](std::string_view mark, const std::string& what) {
-    text.replace(text.find(mark), mark.size(), what);
-  };
-  put("@DEFAULT@", std::string(DefaultFormat().title));
-  put("@FORMATS@", FormatsHelp());
-  put("@LINES@", LinesHelp());
-  put("@ANYLINES@", AnyLinesFormats());
+  std::vector<std::pair<std::string, std::string>> fields = {
+      {"@LINES@", LinesHelp()},
+      {"@BITS@", std::to_string(kFirstScreenBit) + " bis " + std::to_string(kLastScreenBit)},
+      {"@ALL@", std::to_string(kPortLines.size())},
+      {"@DEFAULT@", std::string(DefaultFormat().title)},
+      {"@FORMATS@", FormatsHelp()},
+      {"@ANYLINES@", AnyLinesFormats()}};
+  for (size_t k = 0; k < kScreenChannels.size(); ++k)
+    fields.emplace_back("@LINE" + std::to_string(k + 1) + "@", std::string(kScreenChannels[k]->screenName));
   std::string option = "    --format " + FormatChoice();
   option.resize(std::max<size_t>(option.size() + 1, 24), ' ');
-  put("@FORMATOPTION@", option);
+  fields.emplace_back("@FORMATOPTION@", option);
+  std::string text = kHelpText;
+  for (const auto& [field, value] : fields)
+    for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + value.size()))
+      text.replace(at, field.size(), value);
   return text;
 }
 
@@ -222,7 +232,7 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
   std::string_view periodGiven;  // the option that gave it, as --capture refuses a second one
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    // --period TIME (a decimal with a unit: 1.37us, 1370ns) and the older --period-us N.
+    // --period TIME (a decimal with a unit: 1.37us, 1370ns), or --period-us N in whole microseconds.
     const bool micro = arg == "--period-us" || arg.starts_with("--period-us=");
     if (micro || arg == "--period" || arg.starts_with("--period=")) {
       const std::string_view option = micro ? "--period-us" : "--period";
@@ -271,7 +281,7 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
 
   std::vector<uint8_t> file;
   FileIdentity input;
-  if (const Outcome failure = ReadRegularFilePrefix(recording, kRecordingFileBytes, file, input))
+  if (const FailureOrNone failure = ReadRegularFilePrefix(recording, kRecordingFileBytes, file, input))
     return TellFailure(err, *failure);
   // The image as after start-up: whatever a short recording does not reach stays zero.
   std::vector<uint8_t> image(kCaptureImageBytes, 0);
@@ -289,13 +299,11 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
         << " Abtastwerten in der Datei; die übrigen sind 0\n";
   }
 
-  Capture capture;
-  capture.samples = StatusSamples(image.data() + kFirstSampleOffset, kSampleCount);
-  capture.timeLine = TimeLine::Periodic(kSampleCount, period);
+  const Capture capture = CaptureOfImage(image.data(), period);
   Result<OutputTarget> target = OutputTarget::Open(output, input);
-  if (!target) return TellFailure(err, target.Why());
+  if (!target) return TellFailure(err, target.WhatFailed());
   const std::string text = WriteCapture(format, capture, Now());
-  Outcome failure = target->Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  FailureOrNone failure = target->Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   if (!failure) failure = target->Commit();
   if (failure) {
     target->Abandon();
@@ -305,7 +313,7 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
                               << PeriodText(period) << " je Abtastwert\n";
   // A stop signal came while it was written: the dump is complete (it takes a moment), and the
   // status says that the job was asked to end, as a capture's does.
-  return StopSignalReceived() != 0 ? InterruptedStatus() : 0;
+  return FirstStopSignal() != 0 ? InterruptedStatus() : 0;
 }
 
 bool IsJob(std::string_view name) {

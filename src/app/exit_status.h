@@ -14,6 +14,6 @@ constexpr int kExitNoTrigger = 3;
 
 // The status of a job ended early by the stop signal received (Ctrl-C when none was noted).
 inline int InterruptedStatus() {
-  const int signal = StopSignalReceived();
+  const int signal = FirstStopSignal();
   return StopStatus(signal != 0 ? signal : SIGINT);
 }

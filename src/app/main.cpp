@@ -1,25 +1,22 @@
 // lptanalyzer: the process's signals, the command-line jobs, or the start-up of the window and
 // the emulated PC, the analyser's run and the process exit (also after SIGTERM, SIGINT, SIGHUP or
-// SIGQUIT: files/process_signals.h).
+// SIGQUIT: signals/process_signals.h).
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
-#include "core/failure_text.h"
 #include "host/scale_setting.h"
 #include "host/sdl_host.h"
-#include "files/process_signals.h"
+#include "signals/process_signals.h"
 #include "pc/machine.h"
-#include "ports/sampling_threads.h"
-#include "ports/source_selection.h"
 #include "core/program_exit.h"
 #include "recording/capture_export.h"
 #include "app/command_line.h"
-#include "app/exit_status.h"
+#include "app/command_output.h"
+#include "app/port_start.h"
 #include "analyzer/analyzer.h"
 #include "shell/run_analyzer.h"
 
@@ -33,38 +30,32 @@ int main(int argc, char** argv) {
   try {
     if (const auto status = RunCommandLine(argc, argv, window)) return *status;
   } catch (const std::exception& e) {
-    // What no job reports itself (the sampling threads could not be started).
+    // What no job reports itself (memory that ran out).
     std::cerr << "lptanalyzer: " << e.what() << "\n";
     return 1;
   }
   const ScaleSetting scale = ParseScaleSetting(std::getenv("LPTANALYZER_SCALE"));
   if (!scale.complaint.empty()) std::cerr << "lptanalyzer: " << scale.complaint << "\n";
 
-  std::unique_ptr<SdlHost> host;
-  try {
-    host = std::make_unique<SdlHost>(scale.scale);
-  } catch (const std::runtime_error& e) {
-    std::cerr << "lptanalyzer: " << e.what() << "\n";
-    return 1;
-  }
+  Result<std::unique_ptr<SdlHost>> opened = SdlHost::Open(scale.scale);
+  if (!opened) return TellFailure(std::cerr, opened.WhatFailed());
+  SdlHost* const host = opened->get();
   auto pc = std::make_unique<Machine>(*host);
 
-  auto opened = OpenPortSource(window.port ? window.port->c_str() : std::getenv("LPTANALYZER_PORT"), *host);
-  if (!opened) {
+  auto port = OpenPortFor(window.port ? window.port->c_str() : std::getenv("LPTANALYZER_PORT"), *host, std::cerr);
+  if (!port) {
     host->Shutdown();
-    std::cerr << "lptanalyzer: " << FailureText(opened.Why()) << "\n";
     // A stop signal that ended the wait for the port ends the program as the signal does.
-    const bool stopped = opened.Why().operation == Operation::WaitForPort && opened.Why().error == EINTR;
-    return stopped ? InterruptedStatus() : 1;
+    return TellFailure(std::cerr, port.WhatFailed());
   }
-  // The port was not chosen, only hoped for: the terminal says what runs instead, and why.
-  if (opened->portPassedOver)
-    std::cerr << "lptanalyzer: " << PassedOverText(*opened->portPassedOver, opened->source->Name()) << "\n";
-  pc->ports.AttachStatusSource(PortBus::kPrinterStatusPort, std::move(opened->source));
+  pc->ports.AttachStatusSource(PortBus::kPrinterStatusPort, std::move(*port));
   // The port is read on threads of its own, at real-time priority where the system grants it.
-  SamplingThreads sampling(*host);
-  pc->sampling = &sampling;
-  if (!sampling.NotGrantedText().empty()) std::cerr << "lptanalyzer: " << sampling.NotGrantedText() << "\n";
+  auto sampling = StartSamplingFor(*host, std::cerr, false);
+  if (!sampling) {
+    host->Shutdown();
+    return TellFailure(std::cerr, sampling.WhatFailed());
+  }
+  pc->sampling = sampling->get();
 
   auto analyzer = std::make_unique<Analyzer>(*pc);
   InstallCaptureExport(*analyzer);

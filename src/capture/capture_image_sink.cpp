@@ -16,9 +16,9 @@ CaptureImageSink::CaptureImageSink(uint8_t* image, uint32_t count)
   gaps_.reserve(kGapsKept);
 }
 
-Outcome CaptureImageSink::Begin(const SampleStreamStart&) { return std::nullopt; }
+FailureOrNone CaptureImageSink::Begin(const SampleStreamStart&) { return std::nullopt; }
 
-Outcome CaptureImageSink::Append(const SampleBlock& block) {
+FailureOrNone CaptureImageSink::Append(const SampleBlock& block) {
   if (block.samples.empty() || block.First() >= count_) return std::nullopt;
   const size_t n = std::min<size_t>(block.samples.size(), count_ - block.First());
   uint8_t* to = staged_.data() + block.First();
@@ -28,18 +28,18 @@ Outcome CaptureImageSink::Append(const SampleBlock& block) {
   return std::nullopt;
 }
 
-Outcome CaptureImageSink::Trigger(uint64_t sample) {
+FailureOrNone CaptureImageSink::Trigger(uint64_t sample) {
   trigger_ = sample;
   return std::nullopt;
 }
 
-Outcome CaptureImageSink::Gap(const ::Gap& gap) {
+FailureOrNone CaptureImageSink::Gap(const ::Gap& gap) {
   gaps_.push_back(gap);
   return std::nullopt;
 }
 
 // Samples that were read but never came hold no value the image could show.
-Outcome CaptureImageSink::Lost(uint64_t first, uint64_t count) {
+FailureOrNone CaptureImageSink::Lost(uint64_t first, uint64_t count) {
   const uint64_t end = std::min<uint64_t>(first + count, count_);
   if (end > first) {
     lost_ += end - first;
@@ -48,7 +48,7 @@ Outcome CaptureImageSink::Lost(uint64_t first, uint64_t count) {
   return std::nullopt;
 }
 
-Outcome CaptureImageSink::End(const SampleStreamEnd& end) {
+FailureOrNone CaptureImageSink::End(const SampleStreamEnd& end) {
   complete_ = filled_ == count_ && lost_ == 0 && !end.fault;
   if (complete_) {
     std::memcpy(image_, staged_.data(), count_);

@@ -22,12 +22,12 @@ class CaptureImageSink : public SampleSink {
   // `image`: where sample 0 goes (image offset 16); `count` samples make the capture.
   CaptureImageSink(uint8_t* image, uint32_t count);
 
-  Outcome Begin(const SampleStreamStart& start) override;
-  Outcome Append(const SampleBlock& block) override;
-  Outcome Trigger(uint64_t sample) override;
-  Outcome Gap(const ::Gap& gap) override;
-  Outcome Lost(uint64_t first, uint64_t count) override;
-  Outcome End(const SampleStreamEnd& end) override;
+  FailureOrNone Begin(const SampleStreamStart& start) override;
+  FailureOrNone Append(const SampleBlock& block) override;
+  FailureOrNone Trigger(uint64_t sample) override;
+  FailureOrNone Gap(const ::Gap& gap) override;
+  FailureOrNone Lost(uint64_t first, uint64_t count) override;
+  FailureOrNone End(const SampleStreamEnd& end) override;
   // The capture is held whole: its gaps are judged over its whole time line.
   const TimeLine* WholeTimeLine() const override { return &timeLine_; }
 

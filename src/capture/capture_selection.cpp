@@ -18,7 +18,7 @@ std::optional<uint64_t> CaptureSelection::TriggerSample() const {
   return *trigger_ - start_;
 }
 
-bool CaptureSelection::SinkAccepted(Outcome failure) {
+bool CaptureSelection::SinkAccepted(FailureOrNone failure) {
   if (!failure) return true;
   failure_ = std::move(failure);
   state_ = State::Failed;
@@ -179,7 +179,7 @@ bool CaptureSelection::SendGaps() {
   return true;
 }
 
-Outcome CaptureSelection::Finish(bool interrupted, const std::optional<Failure>& fault) {
+FailureOrNone CaptureSelection::Finish(bool interrupted, const std::optional<Failure>& fault) {
   if (!began_ || state_ == State::Failed) return failure_;
   if (const TimeLine* whole = sink_.WholeTimeLine()) {
     found_ = whole->Gaps();

@@ -9,7 +9,6 @@
 namespace {
 // What SAVE writes over the start of the image with an empty note: a blank and 60 blanks.
 constexpr size_t kNoteAreaBytes = 61;
-static_assert(kSampleCount == 64896);
 }  // namespace
 
 RecordingCaptureSink::RecordingCaptureSink(Writer write)
@@ -22,7 +21,7 @@ void RecordingCaptureSink::Fill(uint64_t first, std::span<const uint8_t> samples
   filled_ = std::max<uint64_t>(filled_, first + n);
 }
 
-Outcome RecordingCaptureSink::Append(const SampleBlock& block) {
+FailureOrNone RecordingCaptureSink::Append(const SampleBlock& block) {
   std::vector<uint8_t> status(block.samples.size());
   for (size_t k = 0; k < status.size(); ++k) status[k] = StatusByte(block.samples[k]);
   Fill(block.First(), status);
@@ -30,14 +29,14 @@ Outcome RecordingCaptureSink::Append(const SampleBlock& block) {
 }
 
 // A recording has no way to say that samples are missing: they hold the last value read before.
-Outcome RecordingCaptureSink::Lost(uint64_t first, uint64_t count) {
+FailureOrNone RecordingCaptureSink::Lost(uint64_t first, uint64_t count) {
   const uint8_t last = first == 0 ? 0xFF : image_[kFirstSampleOffset + std::min<uint64_t>(first, kSamples) - 1];
   const std::vector<uint8_t> held(static_cast<size_t>(std::min<uint64_t>(count, kSamples)), last);
   Fill(first, held);
   return std::nullopt;
 }
 
-Outcome RecordingCaptureSink::End(const SampleStreamEnd&) {
+FailureOrNone RecordingCaptureSink::End(const SampleStreamEnd&) {
   if (!Complete()) return std::nullopt;
   std::fill_n(image_.begin(), kNoteAreaBytes, static_cast<uint8_t>(' '));
   const std::vector<uint8_t> file = EncodeRecording(image_.data(), kImageSegment);

@@ -10,26 +10,27 @@
 #include <vector>
 
 #include "capture/sample_sink.h"
+#include "core/capture_layout.h"
 
 class RecordingCaptureSink : public SampleSink {
  public:
-  using Writer = std::function<Outcome(std::string_view)>;
+  using Writer = std::function<FailureOrNone(std::string_view)>;
   explicit RecordingCaptureSink(Writer write);
 
-  Outcome Begin(const SampleStreamStart&) override { return std::nullopt; }
-  Outcome Append(const SampleBlock& block) override;
-  Outcome Trigger(uint64_t) override { return std::nullopt; }
-  Outcome Gap(const ::Gap&) override { return std::nullopt; }
-  Outcome Lost(uint64_t first, uint64_t count) override;
+  FailureOrNone Begin(const SampleStreamStart&) override { return std::nullopt; }
+  FailureOrNone Append(const SampleBlock& block) override;
+  FailureOrNone Trigger(uint64_t) override { return std::nullopt; }
+  FailureOrNone Gap(const ::Gap&) override { return std::nullopt; }
+  FailureOrNone Lost(uint64_t first, uint64_t count) override;
   // Writes the recording when it holds all its samples; else nothing (see Complete()).
-  Outcome End(const SampleStreamEnd& end) override;
+  FailureOrNone End(const SampleStreamEnd& end) override;
   bool Complete() const { return filled_ == kSamples; }
 
   // The paragraph the window's start-up gives the capture buffer; the file names it, LOAD ignores it.
   static constexpr uint16_t kImageSegment = 0x1000;
 
  private:
-  static constexpr uint64_t kSamples = 64896;
+  static constexpr uint64_t kSamples = kSampleCount;
   void Fill(uint64_t first, std::span<const uint8_t> samples);
   Writer write_;
   std::vector<uint8_t> image_;

@@ -6,8 +6,10 @@
 #include <span>
 #include <vector>
 
+#include "core/capture_layout.h"
+
 constexpr size_t kRecordingHeaderBytes = 7;
-constexpr size_t kRecordingImageBytes = 65000;
+constexpr size_t kRecordingImageBytes = kCaptureImageBytes;  // the whole capture image
 constexpr size_t kRecordingFileBytes = kRecordingHeaderBytes + kRecordingImageBytes + 1;  // 65,008
 constexpr uint8_t kRecordingMarker = 0xFD;
 constexpr uint8_t kRecordingEndMarker = 0x1A;

@@ -31,16 +31,16 @@ class SampleSink {
  public:
   virtual ~SampleSink() = default;
   // Each returns the failure of a write, if one failed; after a failure no further call comes.
-  virtual Outcome Begin(const SampleStreamStart& start) = 0;
+  virtual FailureOrNone Begin(const SampleStreamStart& start) = 0;
   // The next block; its first sample follows the previous block's last (or a Lost span).
-  virtual Outcome Append(const SampleBlock& block) = 0;
+  virtual FailureOrNone Append(const SampleBlock& block) = 0;
   // The trigger condition was met at `sample`; comes before the block that holds it.
-  virtual Outcome Trigger(uint64_t sample) = 0;
+  virtual FailureOrNone Trigger(uint64_t sample) = 0;
   // A held-up stretch (the rule of IsGap), told once judged: during the capture or before End.
-  virtual Outcome Gap(const ::Gap& gap) = 0;
+  virtual FailureOrNone Gap(const ::Gap& gap) = 0;
   // Samples `first` to first+count-1 were taken but dropped; the next block goes on after them.
-  virtual Outcome Lost(uint64_t first, uint64_t count) = 0;
-  virtual Outcome End(const SampleStreamEnd& end) = 0;
+  virtual FailureOrNone Lost(uint64_t first, uint64_t count) = 0;
+  virtual FailureOrNone End(const SampleStreamEnd& end) = 0;
 
   // A sink that keeps the whole output's time line (a capture it holds whole) shows it here from
   // Begin on, and the output's gaps are then judged over the whole of it at the end, as a whole

@@ -4,7 +4,7 @@ uint32_t Sampler::Step(SampleChunk& chunk, uint32_t want) {
   chunk.marks.clear();
   chunk.first = taken_;
   chunk.count = 0;
-  if (want == 0 || failed_) return 0;
+  if (want == 0 || fault_) return 0;
   // Only where the caller did not make room already (a stream's ring slot, once).
   if (source_.StampsEveryRead()) chunk.marks.reserve(static_cast<size_t>(want) + 1);
   SampleRequest request;
@@ -21,18 +21,14 @@ uint32_t Sampler::Step(SampleChunk& chunk, uint32_t want) {
   request.marks = &chunk.marks;
   // The first reads of a capture.
   request.warmUp = !origin_.has_value();
-  const uint32_t got = source_.Sample(request);
+  SampleRun run = source_.Sample(request);
+  const uint32_t got = run.taken;
   chunk.count = got;
   taken_ += got;
   if (!chunk.marks.empty()) elapsed_ = chunk.marks.back().time;
   // Before the end mark, the last reading's own (a source that stamps every reading).
   if (got != 0 && source_.StampsEveryRead()) previousStamp_ = chunk.marks[chunk.marks.size() - 2].time;
-  // A run ends early at its deadline, or at a failed read, which the source then names.
-  if (got < want && source_.Fault()) failed_ = true;
+  // A run ends early at its deadline, or at a failed read, which it then names.
+  fault_ = std::move(run.failure);
   return got;
-}
-
-std::optional<Failure> Sampler::Fault() const {
-  if (!failed_) return std::nullopt;
-  return source_.Fault();
 }

@@ -28,8 +28,9 @@ class Sampler {
   uint64_t Taken() const { return taken_; }
   // From the capture's first reading to the end of the last step.
   Duration Elapsed() const { return elapsed_; }
-  bool Failed() const { return failed_; }
-  std::optional<Failure> Fault() const;
+  bool Failed() const { return fault_.has_value(); }
+  // Why the port failed, once it did.
+  const std::optional<Failure>& Fault() const { return fault_; }
 
  private:
   PortSource& source_;
@@ -40,5 +41,5 @@ class Sampler {
   uint64_t taken_ = 0;
   Duration elapsed_;
   Duration previousStamp_;  // of the last reading, where every reading is stamped
-  bool failed_ = false;
+  std::optional<Failure> fault_;
 };

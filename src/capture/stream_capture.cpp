@@ -60,7 +60,7 @@ StreamCaptureResult RunStreamCapture(PortSource& source, Clock& clock, SampleSin
 
   const auto every = std::chrono::nanoseconds(settings.reportEvery.RoundedNanoseconds());
   auto nextReport = std::chrono::steady_clock::now() + every;
-  Outcome outputGone;
+  FailureOrNone outputGone;
   while (!writerDone.load(std::memory_order_acquire)) {
     std::this_thread::sleep_for(kReporterTick);
     if (!outputGone && settings.checkOutput) {
@@ -83,7 +83,7 @@ StreamCaptureResult RunStreamCapture(PortSource& source, Clock& clock, SampleSin
   const bool complete = selection.Current() == CaptureSelection::State::Complete;
   const std::optional<Failure> fault = complete ? std::nullopt : control.fault;
   const bool interrupted = interrupt.load() != 0 && !complete && !fault;
-  Outcome endFailure = selection.Finish(interrupted, fault);
+  FailureOrNone endFailure = selection.Finish(interrupted, fault);
   if (!endFailure) endFailure = outputGone;
   result.began = selection.Began();
   result.samples = selection.Written();

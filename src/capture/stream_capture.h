@@ -52,7 +52,7 @@ struct StreamCaptureSettings {
   StepRunner* runner = nullptr;             // the threads that read the port; none: a thread of its own
   // Looked at between reports (every few tens of milliseconds), also while the trigger is awaited
   // and nothing is written: a failure (a reader that has gone) ends the capture as a failed write.
-  std::function<Outcome()> checkOutput;
+  std::function<FailureOrNone()> checkOutput;
 };
 
 StreamCaptureResult RunStreamCapture(PortSource& source, Clock& clock, SampleSink& sink,

@@ -21,13 +21,13 @@ std::string KnownNames(const LineSelection& lines) {
     if (i != 0) names += i + 1 == chosen.size() ? (lines.IsScreen() ? ", " : " oder ") : ", ";
     names += lines.NameOf(*chosen[i]);
   }
-  if (lines.IsScreen()) names += " oder Bit 4 bis 7";
+  if (lines.IsScreen()) names += " oder Bit " + std::to_string(kFirstScreenBit) + " bis " + std::to_string(kLastScreenBit);
   return names;
 }
 }  // namespace
 
 std::variant<TriggerCondition, std::string> ParseTrigger(std::string_view text, const LineSelection& lines) {
-  const std::string example = lines.IsScreen() ? "busy_raw=r" : std::string(lines.NameOf(*lines.Lines().back())) + "=r";
+  const std::string example = std::string(lines.NameOf(*lines.Lines().back())) + "=r";
   const std::string form = " (LEITUNG=WERT, z. B. " + example + ")";
   if (text.empty()) {
     return "die Bedingung fehlt" + form;

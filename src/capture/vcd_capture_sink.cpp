@@ -11,12 +11,12 @@ constexpr size_t kNotesShown = kGapsShown;  // of each kind; the rest are counte
 VcdCaptureSink::VcdCaptureSink(Writer write, const WallTime& date, uint64_t measuredSamples)
     : write_(std::move(write)), date_(date), measuredSamples_(measuredSamples) {}
 
-Outcome VcdCaptureSink::Begin(const SampleStreamStart& start) {
+FailureOrNone VcdCaptureSink::Begin(const SampleStreamStart& start) {
   start_ = start;
   return std::nullopt;
 }
 
-Outcome VcdCaptureSink::Append(const SampleBlock& block) {
+FailureOrNone VcdCaptureSink::Append(const SampleBlock& block) {
   if (laterTrigger_ && *laterTrigger_ < block.End()) {
     laterNotes_.push_back("trigger at sample " + std::to_string(*laterTrigger_) + ", " +
                           DurationText(block.timeLine.TimeOf(*laterTrigger_)) + " after the first");
@@ -32,7 +32,7 @@ Outcome VcdCaptureSink::Append(const SampleBlock& block) {
   return heldEnd_ >= measuredSamples_ ? StartDump(false) : std::nullopt;
 }
 
-Outcome VcdCaptureSink::Trigger(uint64_t sample) {
+FailureOrNone VcdCaptureSink::Trigger(uint64_t sample) {
   if (!changes_) {
     trigger_ = sample;
   } else {
@@ -45,7 +45,7 @@ void VcdCaptureSink::Note(std::vector<std::string>& notes, uint64_t& count, std:
   if (++count <= kNotesShown) notes.push_back(std::move(text));
 }
 
-Outcome VcdCaptureSink::Gap(const ::Gap& gap) {
+FailureOrNone VcdCaptureSink::Gap(const ::Gap& gap) {
   if (!changes_) {
     headerGaps_.push_back(gap);
   } else {
@@ -54,7 +54,7 @@ Outcome VcdCaptureSink::Gap(const ::Gap& gap) {
   return std::nullopt;
 }
 
-Outcome VcdCaptureSink::StartDump(bool whole) {
+FailureOrNone VcdCaptureSink::StartDump(bool whole) {
   TimeLine line({}, start_.measured);
   for (const HeldBlock& block : held_) line.AppendRun(TimeLineView(block.marks));
   if (line.Marks().empty()) line = TimeLine({{0, Duration()}, {0, Duration()}});  // not one sample: the header alone
@@ -78,7 +78,7 @@ Outcome VcdCaptureSink::StartDump(bool whole) {
   return Flush(kFlushBytes);
 }
 
-Outcome VcdCaptureSink::Lost(uint64_t first, uint64_t count) {
+FailureOrNone VcdCaptureSink::Lost(uint64_t first, uint64_t count) {
   lost_ += count;
   Note(lostNotes_, lostSpans_,
        "lost: samples " + std::to_string(first) + " to " + std::to_string(first + count - 1) +
@@ -88,10 +88,10 @@ Outcome VcdCaptureSink::Lost(uint64_t first, uint64_t count) {
   return std::nullopt;
 }
 
-Outcome VcdCaptureSink::End(const SampleStreamEnd& end) {
+FailureOrNone VcdCaptureSink::End(const SampleStreamEnd& end) {
   const bool whole = !changes_;
   if (whole) {
-    if (Outcome failure = StartDump(true)) return failure;
+    if (FailureOrNone failure = StartDump(true)) return failure;
   }
   changes_->End(text_, end.length);
 
@@ -118,9 +118,9 @@ Outcome VcdCaptureSink::End(const SampleStreamEnd& end) {
   return Flush(0);
 }
 
-Outcome VcdCaptureSink::Flush(size_t atLeast) {
+FailureOrNone VcdCaptureSink::Flush(size_t atLeast) {
   if (text_.empty() || text_.size() < atLeast) return std::nullopt;
-  Outcome failure = write_(text_);
+  FailureOrNone failure = write_(text_);
   text_.clear();
   return failure;
 }

@@ -27,23 +27,23 @@ class VcdCaptureSink : public SampleSink {
  public:
   static constexpr uint64_t kMeasuredSamples = 65536;
   // `write` takes the text as it is ready (about 256 KiB at a time) and returns its failure, if any.
-  using Writer = std::function<Outcome(std::string_view)>;
+  using Writer = std::function<FailureOrNone(std::string_view)>;
   VcdCaptureSink(Writer write, const WallTime& date, uint64_t measuredSamples = kMeasuredSamples);
 
-  Outcome Begin(const SampleStreamStart& start) override;
-  Outcome Append(const SampleBlock& block) override;
-  Outcome Trigger(uint64_t sample) override;
-  Outcome Gap(const ::Gap& gap) override;
-  Outcome Lost(uint64_t first, uint64_t count) override;
-  Outcome End(const SampleStreamEnd& end) override;
+  FailureOrNone Begin(const SampleStreamStart& start) override;
+  FailureOrNone Append(const SampleBlock& block) override;
+  FailureOrNone Trigger(uint64_t sample) override;
+  FailureOrNone Gap(const ::Gap& gap) override;
+  FailureOrNone Lost(uint64_t first, uint64_t count) override;
+  FailureOrNone End(const SampleStreamEnd& end) override;
 
  private:
   struct HeldBlock {
     std::vector<PortSample> samples;
     std::vector<TimeMark> marks;
   };
-  Outcome StartDump(bool whole);
-  Outcome Flush(size_t atLeast);
+  FailureOrNone StartDump(bool whole);
+  FailureOrNone Flush(size_t atLeast);
   void Note(std::vector<std::string>& notes, uint64_t& count, std::string text);
 
   Writer write_;

@@ -16,12 +16,25 @@ const char* RegisterName(PortRegister r) {
 
 // What the first comment says the wires are.
 std::string WiresText(const LineSelection& lines) {
-  return lines.IsScreen() ? "Printer status register bits 4 to 7 as read" : "Parallel port lines at their connector pins";
+  if (!lines.IsScreen()) return "Parallel port lines at their connector pins";
+  return "Printer status register bits " + std::to_string(kFirstScreenBit) + " to " + std::to_string(kLastScreenBit) +
+         " as read";
 }
 
-// What each wire is, after the period.
+// What each wire is, after the period: the screen's wires that read the inverse of their pin
+// ("busy_raw is bit 7, the inverse of the Busy pin"), or each chosen line's pin and register bit.
 std::string WiresDetail(const LineSelection& lines) {
-  if (lines.IsScreen()) return "; busy_raw is bit 7, the inverse of the Busy pin.";
+  if (lines.IsScreen()) {
+    std::string text;
+    for (const PortLine* line : kScreenChannels) {
+      if (!line->inverted) continue;
+      std::string pin(line->name);
+      pin[0] = static_cast<char>(pin[0] - 'a' + 'A');
+      text += "; " + std::string(line->screenName) + " is bit " + std::to_string(line->bit) + ", the inverse of the " +
+              pin + " pin";
+    }
+    return text + ".";
+  }
   std::string text = ":";
   for (const PortLine* line : lines.Lines()) {
     text += "\n   " + std::string(line->name) + ": pin " + std::to_string(line->pin) + ", " + RegisterName(line->reg) +

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/capture_layout.h"
+#include "core/duration.h"
 #include "core/line_selection.h"
 #include "core/port_lines.h"
 #include "core/time_line.h"
@@ -24,3 +26,13 @@ struct Capture {
   std::optional<uint64_t> triggerSample;  // where the trigger fired
   std::string sourceName;                 // where they came from, as the banner names it (UTF-8)
 };
+
+// The samples of a capture image (its offsets 16 to 64,911) as a capture, `period` apart: the
+// time a recording's samples get, which holds none. A capture that was measured takes its own
+// time line in place of this one.
+inline Capture CaptureOfImage(const uint8_t* image, Duration period) {
+  Capture capture;
+  capture.samples = StatusSamples(image + kFirstSampleOffset, kSampleCount);
+  capture.timeLine = TimeLine::Periodic(kSampleCount, period);
+  return capture;
+}

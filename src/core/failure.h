@@ -1,7 +1,8 @@
 #pragma once
 // A failed operation as a value: what was being done, to what, and the system's reason (errno).
-// It travels from the sources (ports/) and the file layer (files/) up to where it is told; the
-// German text for it is made in one place, core/failure_text.h.
+// It travels from the sources and the sampling threads (ports/), the file layer (files/) and the
+// window (host/) up to where it is told; the German text for it is made in one place,
+// core/failure_text.h.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,15 @@ enum class Operation : uint8_t {
   OpenOutput,     // looking at an output's name, opening it, creating its temporary file
   WriteOutput,    // writing, flushing, closing or naming an output
   SyncDirectory,  // the flush of the directory after the rename: the file is there, perhaps not durably
+  StartSampling,  // starting a thread that reads the port
+  // Not granted, and the sampling runs without it: real-time priority for the threads that read
+  // the port (errno, refusal::kOnlyOneProcessor or refusal::kRefusedDespiteTheRight), and with it
+  // the process's memory locked in RAM.
+  GrantRealtime,
+  LockMemory,
+  // Opening the window: refusal::kNoDisplayNamed, refusal::kDisplayNotAnswering (subject: the
+  // display named, detail: a second one), refusal::kWindowSystemRefused (detail: its own reason).
+  OpenWindow,
 };
 
 // Reasons that are no errno: the program refuses, before any system call fails.
@@ -28,26 +38,43 @@ constexpr int kBlockDevice = -3;      // an output that is a block device
 constexpr int kSocket = -4;           // an output that is a socket
 constexpr int kNothingToExport = -5;  // F12 before any capture was taken or loaded
 constexpr int kNotAPortAddress = -6;  // io: at base + 2 or base + 3 of a port, neither its base nor its status
+constexpr int kOnlyOneProcessor = -7;       // real-time priority on one processor would stop all else
+constexpr int kRefusedDespiteTheRight = -8; // EPERM with CAP_SYS_NICE: a cgroup without real-time time
+constexpr int kNoDisplayNamed = -9;         // neither DISPLAY nor WAYLAND_DISPLAY is set
+constexpr int kDisplayNotAnswering = -10;   // the display server named does not answer
+constexpr int kWindowSystemRefused = -11;   // the window system's own reason, in its own words
 }  // namespace refusal
 
 struct Failure {
   Operation operation = Operation::WriteOutput;
   int error = 0;        // errno, or one of the refusals above
   std::string subject;  // the device ("Druckerport /dev/parport0") or file name, UTF-8; "-" the standard output
-  // What else the system tells about it, or empty. WaitForPort: who holds the port, as the kernel
-  // names it ("ppdev0", "lp"). OpenPort refused: the command that gives the user the device's
-  // group ("usermod -aG lp anna").
+  // What else is told about it beside the reason, or empty; its meaning is the operation's:
+  // WaitForPort: who holds the port, as the kernel names it ("ppdev0", "lp"). OpenPort refused: the
+  // command that gives the user the device's group ("usermod -aG lp anna"). OpenWindow: the second
+  // display that does not answer either (kDisplayNotAnswering), or the window system's own words
+  // (kWindowSystemRefused).
   std::string detail = {};
 
   bool operator==(const Failure&) const = default;
 };
 
-// No failure, or the one that ended the operation.
-using Outcome = std::optional<Failure>;
+// No failure, or the one that ended the operation: true (and *it) when there is one. A call whose
+// failure nobody reads does not compile: each one is told, kept or handed on.
+class [[nodiscard]] FailureOrNone : public std::optional<Failure> {
+ public:
+  using std::optional<Failure>::optional;
+  FailureOrNone(std::optional<Failure> failure) : std::optional<Failure>(std::move(failure)) {}
+  friend bool operator==(const FailureOrNone& a, const FailureOrNone& b) {
+    return a.has_value() == b.has_value() && (!a || *a == *b);
+  }
+  friend bool operator==(const FailureOrNone& a, const Failure& b) { return a && *a == b; }
+  friend bool operator==(const FailureOrNone& a, std::nullopt_t) { return !a; }
+};
 
-// A value, or the failure that kept it from being made.
+// A value, or the failure that kept it from being made; as little to be dropped unread.
 template <class T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : state_(std::move(value)) {}
   Result(Failure failure) : state_(std::move(failure)) {}
@@ -57,8 +84,8 @@ class Result {
   const T& operator*() const { return std::get<0>(state_); }
   T* operator->() { return &std::get<0>(state_); }
   const T* operator->() const { return &std::get<0>(state_); }
-  // Only after a failure.
-  const Failure& Why() const { return std::get<1>(state_); }
+  // Only where there is no value.
+  const Failure& WhatFailed() const { return std::get<1>(state_); }
 
  private:
   std::variant<T, Failure> state_;

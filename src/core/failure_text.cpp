@@ -81,6 +81,62 @@ std::string InputText(const Failure& f) {
   return "kann nicht gelesen werden: " + FileErrorReason(f.error, false);
 }
 
+// The line for a sampling without real-time priority or locked memory: what it runs without, why
+// where that is not the usual lack of rights, and the fix in a few words; the manual page's section
+// tells the rest.
+std::string NoticeLine(const std::string& without, const std::string& why, const std::string& fix) {
+  std::string line = "Abtasten ohne " + without;
+  if (!why.empty()) line += " (" + why + ")";
+  line += ", Lücken möglich";
+  if (!fix.empty()) line += "; Abhilfe: " + fix;
+  return line + " (man lptanalyzer, REAL-TIME PRIORITY)";
+}
+
+// The fixes for a user without the rights, in a few words: the group lp, which owns the ports, and
+// for it "@lp - rtprio 50" and "@lp - memlock unlimited" in /etc/security/limits.d/, which
+// pam_limits reads when a session opens (a group joined counts from the next login on too).
+constexpr const char* kPriorityFix = "usermod -aG lp NAME, rtprio für lp";
+constexpr const char* kLockFix = "usermod -aG lp NAME, memlock für lp";
+
+// Why real-time priority was not granted, where it is not the usual lack of rights (EPERM).
+std::string RealtimeWhy(const Failure& f) {
+  switch (f.error) {
+    case EPERM: return "";
+    // The right is there, and still refused: a cgroup without real-time time (cpu.rt_runtime_us
+    // of 0) or a security module.
+    case refusal::kRefusedDespiteTheRight: return "trotz CAP_SYS_NICE verweigert";
+    // There a real-time sampler would stop everything else on the machine (the window, the writer
+    // of the capture) for as long as it runs.
+    case refusal::kOnlyOneProcessor: return "nur ein Prozessor frei";
+    default: return ErrorReason(f.error);
+  }
+}
+
+std::string RealtimeText(const Failure& f) {
+  const char* fix = f.error == EPERM                              ? kPriorityFix
+                    : f.error == refusal::kRefusedDespiteTheRight ? "Echtzeit-Laufzeit für die cgroup"
+                    : f.error == refusal::kOnlyOneProcessor       ? "zwei Prozessoren zulassen"
+                                                                  : "";
+  return NoticeLine("Echtzeit-Priorität", RealtimeWhy(f), fix);
+}
+
+// ENOMEM: the process maps more than RLIMIT_MEMLOCK allows; EPERM: the limit is 0. Both are the
+// usual lack of rights.
+std::string MemoryLockWhy(const Failure& f) {
+  return f.error == ENOMEM || f.error == EPERM ? "" : ErrorReason(f.error);
+}
+
+std::string WindowReason(const Failure& f) {
+  switch (f.error) {
+    case refusal::kNoDisplayNamed: return "kein Bildschirm (DISPLAY oder WAYLAND_DISPLAY fehlt)";
+    case refusal::kDisplayNotAnswering:
+      if (f.detail.empty()) return "Bildschirm " + f.subject + " antwortet nicht";
+      return "Bildschirm " + f.subject + " und " + f.detail + " antworten nicht";
+    case refusal::kWindowSystemRefused: return f.detail;
+    default: return ErrorReason(f.error);
+  }
+}
+
 // A device the user's groups may not open, and how to join the group that may.
 std::string JoinGroupHint(const Failure& f) {
   if (f.detail.empty()) return "";
@@ -153,6 +209,14 @@ std::string FailureReason(const Failure& f) {
     case Operation::WriteOutput:
     case Operation::SyncDirectory:
       return f.error == refusal::kNothingToExport ? NothingToExport() : FileErrorReason(f.error, true);
+    case Operation::StartSampling:
+      return ErrorReason(f.error);
+    case Operation::GrantRealtime:
+      return f.error == EPERM ? ErrorReason(f.error) : RealtimeWhy(f);
+    case Operation::LockMemory:
+      return ErrorReason(f.error);
+    case Operation::OpenWindow:
+      return WindowReason(f);
   }
   return ErrorReason(f.error);
 }
@@ -178,6 +242,14 @@ std::string FailureText(const Failure& f) {
     case Operation::WriteOutput:
     case Operation::SyncDirectory:
       return OutputName(f.subject) + ": " + OutputText(f);
+    case Operation::StartSampling:
+      return "der Abtast-Thread lässt sich nicht starten: " + ErrorReason(f.error);
+    case Operation::GrantRealtime:
+      return RealtimeText(f);
+    case Operation::LockMemory:
+      return NoticeLine("gesperrten Speicher", MemoryLockWhy(f), kLockFix);
+    case Operation::OpenWindow:
+      return "Das Fenster lässt sich nicht öffnen: " + WindowReason(f);
   }
   return f.subject + ": " + ErrorReason(f.error);
 }

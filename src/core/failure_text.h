@@ -18,6 +18,11 @@ std::string FileErrorReason(int error, bool writing);
 //   "out.vcd: kann nicht geschrieben werden: Datenträger voll"
 //   "die Standardausgabe: der Leser hat die Ausgabe geschlossen"
 //   "rec.log: Datei nicht gefunden"
+//   "Das Fenster lässt sich nicht öffnen: Bildschirm :99 antwortet nicht"
+//   "Abtasten ohne Echtzeit-Priorität, Lücken möglich; Abhilfe: usermod -aG lp NAME, rtprio für lp
+//    (man lptanalyzer, REAL-TIME PRIORITY)": what the sampling runs without (GrantRealtime,
+//    LockMemory), why where that is not the usual lack of rights, the fix in a few words, and where
+//    to read more
 std::string FailureText(const Failure& failure);
 // The reason alone, for a message that names the subject in its own words
 // ("lpt-….vcd nicht geschrieben: Datenträger voll").
@@ -31,5 +36,6 @@ std::string PassedOverText(const Failure& whyNotThePort, const std::string& sour
 std::string OutputName(const std::string& name);
 // What a port setting may be, for the messages about one that names no source.
 std::string PortSettingForms();
-// The window's display server went away while the program ran: "Bildschirm :0 antwortet nicht mehr".
+// The window's display server went away while the program ran: "Bildschirm :0 antwortet nicht mehr"
+// (the one that does not answer at the start: FailureText of OpenWindow).
 std::string DisplayLostText(const std::string& display);

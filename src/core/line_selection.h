@@ -1,8 +1,7 @@
 #pragma once
 // The lines a capture takes, and how its dump and its trigger name them. By default the screen's
-// four, under the names and at the register levels every dump has always shown; or any lines of
-// the table, under their IEEE 1284 names, each at the level of its connector pin (the register's
-// inversions undone).
+// four, under their screen names and at their register levels; or any lines of the table, under
+// their IEEE 1284 names, each at the level of its connector pin (the register's inversions undone).
 #include <cstdint>
 #include <string_view>
 #include <vector>

@@ -7,8 +7,8 @@
 // and the register (Busy, nStrobe, nAutoFd and nSelectIn read as the opposite of the pin).
 //
 // The window shows four of them, status bits 4..7 as read (Select, Paper-end, Acknowledge, Busy);
-// dumps and triggers name those four by the names they have always had (`select`, `paper_end`,
-// `ack`, `busy_raw`), at their register level.
+// dumps and triggers name those four by their screen names (`select`, `paper_end`, `ack`,
+// `busy_raw`), at their register level.
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -45,7 +45,7 @@ struct PortLine {
   uint8_t bit;                  // in its register
   uint8_t pin;                  // of the 25-pin D connector
   bool inverted;                // the register reads the opposite of the pin
-  std::string_view screenName;  // the four lines of the screen: their old name; empty for the rest
+  std::string_view screenName;  // the four lines of the screen: the name dumps and triggers give them; empty for the rest
 
   // The line's bit in a PortSample.
   constexpr PortSample Mask() const { return PortSample{1} << (RegisterShift(reg) + bit); }
@@ -103,6 +103,24 @@ constexpr std::array<const PortLine*, kScreenLineCount> ScreenLinesByBit() {
 }
 inline constexpr std::array<const PortLine*, kScreenLineCount> kScreenChannels = ScreenLinesByBit();
 
+// The status bits the screen shows, as a dump or a message names them: 4 to 7.
+inline constexpr int kFirstScreenBit = kScreenChannels.front()->bit;
+inline constexpr int kLastScreenBit = kScreenChannels.back()->bit;
+
+// The bits of a register that carry lines of the table (the control register's 0..3), and those
+// of them that the port inverts between pin and register (nStrobe, nAutoFd, nSelectIn).
+constexpr uint8_t LineBits(PortRegister reg, bool invertedOnly = false) {
+  uint8_t bits = 0;
+  for (const PortLine& line : kPortLines)
+    if (line.reg == reg && (line.inverted || !invertedOnly)) bits |= static_cast<uint8_t>(1u << line.bit);
+  return bits;
+}
+// The register value that leaves every line of the register high at its pin: an open-collector
+// output released, so that another device can drive it.
+constexpr uint8_t AllPinsHigh(PortRegister reg) {
+  return static_cast<uint8_t>(LineBits(reg) & ~LineBits(reg, true));
+}
+
 // The line of that IEEE 1284 name, or nullptr.
 constexpr const PortLine* LineNamed(std::string_view name) {
   for (const PortLine& line : kPortLines)
@@ -115,3 +133,7 @@ constexpr const PortLine* LineAt(PortRegister reg, int bit) {
     if (line.reg == reg && line.bit == bit) return &line;
   return nullptr;
 }
+
+// The bit of the named line in its register: a name the table does not have does not compile
+// where a constant is asked for.
+constexpr uint8_t BitOf(std::string_view name) { return static_cast<uint8_t>(1u << LineNamed(name)->bit); }

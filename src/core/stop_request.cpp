@@ -7,9 +7,9 @@ std::atomic<int> received{0};
 static_assert(std::atomic<int>::is_always_lock_free, "written from a signal handler");
 }  // namespace
 
-const std::atomic<int>& StopSignal() { return received; }
+const std::atomic<int>& FirstStopSignalAtomic() { return received; }
 
-int StopSignalReceived() { return received.load(std::memory_order_relaxed); }
+int FirstStopSignal() { return received.load(std::memory_order_relaxed); }
 
 bool NoteStopSignal(int signal) {
   int none = 0;
@@ -17,7 +17,7 @@ bool NoteStopSignal(int signal) {
 }
 
 void EndProgramOnStopSignal() {
-  if (const int signal = StopSignalReceived()) EndProgram(StopStatus(signal));
+  if (const int signal = FirstStopSignal()) EndProgram(StopStatus(signal));
 }
 
 void ClearStopSignal() { received.store(0, std::memory_order_relaxed); }

@@ -85,7 +85,7 @@ Duration TimeLine::MeanPeriod() const {
   return Length().DividedBy(static_cast<int64_t>(n));
 }
 
-Duration TimeLine::UsualPeriod() const {
+Duration TimeLineView::UsualPeriod() const {
   std::vector<int64_t> perSample;
   perSample.reserve(marks_.size());
   for (size_t k = 1; k < marks_.size(); ++k) {

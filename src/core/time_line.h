@@ -64,6 +64,11 @@ class TimeLineView {
   void AppendSlice(uint64_t from, uint64_t to, uint64_t sampleOrigin, Duration timeOrigin,
                    std::vector<TimeMark>& out) const;
 
+  // The usual time per sample: the median over the stretches between marks, each stretch's time
+  // per sample; zero without samples. Far from the mean where reads were held up, it is what a
+  // held-up stretch is measured against.
+  Duration UsualPeriod() const;
+
  private:
   std::span<const TimeMark> marks_;
 };
@@ -109,8 +114,8 @@ class TimeLine {
   Duration TimeOf(uint64_t i) const { return View().TimeOf(i); }
   // The mean time per sample; zero without samples.
   Duration MeanPeriod() const;
-  // The usual time per sample: the median over the stretches between marks; zero without samples.
-  Duration UsualPeriod() const;
+  // The usual time per sample (TimeLineView::UsualPeriod).
+  Duration UsualPeriod() const { return View().UsualPeriod(); }
   // Held-up stretches, against the usual period. None for a line that was given, not measured.
   std::vector<Gap> Gaps() const;
 

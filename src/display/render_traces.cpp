@@ -4,13 +4,14 @@
 #include <string_view>
 
 #include "analyzer/analyzer.h"
+#include "core/capture_layout.h"
 #include "core/port_lines.h"
 #include "core/screen_layout.h"
 
 namespace {
 // The highest image offset a column may show: one byte past the image, still inside the buffer
 // (which start-up zero-filled and nothing ever writes there).
-constexpr int32_t kLastShownOffset = 65000;
+constexpr int32_t kLastShownOffset = kCaptureImageBytes;
 constexpr int32_t kClampedViewStart = 63000;
 constexpr uint8_t kBaselineColour = 2;
 

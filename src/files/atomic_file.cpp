@@ -2,9 +2,9 @@
 
 #include "files/output_target.h"
 
-Outcome WriteFileAtomically(const std::string& path, std::span<const uint8_t> data) {
+FailureOrNone WriteFileAtomically(const std::string& path, std::span<const uint8_t> data) {
   Result<OutputTarget> target = OutputTarget::OpenReplacing(path);
-  if (!target) return target.Why();
-  if (Outcome failure = target->Write(data)) return failure;  // abandoned as it goes
+  if (!target) return target.WhatFailed();
+  if (FailureOrNone failure = target->Write(data)) return failure;  // abandoned as it goes
   return target->Commit();
 }

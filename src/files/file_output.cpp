@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-Outcome WriteAll(int fd, std::span<const uint8_t> data, const std::string& subject) {
+FailureOrNone WriteAll(int fd, std::span<const uint8_t> data, const std::string& subject) {
   size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = write(fd, data.data() + done, data.size() - done);

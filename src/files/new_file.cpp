@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "files/directory_sync.h"
-#include "files/process_signals.h"
+#include "signals/process_signals.h"
 #include "files/temporary_file.h"
 
 namespace {
@@ -19,11 +19,11 @@ NewFile WriteNewFile(const std::string& stem, const std::string& extension, std:
   // The file is complete once written; a second stop signal waits until it has its name.
   const HeldStopSignals held;
   Result<TemporaryFile> temporary = TemporaryFile::CreateBeside(wanted, wanted);
-  if (!temporary) return {temporary.Why(), {}};
-  if (Outcome failure = temporary->Write(data)) return {failure, {}};
-  if (Outcome failure = temporary->Finish(TemporaryFile::OrdinaryMode())) return {failure, {}};
+  if (!temporary) return {temporary.WhatFailed(), {}};
+  if (FailureOrNone failure = temporary->Write(data)) return {failure, {}};
+  if (FailureOrNone failure = temporary->Finish(TemporaryFile::OrdinaryMode())) return {failure, {}};
 
-  Outcome failure = Failure{Operation::WriteOutput, EEXIST, wanted};
+  FailureOrNone failure = Failure{Operation::WriteOutput, EEXIST, wanted};
   std::string path;
   for (int n = 1; n <= kHighestNumber && failure && failure->error == EEXIST; ++n) {
     path = NumberedName(stem, extension, n);

@@ -9,7 +9,7 @@
 #include "core/failure.h"
 
 struct NewFile {
-  Outcome failure;   // none, or the failing step's
+  FailureOrNone failure;   // none, or the failing step's
   std::string path;  // the name written; empty after a failure, unless only the directory's flush failed
 };
 

@@ -13,7 +13,7 @@
 #include "core/stop_request.h"
 #include "files/directory_sync.h"
 #include "files/file_output.h"
-#include "files/process_signals.h"
+#include "signals/process_signals.h"
 
 namespace {
 // The name to replace: a symbolic link to a file is followed, so that the file it names is
@@ -46,7 +46,7 @@ int OpenFifoForWriting(const std::string& name) {
       return fd;
     }
     if (errno != ENXIO) return -1;  // ENXIO: no reader yet
-    if (StopSignalReceived() != 0) {
+    if (FirstStopSignal() != 0) {
       errno = EINTR;
       return -1;
     }
@@ -93,7 +93,7 @@ Result<OutputTarget> OutputTarget::Open(const std::string& name, const std::opti
 Result<OutputTarget> OutputTarget::Replacement(const std::string& name, const struct stat* existing) {
   const std::string finalPath = existing ? ReplacedPath(name) : name;
   Result<TemporaryFile> temporary = TemporaryFile::CreateBeside(finalPath, name);
-  if (!temporary) return temporary.Why();
+  if (!temporary) return temporary.WhatFailed();
   // The old file's permission bits, never its set-user-ID, set-group-ID or sticky bit: a file the
   // program writes is data, and no data of a capture may become a program that runs as its owner.
   const unsigned mode = existing ? existing->st_mode & 0777 : TemporaryFile::OrdinaryMode();
@@ -126,11 +126,11 @@ OutputTarget::~OutputTarget() {
   if (!done_) Abandon();
 }
 
-Outcome OutputTarget::Write(std::span<const uint8_t> data) {
+FailureOrNone OutputTarget::Write(std::span<const uint8_t> data) {
   return temporary_ ? temporary_->Write(data) : WriteAll(fd_, data, name_);
 }
 
-Outcome OutputTarget::Commit() {
+FailureOrNone OutputTarget::Commit() {
   if (done_) return std::nullopt;
   done_ = true;
   if (kind_ == Kind::StandardOutput) return std::nullopt;
@@ -141,14 +141,14 @@ Outcome OutputTarget::Commit() {
   // A second stop signal waits until the file is in place: a finished output never ends up under
   // the hidden temporary name alone.
   const HeldStopSignals held;
-  Outcome failure = temporary_->Finish(mode_, owner_, group_);
+  FailureOrNone failure = temporary_->Finish(mode_, owner_, group_);
   if (!failure) failure = temporary_->Replace(finalPath_);
   temporary_.reset();  // removed, unless it has its name
   if (failure) return failure;
   return SyncDirectoryOf(finalPath_, name_);
 }
 
-Outcome OutputTarget::ReaderGone() const {
+FailureOrNone OutputTarget::ReaderGone() const {
   if (kind_ == Kind::ReplacedFile || done_) return std::nullopt;
   pollfd watched{fd_, POLLOUT, 0};
   // A pipe's writer sees POLLERR once the last reader closed it, a socket's POLLHUP.

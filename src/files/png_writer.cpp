@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 
 namespace {
@@ -46,9 +47,9 @@ bool Encode(const IndexedPicture& picture, std::vector<uint8_t>* out) {
 }
 }  // namespace
 
-std::vector<uint8_t> EncodePng(const IndexedPicture& picture) {
+Result<std::vector<uint8_t>> EncodePng(const IndexedPicture& picture) {
   std::vector<uint8_t> out;
   out.reserve(16384);
-  if (!Encode(picture, &out)) out.clear();
+  if (!Encode(picture, &out)) return Failure{Operation::WriteOutput, ENOMEM, {}};
   return out;
 }

@@ -35,7 +35,7 @@ int ReadPrefix(const std::string& path, size_t maxBytes, std::vector<uint8_t>& o
 }
 }  // namespace
 
-Outcome ReadRegularFilePrefix(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out,
+FailureOrNone ReadRegularFilePrefix(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out,
                               FileIdentity& identity) {
   out.clear();
   if (const int error = ReadPrefix(path, maxBytes, out, identity)) return Failure{Operation::ReadFile, error, path};

@@ -10,7 +10,7 @@
 #include <cerrno>
 
 #include "files/file_output.h"
-#include "files/temporary_file_list.h"
+#include "signals/temporary_file_list.h"
 
 namespace {
 constexpr size_t kNameMax = NAME_MAX;  // 255 on every Linux file system in use
@@ -60,9 +60,9 @@ void TemporaryFile::Forget() {
   present_ = false;
 }
 
-Outcome TemporaryFile::Write(std::span<const uint8_t> data) { return WriteAll(fd_, data, subject_); }
+FailureOrNone TemporaryFile::Write(std::span<const uint8_t> data) { return WriteAll(fd_, data, subject_); }
 
-Outcome TemporaryFile::Finish(unsigned mode, long owner, long group) {
+FailureOrNone TemporaryFile::Finish(unsigned mode, long owner, long group) {
   // The old owner and group where the system allows giving them (root; an ordinary user keeps his
   // own file in a group of his). Where it does not, the file stays the writer's: it changes owner,
   // and the old set-user-ID and set-group-ID bits, which were the old owner's, go with the change,
@@ -78,13 +78,13 @@ Outcome TemporaryFile::Finish(unsigned mode, long owner, long group) {
   return std::nullopt;
 }
 
-Outcome TemporaryFile::Replace(const std::string& finalPath) {
+FailureOrNone TemporaryFile::Replace(const std::string& finalPath) {
   if (rename(path_.c_str(), finalPath.c_str()) != 0) return Failure{Operation::WriteOutput, errno, subject_};
   Forget();
   return std::nullopt;
 }
 
-Outcome TemporaryFile::TakeNewName(const std::string& name) {
+FailureOrNone TemporaryFile::TakeNewName(const std::string& name) {
   if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
     Forget();
     return std::nullopt;

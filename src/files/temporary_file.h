@@ -5,7 +5,7 @@
 // name may be): hidden, so the DOS view and DIR never show it; in the same directory, so that the
 // final step is a rename within one file system. It is created 0600 and closed on exec (mkostemp,
 // O_CLOEXEC), and known to the signal handlers until it has its name or is gone
-// (files/temporary_file_list.h).
+// (signals/temporary_file_list.h).
 #include <cstdint>
 #include <span>
 #include <string>
@@ -27,16 +27,16 @@ class TemporaryFile {
   ~TemporaryFile();  // removes the file unless it was given its name
 
   const std::string& Path() const { return path_; }
-  Outcome Write(std::span<const uint8_t> data);
+  FailureOrNone Write(std::span<const uint8_t> data);
   // Gives the file its owner and group where the system allows giving them, then its permission
   // bits (after the owner: a change of owner clears the set-user-ID bit; without the set-ID bits
   // where the owner could not be given), flushes it to the disk and closes it.
-  Outcome Finish(unsigned mode, long owner = -1, long group = -1);
+  FailureOrNone Finish(unsigned mode, long owner = -1, long group = -1);
   // Renames the finished file over `finalPath`, replacing what stands there.
-  Outcome Replace(const std::string& finalPath);
+  FailureOrNone Replace(const std::string& finalPath);
   // Gives the finished file the name `name` unless that exists (EEXIST then, and it stays
   // temporary): a rename that does not replace, or a hard link where the file system has none.
-  Outcome TakeNewName(const std::string& name);
+  FailureOrNone TakeNewName(const std::string& name);
   // Removes the file (and closes it if it is open).
   void Remove();
 

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,7 +28,6 @@ constexpr int kLargestDefaultScale = 2;
 // this long, every kSizePollNs, besides at every size and expose event.
 constexpr uint64_t kSizeWatchNs = 2000000000ull;
 constexpr uint64_t kSizePollNs = 20 * kMsNs;
-const std::string kCannotOpen = "Das Fenster lässt sich nicht öffnen: ";
 
 int DefaultScale() {
   SDL_Rect usable;
@@ -46,17 +44,21 @@ std::string Setting(const char* name) {
   return value ? value : "";
 }
 
+Failure CannotOpen(int why, std::string display = {}, std::string detail = {}) {
+  return Failure{Operation::OpenWindow, why, std::move(display), std::move(detail)};
+}
+
 // Why no window opened although SDL's video started or failed: the display the environment names
 // does not answer, or none is named. `sdlError` serves for a driver that names no display.
-std::string NoDisplayReason(const std::string& sdlError) {
+Failure NoDisplay(const std::string& sdlError) {
   const std::string requested = Setting("SDL_VIDEODRIVER");
-  if (!requested.empty() && requested != "x11" && requested != "wayland") return sdlError;
+  if (!requested.empty() && requested != "x11" && requested != "wayland")
+    return CannotOpen(refusal::kWindowSystemRefused, {}, sdlError);
   std::vector<std::string> named;
   for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
     if (!Setting(variable).empty()) named.push_back(Setting(variable));
-  if (named.empty()) return "kein Bildschirm (DISPLAY oder WAYLAND_DISPLAY fehlt)";
-  if (named.size() == 1) return "Bildschirm " + named[0] + " antwortet nicht";
-  return "Bildschirm " + named[0] + " und " + named[1] + " antworten nicht";
+  if (named.empty()) return CannotOpen(refusal::kNoDisplayNamed);
+  return CannotOpen(refusal::kDisplayNotAnswering, named[0], named.size() > 1 ? named[1] : std::string());
 }
 }  // namespace
 
@@ -98,10 +100,18 @@ void SdlHost::Impl::TakeRealSize() {
   presenter->SetVisibleSize(w, h);
 }
 
-SdlHost::SdlHost(int scale) : impl_(std::make_unique<Impl>()) {
+Result<std::unique_ptr<SdlHost>> SdlHost::Open(int scale) {
+  std::unique_ptr<SdlHost> host(new SdlHost());
+  if (FailureOrNone failure = host->OpenWindow(scale)) return *failure;
+  return host;
+}
+
+SdlHost::SdlHost() : impl_(std::make_unique<Impl>()) {}
+
+FailureOrNone SdlHost::OpenWindow(int scale) {
   // The window surface, not an OpenGL framebuffer: a fraction of the memory and threads.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // The process's own handlers (files/process_signals.h) end it in order at the next service; SDL's
+  // The process's own handlers (signals/process_signals.h) end it in order at the next service; SDL's
   // would replace them with a close request.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (!LibraryChatterWanted()) SDL_LogSetOutputFunction(DropSdlLog, nullptr);
@@ -112,7 +122,7 @@ SdlHost::SdlHost(int scale) : impl_(std::make_unique<Impl>()) {
     QuietStderr quiet;
     started = SDL_InitSubSystem(SDL_INIT_VIDEO);
   }
-  if (started != 0) throw std::runtime_error(kCannotOpen + NoDisplayReason(SDL_GetError()));
+  if (started != 0) return NoDisplay(SDL_GetError());
   impl_->videoUp = true;
   EndWithOwnWordsWhenTheDisplayGoes();
   // Without a display SDL falls back to a driver without a window; unless asked for by name (the
@@ -121,7 +131,7 @@ SdlHost::SdlHost(int scale) : impl_(std::make_unique<Impl>()) {
   const char* requested = std::getenv("SDL_VIDEODRIVER");
   if ((driver == "offscreen" || driver == "dummy") && !(requested && driver == requested)) {
     Shutdown();
-    throw std::runtime_error(kCannotOpen + NoDisplayReason(""));
+    return NoDisplay("");
   }
   impl_->scale = scale >= kSmallestScale && scale <= kLargestScale ? scale : DefaultScale();
   impl_->window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -129,7 +139,7 @@ SdlHost::SdlHost(int scale) : impl_(std::make_unique<Impl>()) {
   if (!impl_->window) {
     const std::string reason = SDL_GetError();
     Shutdown();
-    throw std::runtime_error(kCannotOpen + reason);
+    return CannotOpen(refusal::kWindowSystemRefused, {}, reason);
   }
   SDL_ShowCursor(SDL_DISABLE);  // the host draws the driver's arrow itself
   SDL_StartTextInput();
@@ -137,6 +147,7 @@ SdlHost::SdlHost(int scale) : impl_(std::make_unique<Impl>()) {
   impl_->TakeRealSize();
   // A black picture at once, so the window is there before the program has drawn anything.
   impl_->presenter->Present();
+  return std::nullopt;
 }
 
 SdlHost::~SdlHost() { Shutdown(); }

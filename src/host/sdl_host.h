@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/failure.h"
 #include "host/host.h"
 
 struct SDL_Window;
@@ -15,10 +16,10 @@ class SdlHost : public Host {
   static constexpr const char* kTitle = "lptanalyzer";
   static constexpr uint64_t kNoticeNs = 4000000000ull;
 
-  // scale 0: the largest whole factor that fits the desktop, at most 2 (host/scale_setting.h).
-  // Throws std::runtime_error (German text, UTF-8) when no window can be opened: it names the
-  // display that does not answer, or says that none is set.
-  explicit SdlHost(int scale = 0);
+  // Opens the window; scale 0: the largest whole factor that fits the desktop, at most 2
+  // (host/scale_setting.h). The failure (OpenWindow) names the display that does not answer, or
+  // says that none is set, or gives SDL's own reason.
+  static Result<std::unique_ptr<SdlHost>> Open(int scale = 0);
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
@@ -53,6 +54,8 @@ class SdlHost : public Host {
   uint64_t PresentCount() const;
 
  private:
+  SdlHost();
+  FailureOrNone OpenWindow(int scale);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

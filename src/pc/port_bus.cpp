@@ -11,19 +11,20 @@ void PortBus::AttachStatusSource(uint16_t port, std::unique_ptr<PortSource> sour
   source_ = std::move(source);
 }
 
-uint8_t PortBus::In(uint16_t port) {
+Result<uint8_t> PortBus::Read(uint16_t port) {
   if (port == statusPort_ && source_) return source_->Read();
   if (port == kCmosDataPort) return CmosRegister(cmosIndex_);
-  return 0xFF;
+  return uint8_t{0xFF};
+}
+
+uint8_t PortBus::In(uint16_t port) {
+  const Result<uint8_t> value = Read(port);
+  return value ? *value : uint8_t{0xFF};
 }
 
 void PortBus::Out(uint16_t port, uint8_t value) {
   // Bit 7 of the index is the NMI mask on a real PC; the emulated clock has no NMI to mask.
   if (port == kCmosIndexPort) cmosIndex_ = value & 0x7F;
-}
-
-std::optional<Failure> PortBus::Fault(uint16_t port) const {
-  return port == statusPort_ && source_ ? source_->Fault() : std::nullopt;
 }
 
 uint8_t PortBus::CmosRegister(uint8_t index) {

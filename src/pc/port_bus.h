@@ -22,11 +22,11 @@ class PortBus {
   void AttachStatusSource(uint16_t port, std::unique_ptr<PortSource> source);
   PortSource* StatusSourceAt(uint16_t port) const { return port == statusPort_ ? source_.get() : nullptr; }
 
-  uint8_t In(uint16_t port);              // ports with nothing behind them read 0xFF
+  // A read of `port`, or why the source behind it failed.
+  Result<uint8_t> Read(uint16_t port);
+  // The same as the program's IN sees it: a failed read and a port with nothing behind it read 0xFF.
+  uint8_t In(uint16_t port);
   void Out(uint16_t port, uint8_t value);
-
-  // Why the source behind `port` stopped reading, if it did.
-  std::optional<Failure> Fault(uint16_t port) const;
 
  private:
   uint8_t CmosRegister(uint8_t index);

@@ -1,7 +1,5 @@
 #include "pc/print_screen.h"
 
-#include <cerrno>
-
 #include "pc/export_file.h"
 #include "pc/machine.h"
 
@@ -16,13 +14,15 @@ IndexedPicture PictureOf(const Screen& screen) {
 
 void Machine::PrintScreen() {
   const WallTime now = host.LocalTime();
-  const std::vector<uint8_t> png = EncodePng(PictureOf(screen));
+  const Result<std::vector<uint8_t>> png = EncodePng(PictureOf(screen));
   // Like the BIOS's print screen without a printer, a failure leaves the program running; the
   // notice in the window's title says what happened.
-  if (png.empty()) {
+  if (!png) {
     const std::string wanted = ExportStem(now) + ".png";
-    host.ShowNotice(ExportNotice(wanted, NewFile{Failure{Operation::WriteOutput, ENOMEM, wanted}, {}}));
+    Failure failure = png.WhatFailed();
+    failure.subject = wanted;
+    host.ShowNotice(ExportNotice(wanted, NewFile{failure, {}}));
     return;
   }
-  WriteExport(host, now, ".png", png);
+  WriteExport(host, now, ".png", *png);
 }

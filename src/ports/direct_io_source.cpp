@@ -10,14 +10,17 @@
 #define LPT_HAVE_PORT_IO 0
 #endif
 
+#include "core/port_lines.h"
+
 namespace {
 // ioperm reaches the ports below 0x400; above them only the I/O privilege level does.
 constexpr unsigned kIopermLimit = 0x400;
 // The data, status and control registers: from one below the status register's address.
 constexpr unsigned kRegisters = 3;
 constexpr uint8_t kInputDirection = 0x20;  // control bit 5
-constexpr uint8_t kControlLines = 0x0F;
-constexpr uint8_t kControlReleased = 0x04;  // nInit's output high, the three inverted ones too
+constexpr uint8_t kControlLines = LineBits(PortRegister::Control);
+// nInit's output high, the three inverted ones too.
+constexpr uint8_t kControlReleased = AllPinsHigh(PortRegister::Control);
 
 int GrantPorts(uint16_t statusAddress, bool grant) {
 #if LPT_HAVE_PORT_IO
@@ -51,10 +54,10 @@ DirectIoSource::~DirectIoSource() {
   (void)GrantPorts(address_, false);
 }
 
-bool DirectIoSource::PrepareInputs(RegisterSet registers) {
+FailureOrNone DirectIoSource::PrepareInputs(RegisterSet registers) {
   const bool data = registers & RegisterBit(PortRegister::Data);
   const bool control = registers & RegisterBit(PortRegister::Control);
-  if (!data && !control) return true;
+  if (!data && !control) return std::nullopt;
   const auto controlPort = static_cast<uint16_t>(address_ + 1);
   const uint8_t before = In(controlPort);
   if (!restoreControl_) control_ = before;
@@ -63,7 +66,7 @@ bool DirectIoSource::PrepareInputs(RegisterSet registers) {
   if (control) value = static_cast<uint8_t>((value & ~kControlLines) | kControlReleased);
   Out(controlPort, value);
   restoreControl_ = true;
-  return true;
+  return std::nullopt;
 }
 
 uint8_t DirectIoSource::In(uint16_t port) {

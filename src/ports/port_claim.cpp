@@ -94,7 +94,7 @@ bool IsProgramThroughPpdev(const std::string& holder) { return holder.starts_wit
 Result<int> OpenAndClaim(const std::string& device, Duration patience, const std::string& subject) {
   const int64_t deadline = MonotonicNs() + patience.Picoseconds() / 1000;
   for (;;) {
-    if (StopSignalReceived() != 0) return Failure{Operation::WaitForPort, EINTR, subject};
+    if (FirstStopSignal() != 0) return Failure{Operation::WaitForPort, EINTR, subject};
     const std::optional<std::string> holder = PortHolder(device);
     const bool late = MonotonicNs() >= deadline;
     if (holder && !holder->empty()) {
@@ -114,7 +114,7 @@ Result<int> OpenAndClaim(const std::string& device, Duration patience, const std
     const std::optional<std::string> taker = error == EINTR ? PortHolder(device) : std::nullopt;
     ::close(fd);
     if (error != EINTR) return Failure{Operation::ClaimPort, error, subject};
-    if (StopSignalReceived() != 0) return Failure{Operation::WaitForPort, EINTR, subject};
+    if (FirstStopSignal() != 0) return Failure{Operation::WaitForPort, EINTR, subject};
     if (MonotonicNs() >= deadline) return Failure{Operation::WaitForPort, EBUSY, subject, taker.value_or("")};
   }
 }

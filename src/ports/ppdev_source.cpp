@@ -10,6 +10,7 @@
 
 #include <cerrno>
 
+#include "core/port_lines.h"
 #include "ports/port_claim.h"
 
 const unsigned long PpdevSource::kReadStatus = PPRSTATUS;
@@ -19,9 +20,11 @@ const unsigned long PpdevSource::kReadControl = PPRCONTROL;
 namespace {
 // nStrobe, nAutoFd and nSelectIn are pulled low by a 1 in their register bit, nInit by a 0: this
 // value leaves all four open-collector outputs high, so that another device can drive them.
-constexpr unsigned char kControlReleased = PARPORT_CONTROL_INIT;
-constexpr unsigned char kControlLines = PARPORT_CONTROL_STROBE | PARPORT_CONTROL_AUTOFD | PARPORT_CONTROL_INIT |
-                                        PARPORT_CONTROL_SELECT;
+constexpr unsigned char kControlReleased = AllPinsHigh(PortRegister::Control);
+constexpr unsigned char kControlLines = LineBits(PortRegister::Control);
+static_assert(kControlReleased == PARPORT_CONTROL_INIT, "the kernel's bits are the table's");
+static_assert(kControlLines == (PARPORT_CONTROL_STROBE | PARPORT_CONTROL_AUTOFD | PARPORT_CONTROL_INIT |
+                                PARPORT_CONTROL_SELECT));
 // The command that lets this user open the device: joining its group, where that group may read
 // and write it (udev gives the ports to lp, 0660). Empty where no group would help. usermod, not
 // adduser: a minimal system has only the first.
@@ -45,7 +48,7 @@ std::string JoinGroupCommand(const std::string& device) {
 Result<std::unique_ptr<PpdevSource>> PpdevSource::Open(const std::string& device) {
   Result<int> fd = OpenAndClaim(device, kClaimPatience, NameFor(device));
   if (!fd) {
-    Failure failure = fd.Why();
+    Failure failure = fd.WhatFailed();
     if (failure.operation == Operation::OpenPort && (failure.error == EACCES || failure.error == EPERM))
       failure.detail = JoinGroupCommand(device);
     return failure;
@@ -76,12 +79,12 @@ uint8_t PpdevSource::ReadRegister(unsigned long request) {
   return value;
 }
 
-bool PpdevSource::PrepareInputs(RegisterSet registers) {
+FailureOrNone PpdevSource::PrepareInputs(RegisterSet registers) {
   if (registers & RegisterBit(PortRegister::Data)) {
     int reverse = 1;
     if (::ioctl(fd_, PPDATADIR, &reverse) != 0) {
       NoteFailure(errno);
-      return false;
+      return ReadFailure();
     }
     restoreDirection_ = true;
   }
@@ -89,20 +92,15 @@ bool PpdevSource::PrepareInputs(RegisterSet registers) {
     unsigned char control = 0;
     if (::ioctl(fd_, PPRCONTROL, &control) != 0) {
       NoteFailure(errno);
-      return false;
+      return ReadFailure();
     }
     if (!restoreControl_) control_ = control;
     unsigned char released = static_cast<unsigned char>((control & ~kControlLines) | kControlReleased);
     if (::ioctl(fd_, PPWCONTROL, &released) != 0) {
       NoteFailure(errno);
-      return false;
+      return ReadFailure();
     }
     restoreControl_ = true;
   }
-  return true;
-}
-
-std::optional<Failure> PpdevSource::Fault() const {
-  if (readError_ == 0) return std::nullopt;
-  return Failure{Operation::ReadPort, readError_, NameFor(device_)};
+  return std::nullopt;
 }

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/duration.h"
-#include "ports/port_source.h"
+#include "ports/port_source_base.h"
 
 class PpdevSource : public PortSourceBase<PpdevSource> {
  public:
@@ -26,17 +26,20 @@ class PpdevSource : public PortSourceBase<PpdevSource> {
 
   static constexpr bool kStamped = true;
   // A read that fails returns 0xFF (all lines high, as an unconnected port reads) and marks the
-  // source failed: the capture stops before that read and the reads are not trusted again.
+  // source failed (ReadFailure): the capture stops before that read and the reads are not
+  // trusted again.
   uint8_t ReadStatus() { return ReadRegister(kReadStatus); }
   uint8_t ReadData() { return ReadRegister(kReadData); }
   uint8_t ReadControl() { return ReadRegister(kReadControl); }
   RegisterSet Readable() const override { return kAllRegisters; }
   // The data lines in input direction (PPDATADIR; a port without a bidirectional data register
   // reads its own output), the control lines' open-collector outputs released high (PPWCONTROL).
-  bool PrepareInputs(RegisterSet registers) override;
-  bool Failed() const { return readError_ != 0; }
+  FailureOrNone PrepareInputs(RegisterSet registers) override;
+  std::optional<Failure> ReadFailure() const {
+    if (readError_ == 0) return std::nullopt;
+    return Failure{Operation::ReadPort, readError_, NameFor(device_)};
+  }
   std::string Name() const override { return NameFor(device_); }
-  std::optional<Failure> Fault() const override;
   static std::string NameFor(const std::string& device) { return "Druckerport " + device; }
 
  private:

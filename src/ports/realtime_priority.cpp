@@ -8,9 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <string>
-
-#include "core/failure_text.h"
 
 namespace {
 
@@ -33,22 +30,6 @@ bool HasSysNice() {
   return (data[CAP_SYS_NICE / 32].effective & (1u << (CAP_SYS_NICE % 32))) != 0;
 }
 
-// The line for the terminal: what the sampling runs without, why where it is not the usual
-// refusal, and the fix in a few words; the manual page's section tells the rest.
-std::string NoticeLine(const std::string& without, const std::string& why, const std::string& fix) {
-  std::string line = "Abtasten ohne " + without;
-  if (!why.empty()) line += " (" + why + ")";
-  line += ", Lücken möglich";
-  if (!fix.empty()) line += "; Abhilfe: " + fix;
-  return line + " (man lptanalyzer, REAL-TIME PRIORITY)";
-}
-
-// The fixes for a user without the rights, in a few words: the group lp, which owns the ports, and
-// for it "@lp - rtprio 50" and "@lp - memlock unlimited" in /etc/security/limits.d/, which
-// pam_limits reads when a session opens (a group joined counts from the next login on too).
-const char kPriorityFix[] = "usermod -aG lp NAME, rtprio für lp";
-const char kLockFix[] = "usermod -aG lp NAME, memlock für lp";
-
 }  // namespace
 
 RealtimeRequest RequestRealtime(pid_t tid, int priority) {
@@ -68,21 +49,6 @@ void ReturnToOrdinaryScheduling(pid_t tid) {
   (void)sched_setscheduler(tid, SCHED_OTHER, &param);
 }
 
-std::string RealtimeRefusedText(int error) {
-  if (error == EPERM && HasSysNice()) {
-    // The right is there, and still refused: a cgroup without real-time time (cpu.rt_runtime_us
-    // of 0) or a security module.
-    return NoticeLine("Echtzeit-Priorität", "trotz CAP_SYS_NICE verweigert", "Echtzeit-Laufzeit für die cgroup");
-  }
-  if (error == EPERM) return NoticeLine("Echtzeit-Priorität", "", kPriorityFix);
-  return NoticeLine("Echtzeit-Priorität", ErrorReason(error), "");
-}
-
-std::string RealtimeOneCpuText() {
-  return NoticeLine("Echtzeit-Priorität", "nur ein Prozessor frei", "zwei Prozessoren zulassen");
-}
-
-std::string MemoryNotLockedText(int error) {
-  // ENOMEM: the process maps more than RLIMIT_MEMLOCK allows; EPERM: the limit is 0.
-  return NoticeLine("gesperrten Speicher", error == ENOMEM || error == EPERM ? "" : ErrorReason(error), kLockFix);
+Failure RealtimeNotGranted(int error) {
+  return Failure{Operation::GrantRealtime, error == EPERM && HasSysNice() ? refusal::kRefusedDespiteTheRight : error, {}};
 }

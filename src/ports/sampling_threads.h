@@ -10,22 +10,16 @@
 // each CPU rests about half the time, and the hand-over costs no more than one store seen by the
 // other CPU (and the step's data moving there: about a microsecond, measured).
 //
-// The threads home on the two highest allowed CPUs and may leave them for any other but CPU 0
-// when a real-time thread of the same priority holds one (another analyser's): pinned, two
-// analysers would block each other's hand-overs.
-//
-// Only these threads get real-time priority, never the caller's (the window's, the writer's).
-// Where the system does not grant it (or only one processor is allowed), one thread runs every
-// step at ordinary priority, unpinned: an ordinary thread is not throttled, and a hand-over to one
-// would only add a moment where it can be preempted. NotGrantedText() says why and what to do;
-// it also tells a memory lock that was refused where real-time priority was granted.
+// Where the threads run, at which priority, and what the system did not grant: their start,
+// ports/sampling_thread_start.h.
 #include <functional>
 #include <memory>
-#include <string>
 
 #include "core/clock.h"
 #include "core/duration.h"
+#include "core/failure.h"
 #include "ports/sampling_memory.h"  // LockSamplingMemory, for the buffers the steps write into
+#include "ports/sampling_thread_start.h"
 #include "ports/step_runner.h"
 
 class SamplingThreads : public StepRunner {
@@ -40,14 +34,15 @@ class SamplingThreads : public StepRunner {
     Duration lead = Duration::Milliseconds(2);
     // SCHED_FIFO priority, 1..99; where RLIMIT_RTPRIO is the grant and lower, its value.
     int priority = 50;
-    // False: ordinary priority, without asking (and NotGrantedText() stays empty).
+    // False: ordinary priority, without asking (and the report has nothing not granted).
     bool wantRealtime = true;
   };
 
-  // `clock` measures the turns (the steps may move it themselves: a test clock).
-  explicit SamplingThreads(Clock& clock);
-  SamplingThreads(Clock& clock, Settings settings);
-  // Call while no Run() is under way. Both threads end.
+  // Starts the threads; `clock` measures the turns (the steps may move it themselves: a test
+  // clock). The failure (StartSampling) where no thread can be started.
+  static Result<std::unique_ptr<SamplingThreads>> Start(Clock& clock, Settings settings);
+  static Result<std::unique_ptr<SamplingThreads>> Start(Clock& clock) { return Start(clock, Settings{}); }
+  // Call while no Run() is under way. The threads end.
   ~SamplingThreads() override;
   SamplingThreads(const SamplingThreads&) = delete;
   SamplingThreads& operator=(const SamplingThreads&) = delete;
@@ -62,18 +57,14 @@ class SamplingThreads : public StepRunner {
   void RunAlongside(const std::function<bool()>& step, uint64_t periodNs,
                     const std::function<void()>& aside) override;
 
-  // SCHED_FIFO granted to the reading threads.
-  bool Realtime() const;
-  // With it, the process's memory locked (mlockall).
-  bool MemoryLocked() const;
-  // German, UTF-8, one short line: what was not granted (real-time priority, or with it the
-  // memory lock), what to do. Empty where both were granted or real-time was not asked for.
-  const std::string& NotGrantedText() const;
+  // What the start got: real-time priority, the memory lock, and what was not granted.
+  const SamplingThreadReport& Report() const;
   // True where the steps go from one thread to the other: real-time priority granted on two
   // processors.
-  bool HandsOver() const;
+  bool HandsOver() const { return Report().threads == 2; }
 
  private:
   struct Shared;
+  explicit SamplingThreads(std::unique_ptr<Shared> shared);
   std::unique_ptr<Shared> shared_;
 };

@@ -13,9 +13,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/capture_layout.h"
 #include "core/clock.h"
 #include "core/duration.h"
-#include "ports/port_source.h"
+#include "ports/port_source_base.h"
 
 class SignalGenerator : public PortSourceBase<SignalGenerator> {
  public:
@@ -30,8 +31,9 @@ class SignalGenerator : public PortSourceBase<SignalGenerator> {
   static constexpr uint64_t kTrailBits = 2;
   static constexpr uint64_t kBurstBits = kLeadBits + kBitsPerByte * kText.size() + kTrailBits;
   static constexpr uint64_t kBurstNs = (kBurstBits * 1000000000 + kBaud - 1) / kBaud;
-  static constexpr uint8_t kLowBits = 0x0F;  // bits 0..3
-  static constexpr uint8_t kSerialBit = 0x10, kClockBit = 0x20, kPulseBit = 0x40, kBurstBit = 0x80;
+  static constexpr uint8_t kLowBits = (1u << kFirstScreenBit) - 1;  // bits 0..3, below the screen's
+  static constexpr uint8_t kSerialBit = BitOf("select"), kClockBit = BitOf("perror"), kPulseBit = BitOf("nack"),
+                           kBurstBit = BitOf("busy");
   static constexpr uint8_t kRest = kLowBits | kSerialBit | kPulseBit;
   static constexpr uint64_t kReadIntervalNs = 2000;
 
@@ -52,9 +54,9 @@ class SignalGenerator : public PortSourceBase<SignalGenerator> {
   // the pin is low), nInit is not. At rest nStrobe, nAutoFd and nInit are high and nSelectIn is
   // low (the printer selected).
   static uint8_t ControlAt(uint64_t ns);
-  static constexpr uint8_t kControlInverted = 0x0B;  // nStrobe (bit 0), nAutoFd (1), nSelectIn (3)
-  static constexpr uint8_t kControlRest = 0x0C;      // nInit high (bit 2 set), nSelectIn low (bit 3 set)
-  static constexpr uint8_t kStrobeBit = 0x01;        // set while nStrobe is low at the pin
+  static constexpr uint8_t kControlInverted = LineBits(PortRegister::Control, true);  // nStrobe, nAutoFd, nSelectIn
+  static constexpr uint8_t kControlRest = BitOf("ninit") | BitOf("nselectin");  // nInit high, nSelectIn low
+  static constexpr uint8_t kStrobeBit = BitOf("nstrobe");  // set while nStrobe is low at the pin
 
   // One read of a register: a read interval after the previous one, like a port's bus cycle (a
   // sample of all three registers takes three). A read that comes later than that (the process was
@@ -70,7 +72,7 @@ class SignalGenerator : public PortSourceBase<SignalGenerator> {
   // A single read outside the sampling loop (the live readout, the trigger's reference): the
   // status of this moment. The pace is that of reads back to back; a readout between them need not
   // wait for its slot, which at a pace of a second would hold the window up for one.
-  uint8_t Read() override { return LevelAt(clock_.NowNs() - startNs_); }
+  Result<uint8_t> Read() override { return LevelAt(clock_.NowNs() - startNs_); }
 
   // The sampling loop's look ahead (PacesItsReads): whether the next `reads` reads come by the
   // run's deadline, give or take kLateByNs. A run that would wait longer ends before them, after a
@@ -107,5 +109,4 @@ class SignalGenerator : public PortSourceBase<SignalGenerator> {
 
 static_assert(SignalGenerator::kBurstStartNs + SignalGenerator::kBurstNs < SignalGenerator::kPeriodNs);
 // A capture (64,896 reads, 2 us apart) must always hold one complete burst.
-static_assert(SignalGenerator::kPeriodNs + SignalGenerator::kBurstNs <
-              64896 * SignalGenerator::kReadIntervalNs);
+static_assert(SignalGenerator::kPeriodNs + SignalGenerator::kBurstNs < kSampleCount * SignalGenerator::kReadIntervalNs);

@@ -33,14 +33,14 @@ bool ParsePortAddress(std::string_view text, unsigned& address) {
 
 // A port's registers lie at its base (a multiple of 4: 0x378, 0x278, 0x3BC, a card's I/O range)
 // and above it: data +0, status +1, control +2. Users know the port by its base; the status
-// register's own address names it as well, as it always has.
+// register's own address, which is what is read, names it as well.
 constexpr unsigned kStatusOffset = 1;
 constexpr unsigned kRegisterSpan = 4;
 
 // The source as the general type.
 template <class Source>
 Result<OpenedSource> Opened(Result<std::unique_ptr<Source>> opened) {
-  if (!opened) return opened.Why();
+  if (!opened) return opened.WhatFailed();
   return OpenedSource{std::move(*opened), std::nullopt};
 }
 
@@ -92,8 +92,9 @@ Result<OpenedSource> OpenPortSource(const PortChoice& choice, Clock& clock) {
       auto port = PpdevSource::Open(std::string(kDefaultDevice));
       if (port) return OpenedSource{std::move(*port), std::nullopt};
       // A stop signal while the port was awaited ends the start; nothing runs in its place.
-      if (port.Why().operation == Operation::WaitForPort && port.Why().error == EINTR) return port.Why();
-      return OpenedSource{Generator(clock, std::nullopt), port.Why()};
+      if (port.WhatFailed().operation == Operation::WaitForPort && port.WhatFailed().error == EINTR)
+        return port.WhatFailed();
+      return OpenedSource{Generator(clock, std::nullopt), port.WhatFailed()};
     }
     case PortChoice::Kind::Generator:
       return OpenedSource{Generator(clock, choice.pace), std::nullopt};
@@ -107,6 +108,6 @@ Result<OpenedSource> OpenPortSource(const PortChoice& choice, Clock& clock) {
 
 Result<OpenedSource> OpenPortSource(const char* setting, Clock& clock) {
   const Result<PortChoice> choice = ParsePortSetting(setting);
-  if (!choice) return choice.Why();
+  if (!choice) return choice.WhatFailed();
   return OpenPortSource(*choice, clock);
 }

@@ -9,18 +9,14 @@
 std::string CaptureExportName(const WallTime& t) { return ExportStem(t) + std::string(DefaultFormat().endings.front()); }
 
 Capture CurrentCapture(Analyzer& a) {
-  const uint8_t* samples = a.CaptureImage() + kFirstSampleOffset;
-  Capture capture;
-  capture.samples = StatusSamples(samples, kSampleCount);
+  // A loaded recording holds no time: its samples are the current time per sample apart.
+  const Duration period = a.state.timePerSample > Duration() ? a.state.timePerSample : Duration::Microseconds(1);
+  Capture capture = CaptureOfImage(a.CaptureImage(), period);
   if (a.captureTimeLine) {
     capture.timeLine = *a.captureTimeLine;
     capture.triggerSample = a.captureTrigger;
     if (const PortSource* source = a.pc.ports.StatusSourceAt(static_cast<uint16_t>(a.state.inputPort)))
       capture.sourceName = source->Name();
-  } else {
-    // A loaded recording holds no time: its samples are the current time per sample apart.
-    const Duration period = a.state.timePerSample > Duration() ? a.state.timePerSample : Duration::Microseconds(1);
-    capture.timeLine = TimeLine::Periodic(kSampleCount, period);
   }
   return capture;
 }

@@ -13,7 +13,7 @@ int WriteRecording(Analyzer& a, const std::string& name) {
   memory.ReadBlock(0, image.data(), image.size());
   const ResolvedPath path = ResolveDosPath(name);
   if (path.dosError) return ProgramErrorNumber(path.dosError);
-  const Outcome failure =
+  const FailureOrNone failure =
       WriteFileAtomically(path.linuxPath, EncodeRecording(image.data(), memory.ByteAccessSegment()));
   return failure ? ProgramErrorFromErrno(failure->error) : 0;
 }
@@ -23,7 +23,7 @@ int ReadRecording(Analyzer& a, const std::string& name) {
   if (path.dosError) return ProgramErrorNumber(path.dosError);
   // The end marker is never needed; a longer file is read only as far as a recording can reach.
   std::vector<uint8_t> file;
-  if (const Outcome failure = ReadFilePrefix(path.linuxPath, kRecordingHeaderBytes + kRecordingImageBytes, file))
+  if (const FailureOrNone failure = ReadFilePrefix(path.linuxPath, kRecordingHeaderBytes + kRecordingImageBytes, file))
     return ProgramErrorFromErrno(failure->error);
   ConventionalMemory& memory = a.pc.memory;
   std::vector<uint8_t> image(kRecordingImageBytes);

@@ -50,9 +50,9 @@ int32_t TimeAt(const AnalyzerState& s, int64_t position) {
 void PrintLiveState(Analyzer& a) {
   TextConsole& console = a.pc.console;
   const auto port = static_cast<uint16_t>(a.state.inputPort);
-  const uint8_t value = a.pc.ports.In(port);
-  if (!a.pc.ports.Fault(port)) {
-    console.PrintNumber(value & kScreenChannelBits);
+  const Result<uint8_t> value = a.pc.ports.Read(port);
+  if (value) {
+    console.PrintNumber(*value & kScreenChannelBits);
   } else if (console.cursorRow == kLiveStateRow) {
     console.PrintText(TextConsole::Blanks(kTextColumns + 1 - console.cursorColumn));
   }

@@ -8,6 +8,7 @@
 #include "core/screen_layout.h"
 #include "core/program_exit.h"
 #include "analyzer/analyzer.h"
+#include "pc/port_bus.h"
 #include "shell/redraw_screen.h"
 
 namespace {
@@ -31,7 +32,7 @@ void StartUp(Analyzer& a) {
   if (a.captureBufferSegment + kCaptureBufferParagraphs > kImageSegmentLimit) ErrorReport(7);
 
   AnalyzerState& s = a.state;
-  s.inputPort = 0x379;
+  s.inputPort = PortBus::kPrinterStatusPort;
   s.timePerSample = Duration::Microseconds(2);
   s.stride = 1;
   s.viewStart = 0;

@@ -145,9 +145,8 @@ TEST_F(CalibrationTest, APortThatFailsStopsTheMeasurementAndKeepsTheTimeBase) {
       if (++reads > 3 * 64896 + 100) failed = true;
       return 0x5A;
     }
-    bool Failed() const { return failed; }
     std::string Name() const override { return "Testport"; }
-    std::optional<Failure> Fault() const override {
+    std::optional<Failure> ReadFailure() const {
       if (!failed) return std::nullopt;
       return Failure{Operation::ReadPort, EIO, "Testport"};
     }

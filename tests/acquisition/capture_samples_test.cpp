@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -102,6 +103,54 @@ TEST_F(CaptureSamplesTest, APortWithNothingBehindItReadsAllLinesHigh) {
   EXPECT_EQ(image[64912], 0);
 }
 
+// A port that reads 0x50 for `goodReads` reads and then fails for good (EIO), 2 us a read.
+class FailingPort : public PortSourceBase<FailingPort> {
+ public:
+  FailingPort(HeadlessHost& host, uint64_t goodReads) : host_(host), goodReads_(goodReads) {}
+  uint8_t ReadStatus() {
+    host_.Advance(2000);
+    if (reads >= goodReads_) failed_ = true;
+    if (failed_) return 0xFF;
+    ++reads;
+    return 0x50;
+  }
+  std::optional<Failure> ReadFailure() const {
+    if (!failed_) return std::nullopt;
+    return Failure{Operation::ReadPort, EIO, "Testport"};
+  }
+  std::string Name() const override { return "Testport"; }
+  uint64_t reads = 0;
+
+ private:
+  HeadlessHost& host_;
+  uint64_t goodReads_;
+  bool failed_ = false;
+};
+
+TEST_F(CaptureSamplesTest, APortThatFailsEndsTheCaptureOrTheTriggersWaitAndSaysWhy) {
+  const struct {
+    const char* what;
+    bool waits;          // TRIGG's wait for a change from 0x50, which never comes
+    uint64_t goodReads;
+  } kCases[] = {
+      {"START, within the capture", false, 1000},
+      {"TRIGG, during the wait", true, 1000},
+      {"TRIGG, at the wait's first read", true, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    FailingPort& source = Attach<FailingPort>(s.host, c.goodReads);
+    std::memset(Bytes() + 16, 0xA5, kSampleCount);
+    a.portFault.reset();
+    const bool taken = c.waits ? CaptureSamplesOnChange(a, 1, StatusSample(0x50)) : CaptureSamples(a, 1);
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(source.reads, c.goodReads);
+    EXPECT_EQ(a.portFault, (Failure{Operation::ReadPort, EIO, "Testport"}));
+    // The image keeps what it held: no sample of a capture that did not end.
+    EXPECT_EQ(std::count(Bytes() + 16, Bytes() + 64912, 0xA5), static_cast<long>(kSampleCount));
+  }
+}
+
 // The countdown after each read, seen through the loop's step hook: every read is followed by
 // exactly delayCount steps before the next one.
 class CountdownSteps : public CaptureSamplesTest, public ::testing::WithParamInterface<uint16_t> {};
@@ -134,7 +183,7 @@ TEST_F(CaptureSamplesTest, DelayCountZeroCountsDownAFullSixtyFiveThousandFiveHun
   request.clock = &s.host;
   request.origin = &origin;
   request.marks = &marks;
-  EXPECT_EQ(source.Sample(request), 4u);
+  EXPECT_EQ(source.Sample(request).taken, 4u);
   EXPECT_EQ(CountingSource::countdownSteps, 4u * 65536u);
   ASSERT_EQ(source.stepsAtRead.size(), 4u);
   EXPECT_EQ(source.stepsAtRead[3], 3u * 65536u);

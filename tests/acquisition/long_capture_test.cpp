@@ -1,7 +1,7 @@
 // Captures that take long: the generator at a pace of a millisecond a read takes 65 s for the
 // 64,896 samples of one. After half a second the window is served again, shows how far the capture
 // has come, and ESC, a click, closing the window or a stop signal end it; a capture of ordinary
-// length runs as it always did, with nothing between its reads.
+// length runs with nothing between its reads.
 #include "acquisition/long_capture.h"
 
 #include <gtest/gtest.h>

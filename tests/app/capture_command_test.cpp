@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "core/failure_text.h"
 #include "core/stop_request.h"
-#include "files/process_signals.h"
+#include "signals/process_signals.h"
 #include "ports/sampling_threads.h"
 #include "ports/steady_clock.h"
 #include "capture/recording_format.h"
@@ -68,8 +69,9 @@ std::string WithoutLossWarning(const std::string& err) {
 const std::string& RealtimeLine() {
   static const std::string line = [] {
     SteadyClock clock;
-    const SamplingThreads threads(clock);
-    return threads.NotGrantedText().empty() ? std::string() : "lptanalyzer: " + threads.NotGrantedText() + "\n";
+    const Result<std::unique_ptr<SamplingThreads>> threads = SamplingThreads::Start(clock);
+    if (!threads || !(*threads)->Report().notGranted) return std::string();
+    return "lptanalyzer: " + FailureText(*(*threads)->Report().notGranted) + "\n";
   }();
   return line;
 }

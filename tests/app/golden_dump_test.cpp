@@ -48,7 +48,7 @@ std::string Stream(const CaptureLimits& limits, bool recording) {
   std::string text;
   const auto write = [&](std::string_view t) {
     text += t;
-    return Outcome();
+    return FailureOrNone();
   };
   std::unique_ptr<SampleSink> sink;
   if (recording) sink = std::make_unique<RecordingCaptureSink>(write);

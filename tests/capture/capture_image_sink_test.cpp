@@ -25,7 +25,8 @@ struct Block {
   SampleBlock View() const { return {samples, TimeLineView(marks)}; }
 };
 
-// How a capture of kCount samples reaches the sink: whole, with its markers, or not whole.
+// How a capture of kCount samples reaches the sink: whole, with its markers, or not whole. The sink
+// fills memory: none of its calls fails.
 struct Case {
   const char* what;
   void (*feed)(CaptureImageSink& sink, SampleStreamEnd& end);
@@ -37,25 +38,25 @@ const Gap kGap{3, 4, Duration::Microseconds(40), Duration::Microseconds(1)};
 const Case kCases[] = {
     {"whole, with the trigger and a gap",
      [](CaptureImageSink& sink, SampleStreamEnd&) {
-       sink.Trigger(0);
-       sink.Append(Block(0, 5).View());
-       sink.Gap(kGap);
-       sink.Append(Block(5, 3).View());
+       EXPECT_FALSE(sink.Trigger(0));
+       EXPECT_FALSE(sink.Append(Block(0, 5).View()));
+       EXPECT_FALSE(sink.Gap(kGap));
+       EXPECT_FALSE(sink.Append(Block(5, 3).View()));
      },
      true},
     {"ended by a failing port",
      [](CaptureImageSink& sink, SampleStreamEnd& end) {
-       sink.Append(Block(0, 8).View());
+       EXPECT_FALSE(sink.Append(Block(0, 8).View()));
        end.fault = Failure{Operation::ReadPort, EIO, "Druckerport /dev/parport0"};
      },
      false},
-    {"left after five samples", [](CaptureImageSink& sink, SampleStreamEnd&) { sink.Append(Block(0, 5).View()); },
-     false},
+    {"left after five samples",
+     [](CaptureImageSink& sink, SampleStreamEnd&) { EXPECT_FALSE(sink.Append(Block(0, 5).View())); }, false},
     {"with samples read but lost",
      [](CaptureImageSink& sink, SampleStreamEnd&) {
-       sink.Append(Block(0, 4).View());
-       sink.Lost(4, 2);
-       sink.Append(Block(6, 2).View());
+       EXPECT_FALSE(sink.Append(Block(0, 4).View()));
+       EXPECT_FALSE(sink.Lost(4, 2));
+       EXPECT_FALSE(sink.Append(Block(6, 2).View()));
      },
      false},
 };
@@ -66,11 +67,11 @@ TEST(CaptureImageSink, OnlyAWholeCaptureReachesTheImageWithItsTimesAndMarkers) {
     std::array<uint8_t, kCount + 1> image;
     image.fill(kBefore);
     CaptureImageSink sink(image.data(), kCount);
-    sink.Begin({"Testquelle"});
+    EXPECT_FALSE(sink.Begin({"Testquelle"}));
     SampleStreamEnd end;
     c.feed(sink, end);
     end.samples = kCount;
-    sink.End(end);
+    EXPECT_FALSE(sink.End(end));
     EXPECT_EQ(sink.Complete(), c.complete);
     EXPECT_EQ(image[kCount], kBefore) << "nothing past the capture";
     const TimeLine line = sink.TakeTimeLine();

@@ -12,7 +12,7 @@ namespace {
 struct Written {
   std::string text;
   std::vector<size_t> writes;  // the size of each write
-  Outcome failWith;
+  FailureOrNone failWith;
 };
 
 std::unique_ptr<SampleSink> CsvSink(Written& out) {

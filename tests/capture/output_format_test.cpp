@@ -84,7 +84,7 @@ TEST(OutputFormats, AWholeCaptureIsWrittenAsItsStreamIs) {
     std::string streamed;
     const auto sink = f->makeSink({[&](std::string_view text) {
                                      streamed += text;
-                                     return Outcome();
+                                     return FailureOrNone();
                                    },
                                    kDate, std::nullopt});
     CaptureLimits limits;

@@ -299,7 +299,7 @@ class FailingPort : public PortSourceBase<FailingPort> {
     return Level(reads++);
   }
   bool Failed() const { return failed_.load(); }
-  std::optional<Failure> Fault() const override {
+  std::optional<Failure> ReadFailure() const {
     if (!Failed()) return std::nullopt;
     return Failure{Operation::ReadPort, EIO, "Testport"};
   }
@@ -316,7 +316,7 @@ class FailingPort : public PortSourceBase<FailingPort> {
 class WaitsForTheFault : public KeptSink {
  public:
   explicit WaitsForTheFault(const FailingPort& port) : port_(port) {}
-  Outcome Append(const SampleBlock& b) override {
+  FailureOrNone Append(const SampleBlock& b) override {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!port_.Failed() && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -401,8 +401,7 @@ class SlowFailingPort : public PortSourceBase<SlowFailingPort> {
     readAt.push_back(host_.NowNs());
     return Level(reads++);
   }
-  bool Failed() const { return failed_; }
-  std::optional<Failure> Fault() const override {
+  std::optional<Failure> ReadFailure() const {
     if (!failed_) return std::nullopt;
     return Failure{Operation::ReadPort, EIO, "Langsam"};
   }

@@ -84,7 +84,7 @@ TEST(VcdCaptureSink, ACaptureWithinTheMeasuredSamplesIsWrittenExactlyAsWriteVcdW
     capture.triggerSample = c.trigger;
     capture.sourceName = "Signalgenerator";
     std::string streamed;
-    VcdCaptureSink sink([&](std::string_view text) { streamed += text; return Outcome(); }, kDate);
+    VcdCaptureSink sink([&](std::string_view text) { streamed += text; return FailureOrNone(); }, kDate);
     Stream(sink, capture.samples, capture.timeLine.Marks(), c.marksPerRun, c.trigger);
     EXPECT_EQ(streamed, WriteVcd(capture, kDate));
   }
@@ -98,7 +98,7 @@ TEST(VcdCaptureSink, ALongCaptureStreamsTheChangesOfTheWholeAfterAHeaderFromItsF
   const std::vector<TimeMark> marks = MeasuredMarks(n, 2000000);
   std::string streamed;
   size_t writes = 0;
-  VcdCaptureSink sink([&](std::string_view text) { streamed += text; ++writes; return Outcome(); }, kDate, 65536);
+  VcdCaptureSink sink([&](std::string_view text) { streamed += text; ++writes; return FailureOrNone(); }, kDate, 65536);
   Stream(sink, samples, marks, 16, 70000, /*interrupted=*/true);
   EXPECT_GE(writes, 2u) << "written as it goes, not all at the end";
 
@@ -129,7 +129,7 @@ TEST(VcdCaptureSink, LostSamplesAndHeldUpBlocksAreNotedAfterTheFinalStamp) {
   for (TimeMark& m : marks)
     if (m.sample > 150016) m.time += Duration::Milliseconds(3);
   std::string streamed;
-  VcdCaptureSink sink([&](std::string_view text) { streamed += text; return Outcome(); }, kDate, 65536);
+  VcdCaptureSink sink([&](std::string_view text) { streamed += text; return FailureOrNone(); }, kDate, 65536);
   ASSERT_EQ(sink.Begin({}), std::nullopt);
   // Runs of 4096 samples; the one from 102,400 is dropped.
   for (size_t k = 0; k + 1 < marks.size(); k += 16) {
@@ -163,7 +163,7 @@ TEST(RecordingCaptureSink, ExactlyTheSamplesOfOneCaptureMakeARecordingThatLoads)
   const std::vector<PortSample> samples = RandomSamples(kSampleCount, 11);
   const std::vector<TimeMark> marks = MeasuredMarks(kSampleCount, 2000000);
   std::string file;
-  RecordingCaptureSink sink([&](std::string_view bytes) { file += bytes; return Outcome(); });
+  RecordingCaptureSink sink([&](std::string_view bytes) { file += bytes; return FailureOrNone(); });
   Stream(sink, samples, marks, 16, std::nullopt);
   ASSERT_TRUE(sink.Complete());
   ASSERT_EQ(file.size(), kRecordingFileBytes);
@@ -181,7 +181,7 @@ TEST(RecordingCaptureSink, ExactlyTheSamplesOfOneCaptureMakeARecordingThatLoads)
 TEST(RecordingCaptureSink, FewerSamplesWriteNothing) {
   const std::vector<PortSample> samples = RandomSamples(40000, 1);
   std::string file;
-  RecordingCaptureSink sink([&](std::string_view bytes) { file += bytes; return Outcome(); });
+  RecordingCaptureSink sink([&](std::string_view bytes) { file += bytes; return FailureOrNone(); });
   Stream(sink, samples, MeasuredMarks(40000, 2000000), 16, std::nullopt, true);
   EXPECT_FALSE(sink.Complete());
   EXPECT_EQ(file, "");

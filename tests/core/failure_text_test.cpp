@@ -63,7 +63,7 @@ TEST(ErrorReason, AnyOtherReasonIsTheSystemsOwnText) {
 TEST(FailureText, EachKindOfFailureIsToldWithItsSubject) {
   const struct {
     Failure failure;
-    const char* text;
+    std::string text;
   } cases[] = {
       {{Operation::ChoosePort, EINVAL, "parport"},
        "Unbekannte Eingabequelle LPTANALYZER_PORT=\"parport\" (möglich: sim, sim:TAKT von 0 bis 1s wie sim:1.37us, "
@@ -106,8 +106,50 @@ TEST(FailureText, EachKindOfFailureIsToldWithItsSubject) {
       {{Operation::WriteOutput, EPIPE, "-"}, "die Standardausgabe: der Leser hat die Ausgabe geschlossen"},
       {{Operation::WriteOutput, EINTR, "-"}, "die Standardausgabe: kann nicht geschrieben werden: durch ein Signal unterbrochen"},
       {{Operation::SyncDirectory, EIO, "out.vcd"}, "out.vcd: kann nicht geschrieben werden: Ein-/Ausgabefehler"},
+      {{Operation::StartSampling, EAGAIN, {}},
+       std::string("der Abtast-Thread lässt sich nicht starten: ") + std::strerror(EAGAIN)},
+      {{Operation::OpenWindow, refusal::kNoDisplayNamed, {}},
+       "Das Fenster lässt sich nicht öffnen: kein Bildschirm (DISPLAY oder WAYLAND_DISPLAY fehlt)"},
+      {{Operation::OpenWindow, refusal::kDisplayNotAnswering, ":99"},
+       "Das Fenster lässt sich nicht öffnen: Bildschirm :99 antwortet nicht"},
+      {{Operation::OpenWindow, refusal::kDisplayNotAnswering, ":99", "wayland-9"},
+       "Das Fenster lässt sich nicht öffnen: Bildschirm :99 und wayland-9 antworten nicht"},
+      {{Operation::OpenWindow, refusal::kWindowSystemRefused, {}, "No available video device"},
+       "Das Fenster lässt sich nicht öffnen: No available video device"},
   };
   for (const auto& c : cases) EXPECT_EQ(FailureText(c.failure), c.text) << c.failure.subject;
+}
+
+// What the sampling runs without, in one short line: why where it is not the usual lack of rights,
+// the fix in a few words where there is one, and where to read more.
+TEST(FailureText, WhatTheSamplingThreadsWereNotGrantedIsOneLineWithTheFix) {
+  const std::string more = " (man lptanalyzer, REAL-TIME PRIORITY)";
+  const struct {
+    Failure failure;
+    std::string text;
+  } cases[] = {
+      {{Operation::GrantRealtime, EPERM, {}},
+       "Abtasten ohne Echtzeit-Priorität, Lücken möglich; Abhilfe: usermod -aG lp NAME, rtprio für lp" + more},
+      {{Operation::GrantRealtime, refusal::kRefusedDespiteTheRight, {}},
+       "Abtasten ohne Echtzeit-Priorität (trotz CAP_SYS_NICE verweigert), Lücken möglich; Abhilfe: "
+       "Echtzeit-Laufzeit für die cgroup" + more},
+      {{Operation::GrantRealtime, refusal::kOnlyOneProcessor, {}},
+       "Abtasten ohne Echtzeit-Priorität (nur ein Prozessor frei), Lücken möglich; Abhilfe: zwei Prozessoren "
+       "zulassen" + more},
+      {{Operation::GrantRealtime, EAGAIN, {}},
+       std::string("Abtasten ohne Echtzeit-Priorität (") + std::strerror(EAGAIN) + "), Lücken möglich" + more},
+      {{Operation::LockMemory, ENOMEM, {}},
+       "Abtasten ohne gesperrten Speicher, Lücken möglich; Abhilfe: usermod -aG lp NAME, memlock für lp" + more},
+      {{Operation::LockMemory, EPERM, {}},
+       "Abtasten ohne gesperrten Speicher, Lücken möglich; Abhilfe: usermod -aG lp NAME, memlock für lp" + more},
+      {{Operation::LockMemory, EAGAIN, {}},
+       std::string("Abtasten ohne gesperrten Speicher (") + std::strerror(EAGAIN) +
+           "), Lücken möglich; Abhilfe: usermod -aG lp NAME, memlock für lp" + more},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FailureText(c.failure), c.text) << c.failure.error;
+    EXPECT_EQ(FailureText(c.failure).find('\n'), std::string::npos);
+  }
 }
 
 TEST(FailureText, TheReasonAloneLeavesTheSubjectToTheMessage) {

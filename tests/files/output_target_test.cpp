@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "files/output_target.h"
-#include "files/process_signals.h"
+#include "signals/process_signals.h"
 #include "files/regular_input.h"
 #include "support/errno_of.h"
 #include "support/file_size_limit.h"
@@ -126,7 +126,7 @@ TEST(OutputTarget, EveryKindOfNameIsWrittenInPlaceReplacedOrRefused) {
       case Expect::Refused:
       case Expect::Failed:
         ASSERT_FALSE(target);
-        EXPECT_EQ(target.Why(), (Failure{Operation::OpenOutput, c.error, c.name}));
+        EXPECT_EQ(target.WhatFailed(), (Failure{Operation::OpenOutput, c.error, c.name}));
         break;
       case Expect::StandardOutput:
         ASSERT_TRUE(target);
@@ -167,7 +167,7 @@ TEST(OutputTarget, EveryKindOfNameIsWrittenInPlaceReplacedOrRefused) {
   if (blockDevice) {
     const Result<OutputTarget> target = OutputTarget::Open(*blockDevice, std::nullopt);
     ASSERT_FALSE(target);
-    EXPECT_EQ(target.Why().error, refusal::kBlockDevice) << *blockDevice;
+    EXPECT_EQ(target.WhatFailed().error, refusal::kBlockDevice) << *blockDevice;
   }
 
   // The input side: only a regular file is read; a FIFO without a writer, a device, a socket or a

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <vector>
 
+#include "core/failure_text.h"
 #include "host/headless_host.h"
 #include "pc/machine.h"
 #include "files/png_writer.h"
@@ -94,7 +95,19 @@ void ExpectPictureOf(const Screen& s, const DecodedPng& d) {
 TEST(PngWriter, DecodesToTheScreensPixelsAndPalette) {
   Screen s;
   DrawPattern(s);
-  ExpectPictureOf(s, Decode(EncodePng(PictureOf(s))));
+  const Result<std::vector<uint8_t>> png = EncodePng(PictureOf(s));
+  ASSERT_TRUE(png) << FailureText(png.WhatFailed());
+  ExpectPictureOf(s, Decode(*png));
+}
+
+// libpng's failure comes back as a value, not as an empty file that the caller has to recognise:
+// a picture without columns is one libpng refuses.
+TEST(PngWriter, APictureLibpngRefusesIsAFailureThatNamesNoFile) {
+  const std::vector<uint8_t> pixels(16, 0);
+  const Result<std::vector<uint8_t>> png = EncodePng(IndexedPicture{0, 16, pixels.data(), {}});
+  ASSERT_FALSE(png);
+  EXPECT_EQ(png.WhatFailed().operation, Operation::WriteOutput);
+  EXPECT_EQ(png.WhatFailed().subject, "");
 }
 
 TEST(PrintScreen, EachPressWritesANewTimeStampedPictureWithoutThePointerAndNamesIt) {

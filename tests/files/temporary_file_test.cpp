@@ -98,7 +98,7 @@ TEST(TemporaryFile, ANewNameIsNeverTakenFromAnotherFile) {
   ASSERT_TRUE(file);
   ASSERT_EQ(file->Write(kData), std::nullopt);
   ASSERT_EQ(file->Finish(TemporaryFile::OrdinaryMode()), std::nullopt);
-  const Outcome refused = file->TakeNewName("taken.png");
+  const FailureOrNone refused = file->TakeNewName("taken.png");
   EXPECT_EQ(ErrnoOf(refused), EEXIST);
   EXPECT_EQ(ReadWholeFile("taken.png"), (std::vector<uint8_t>{'o', 'l', 'd'}));
   ASSERT_EQ(file->TakeNewName("free.png"), std::nullopt);
@@ -110,7 +110,7 @@ TEST(TemporaryFile, AMissingDirectoryFailsAtOnceNamingTheSubject) {
   TempDirectory dir;
   const Result<TemporaryFile> file = TemporaryFile::CreateBeside("nowhere/out.vcd", "nowhere/out.vcd");
   ASSERT_FALSE(file);
-  EXPECT_EQ(file.Why(), (Failure{Operation::OpenOutput, ENOENT, "nowhere/out.vcd"}));
+  EXPECT_EQ(file.WhatFailed(), (Failure{Operation::OpenOutput, ENOENT, "nowhere/out.vcd"}));
 }
 
 }  // namespace

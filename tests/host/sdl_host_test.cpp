@@ -6,18 +6,21 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <iostream>
+#include <memory>
 #include <vector>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "host/pointer_arrow.h"
+#include "core/failure_text.h"
 #include "host/sdl_host.h"
 #include "host/sdl_presenter.h"
 #include "pc/machine.h"
 #include "core/program_exit.h"
 #include "core/stop_request.h"
-#include "files/process_signals.h"
+#include "signals/process_signals.h"
 #include "support/case_names.h"
 #include "support/temp_directory.h"
 
@@ -28,13 +31,24 @@ bool UseOffscreenVideo() {
   return true;
 }
 
+// The window as the program opens it; one that does not open ends the test program with the reason.
+std::unique_ptr<SdlHost> Opened(int scale) {
+  Result<std::unique_ptr<SdlHost>> opened = SdlHost::Open(scale);
+  if (!opened) {
+    std::cerr << FailureText(opened.WhatFailed()) << "\n";
+    std::abort();
+  }
+  return std::move(*opened);
+}
+
 class SdlHostTest : public ::testing::Test {
  protected:
   static constexpr int kScale = 2;
   SdlHostTest() { host.Service(); }  // takes the window's start-up events
 
   bool offscreen_ = UseOffscreenVideo();
-  SdlHost host{kScale};
+  std::unique_ptr<SdlHost> window_ = Opened(kScale);
+  SdlHost& host = *window_;
   Machine pc{host};
 
   // The colour the window shows at window coordinates (wx, wy).

@@ -13,10 +13,11 @@ BELOW = {
     "core": set(),
     "host": {"core"},
     "ports": {"core"},
-    "files": {"core"},
-    "capture": {"core", "ports", "files"},
-    "pc": {"core", "host", "ports", "files", "capture"},
-    "dos": {"core", "host", "ports", "files", "capture", "pc"},
+    "signals": {"core"},
+    "files": {"core", "signals"},
+    "capture": {"core", "ports", "signals", "files"},
+    "pc": {"core", "host", "ports", "signals", "files", "capture"},
+    "dos": {"core", "host", "ports", "signals", "files", "capture", "pc"},
 }
 BELOW["analyzer"] = BELOW["dos"] | {"dos"}
 for subsystem in ("acquisition", "display", "recording"):

@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "app/command_line.h"
-#include "files/process_signals.h"
+#include "signals/process_signals.h"
 
 int main(int argc, char** argv) {
   InstallProcessSignals();

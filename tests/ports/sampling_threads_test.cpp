@@ -17,12 +17,14 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/failure_text.h"
 #include "ports/sampling_cpus.h"
 
 namespace {
@@ -47,6 +49,23 @@ SamplingThreads::Settings TurnOf(Duration turn, Duration lead, bool wantRealtime
   settings.lead = lead;
   settings.wantRealtime = wantRealtime;
   return settings;
+}
+
+// The threads started as the program starts them; a start that fails ends the test program here,
+// where the machine cannot start a thread at all.
+std::unique_ptr<SamplingThreads> Started(Clock& clock, SamplingThreads::Settings settings) {
+  Result<std::unique_ptr<SamplingThreads>> started = SamplingThreads::Start(clock, settings);
+  if (!started) {
+    std::cerr << FailureText(started.WhatFailed()) << "\n";
+    std::abort();
+  }
+  return std::move(*started);
+}
+
+// What the threads were not granted, as the terminal gets it ("" where they got everything).
+std::string NotGrantedText(const SamplingThreads& threads) {
+  const auto& notGranted = threads.Report().notGranted;
+  return notGranted ? FailureText(*notGranted) : std::string();
 }
 
 int Policy() { return sched_getscheduler(0) & ~SCHED_RESET_ON_FORK; }
@@ -114,7 +133,8 @@ void WaitUntilTheOtherSamplerRuns() {
 
 TEST(SamplingThreads, StepsRunInOrderOnceEachOnTheSamplingThreadsAndSeeWhatTheOneBeforeWrote) {
   StepClock clock;
-  SamplingThreads threads(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  const std::unique_ptr<SamplingThreads> threadsStarted = Started(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  SamplingThreads& threads = *threadsStarted;
   const pid_t caller = gettid();
   for (const int steps : {400, 1, 250}) {
     // Plain memory on purpose: only the hand-over orders these writes between the threads.
@@ -154,7 +174,8 @@ TEST(SamplingThreads, StepsRunInOrderOnceEachOnTheSamplingThreadsAndSeeWhatTheOn
 TEST(SamplingThreads, HandsOverOnlyAfterATurnOfBusyTimeAndBackAndForth) {
   StepClock clock;
   const Duration turn = Duration::Milliseconds(10);
-  SamplingThreads threads(clock, TurnOf(turn, Duration::Milliseconds(2)));
+  const std::unique_ptr<SamplingThreads> threadsStarted = Started(clock, TurnOf(turn, Duration::Milliseconds(2)));
+  SamplingThreads& threads = *threadsStarted;
   struct Stretch {
     pid_t tid;
     uint64_t startNs;
@@ -196,7 +217,8 @@ TEST(SamplingThreads, HandsOverOnlyAfterATurnOfBusyTimeAndBackAndForth) {
 
 TEST(SamplingThreads, ShortRunsWithShortPausesTakeTurnsToo) {
   StepClock clock;
-  SamplingThreads threads(clock, TurnOf(Duration::Milliseconds(10), Duration::Milliseconds(2)));
+  const std::unique_ptr<SamplingThreads> threadsStarted = Started(clock, TurnOf(Duration::Milliseconds(10), Duration::Milliseconds(2)));
+  SamplingThreads& threads = *threadsStarted;
   // Runs of 4 ms with pauses of 1 ms (the trigger's wait in slices): none is long enough for a
   // hand-over inside it, back to back they would keep one processor busy. The turn goes on
   // across the pauses; the first run that starts after 8 ms of it (a turn less the lead) goes to
@@ -239,7 +261,8 @@ TEST(SamplingThreads, RealTimeOnlyForTheSamplingThreadsEachTurnOnAProcessorOfIts
   const int callerPolicy = Policy();
   const std::vector<int> allowed = AllowedCpusHighestFirst();
   StepClock clock;
-  SamplingThreads threads(clock, TurnOf(Duration::Milliseconds(2), Duration::Microseconds(500)));
+  const std::unique_ptr<SamplingThreads> threadsStarted = Started(clock, TurnOf(Duration::Milliseconds(2), Duration::Microseconds(500)));
+  SamplingThreads& threads = *threadsStarted;
   // One entry a stretch of steps on one thread.
   struct Seen {
     pid_t tid;
@@ -269,9 +292,9 @@ TEST(SamplingThreads, RealTimeOnlyForTheSamplingThreadsEachTurnOnAProcessorOfIts
   });
   EXPECT_EQ(Policy(), callerPolicy) << "the caller's thread changed its scheduling";
   ASSERT_FALSE(seen.empty());
-  if (threads.Realtime()) {
+  if (threads.Report().realtime) {
     // Granted, the one thing left to tell is a memory lock that was refused.
-    EXPECT_EQ(threads.NotGrantedText().empty(), threads.MemoryLocked()) << threads.NotGrantedText();
+    EXPECT_EQ(NotGrantedText(threads).empty(), threads.Report().memoryLocked) << NotGrantedText(threads);
     ASSERT_GE(allowed.size(), 2u);
     std::set<int> movable(allowed.begin(), allowed.end());
     if (movable.size() >= 3) movable.erase(0);
@@ -288,7 +311,7 @@ TEST(SamplingThreads, RealTimeOnlyForTheSamplingThreadsEachTurnOnAProcessorOfIts
     }
   } else {
     // Where the system grants nothing: ordinary threads, as free to move as the caller.
-    EXPECT_NE(threads.NotGrantedText(), "");
+    EXPECT_NE(NotGrantedText(threads), "");
     for (const Seen& s : seen) {
       EXPECT_EQ(s.policy, SCHED_OTHER);
       EXPECT_EQ(static_cast<int>(s.allowedCpus.size()), AffinityCount());
@@ -300,8 +323,10 @@ TEST(SamplingThreads, TwoAtOnceOnTheSameHomeProcessorsBothKeepHandingOver) {
   // Two analysers (here: two sets of threads) home on the same two processors at the same
   // priority. Pinned there, each would wait behind the other's spinning thread for good.
   StepClock clocks[2];
-  SamplingThreads first(clocks[0], TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
-  SamplingThreads second(clocks[1], TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  const std::unique_ptr<SamplingThreads> firstStarted = Started(clocks[0], TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  SamplingThreads& first = *firstStarted;
+  const std::unique_ptr<SamplingThreads> secondStarted = Started(clocks[1], TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  SamplingThreads& second = *secondStarted;
   if (!first.HandsOver() || !second.HandsOver()) GTEST_SKIP() << "no real-time priority: no hand-over";
   uint64_t handOvers[2] = {0, 0};
   auto runOn = [&](int which, SamplingThreads& threads) {
@@ -324,7 +349,8 @@ TEST(SamplingThreads, TwoAtOnceOnTheSameHomeProcessorsBothKeepHandingOver) {
 
 TEST(SamplingThreads, NotAskedForRealTimeOneOrdinaryThreadRunsTheStepsAndSaysNothing) {
   StepClock clock;
-  SamplingThreads threads(clock, TurnOf(Duration::Milliseconds(2), Duration::Microseconds(500), false));
+  const std::unique_ptr<SamplingThreads> threadsStarted = Started(clock, TurnOf(Duration::Milliseconds(2), Duration::Microseconds(500), false));
+  SamplingThreads& threads = *threadsStarted;
   int policy = -1, cpus = 0, steps = 0;
   std::set<pid_t> tids;
   threads.Run([&] {
@@ -334,9 +360,9 @@ TEST(SamplingThreads, NotAskedForRealTimeOneOrdinaryThreadRunsTheStepsAndSaysNot
     clock.Advance(Duration::Microseconds(100));
     return ++steps < 200;
   });
-  EXPECT_FALSE(threads.Realtime());
+  EXPECT_FALSE(threads.Report().realtime);
   EXPECT_FALSE(threads.HandsOver());
-  EXPECT_EQ(threads.NotGrantedText(), "");
+  EXPECT_EQ(NotGrantedText(threads), "");
   EXPECT_EQ(policy, SCHED_OTHER);
   EXPECT_EQ(cpus, AffinityCount());
   EXPECT_EQ(tids.size(), 1u) << "an ordinary thread handed over";
@@ -359,7 +385,8 @@ void GiveUpRealtimeRights() {
 // the reason on stderr for the parent to match.
 [[noreturn]] void RunOrdinaryAndExit() {
   StepClock clock;
-  SamplingThreads threads(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  const std::unique_ptr<SamplingThreads> threadsStarted = Started(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  SamplingThreads& threads = *threadsStarted;
   int steps = 0, wrongPolicy = 0;
   std::set<pid_t> tids;
   threads.Run([&] {
@@ -368,9 +395,9 @@ void GiveUpRealtimeRights() {
     clock.Advance(Duration::Microseconds(100));
     return ++steps < 200;
   });
-  const std::string& text = threads.NotGrantedText();
+  const std::string text = NotGrantedText(threads);
   std::cerr << "[" << text << "]\n";
-  if (threads.Realtime() || threads.HandsOver()) std::exit(20);
+  if (threads.Report().realtime || threads.HandsOver()) std::exit(20);
   // 20 ms of steps in turns of 3 ms, all on one thread: without real-time priority, no hand-over.
   if (steps != 200 || wrongPolicy != 0 || tids.size() != 1) std::exit(21);
   if (text.empty() || text.find('\n') != std::string::npos) std::exit(22);
@@ -390,6 +417,19 @@ TEST(SamplingThreadsDeathTest, WithoutTheRightsOneThreadRunsTheStepsAtOrdinaryPr
       "\\[Abtasten ohne Echtzeit-Priorität, Lücken möglich; Abhilfe: usermod -aG lp NAME, rtprio für lp "
       "\\(man lptanalyzer, REAL-TIME PRIORITY\\)\\]");
 }
+
+// AddressSanitizer replaces mlock and mlockall with calls that do nothing and return 0.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 // The process's effective capabilities (the first 32: CAP_SYS_NICE and CAP_IPC_LOCK are among them).
 bool HasCapability(int capability) {
@@ -432,15 +472,16 @@ bool KeepRealtimeButNotTheMemoryLock() {
 [[noreturn]] void RunRealtimeUnlockedAndExit() {
   if (!KeepRealtimeButNotTheMemoryLock()) std::exit(40);
   StepClock clock;
-  SamplingThreads threads(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  const std::unique_ptr<SamplingThreads> threadsStarted = Started(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  SamplingThreads& threads = *threadsStarted;
   int steps = 0, wrongPolicy = 0;
   threads.Run([&] {
     if (Policy() != SCHED_FIFO) ++wrongPolicy;
     clock.Advance(Duration::Microseconds(100));
     return ++steps < 100;
   });
-  std::cerr << "[" << threads.NotGrantedText() << "]\n";
-  if (!threads.Realtime() || threads.MemoryLocked()) std::exit(41);
+  std::cerr << "[" << NotGrantedText(threads) << "]\n";
+  if (!threads.Report().realtime || threads.Report().memoryLocked) std::exit(41);
   std::exit(wrongPolicy == 0 ? 0 : 42);
 }
 
@@ -448,6 +489,7 @@ TEST(SamplingThreadsDeathTest, AMemoryLockRefusedAtRealTimePriorityIsToldInTheSa
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   if (AllowedCpusHighestFirst().size() < 2) GTEST_SKIP() << "one processor: no real-time priority at all";
   if (!CanHaveRealtimeWithoutTheLock()) GTEST_SKIP() << "neither CAP_SYS_NICE nor an RLIMIT_RTPRIO to keep";
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer's mlockall locks nothing and is never refused";
   EXPECT_EXIT(RunRealtimeUnlockedAndExit(), testing::ExitedWithCode(0),
               "\\[Abtasten ohne gesperrten Speicher, Lücken möglich; Abhilfe: usermod -aG lp NAME, memlock für lp "
               "\\(man lptanalyzer, REAL-TIME PRIORITY\\)\\]");
@@ -459,7 +501,8 @@ TEST(SamplingThreadsDeathTest, AMemoryLockRefusedAtRealTimePriorityIsToldInTheSa
   const std::vector<int> cpus = AllowedCpusHighestFirst();
   if (cpus.empty() || !PinThreadToCpu(0, cpus.front())) std::exit(12);
   StepClock clock;
-  SamplingThreads threads(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  const std::unique_ptr<SamplingThreads> threadsStarted = Started(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  SamplingThreads& threads = *threadsStarted;
   std::set<pid_t> tids;
   int steps = 0;
   int wrongPolicy = 0;
@@ -469,8 +512,8 @@ TEST(SamplingThreadsDeathTest, AMemoryLockRefusedAtRealTimePriorityIsToldInTheSa
     clock.Advance(Duration::Microseconds(100));
     return ++steps < 200;
   });
-  std::cerr << "[" << threads.NotGrantedText() << "]\n";
-  std::exit(threads.Realtime() || threads.HandsOver() || tids.size() != 1 || wrongPolicy != 0 ? 30 : 0);
+  std::cerr << "[" << NotGrantedText(threads) << "]\n";
+  std::exit(threads.Report().realtime || threads.HandsOver() || tids.size() != 1 || wrongPolicy != 0 ? 30 : 0);
 }
 
 TEST(SamplingThreadsDeathTest, OnOneProcessorNoRealTimeNoHandOverAndTheTextSaysWhy) {
@@ -482,7 +525,8 @@ TEST(SamplingThreadsDeathTest, OnOneProcessorNoRealTimeNoHandOverAndTheTextSaysW
 
 TEST(SamplingThreads, AStepsExceptionComesOutOfRunAndTheNextRunWorks) {
   StepClock clock;
-  SamplingThreads threads(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  const std::unique_ptr<SamplingThreads> threadsStarted = Started(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  SamplingThreads& threads = *threadsStarted;
   int steps = 0;
   EXPECT_THROW(threads.Run([&] {
     clock.Advance(Duration::Microseconds(100));
@@ -500,7 +544,8 @@ TEST(SamplingThreads, AStepsExceptionComesOutOfRunAndTheNextRunWorks) {
 // until the run ends; the aside ends the run through what the steps look at.
 TEST(SamplingThreads, TheAsideRunsOnTheCallersThreadWhileTheStepsGoOnAndCanEndThem) {
   StepClock clock;
-  SamplingThreads threads(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  const std::unique_ptr<SamplingThreads> threadsStarted = Started(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  SamplingThreads& threads = *threadsStarted;
   std::atomic<bool> stop{false};
   std::atomic<int> steps{0};
   std::set<pid_t> asideThreads;
@@ -533,7 +578,8 @@ TEST(SamplingThreads, TheAsideRunsOnTheCallersThreadWhileTheStepsGoOnAndCanEndTh
 
 TEST(SamplingThreads, BetweenRunsBothThreadsSleep) {
   StepClock clock;
-  SamplingThreads threads(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  const std::unique_ptr<SamplingThreads> threadsStarted = Started(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  SamplingThreads& threads = *threadsStarted;
   std::set<pid_t> tids;
   // Ends just after the other thread was called to spin ready: it has to go back to sleep.
   const size_t wanted = threads.HandsOver() ? 2 : 1;
@@ -578,12 +624,14 @@ TEST(SamplingThreads, DestroyedWhileIdleBothThreadsEnd) {
   ASSERT_EQ(SamplersAfterTheyEnded(0), 0u);
   StepClock clock;
   {
-    SamplingThreads neverRun(clock);
+    const std::unique_ptr<SamplingThreads> neverRunStarted = Started(clock, SamplingThreads::Settings{});
+    SamplingThreads& neverRun = *neverRunStarted;
     EXPECT_EQ(SamplersAfterTheyEnded(neverRun.HandsOver() ? 2 : 1), neverRun.HandsOver() ? 2u : 1u);
   }
   EXPECT_EQ(SamplersAfterTheyEnded(0), 0u);
   {
-    SamplingThreads threads(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+    const std::unique_ptr<SamplingThreads> threadsStarted = Started(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+    SamplingThreads& threads = *threadsStarted;
     int steps = 0;
     threads.Run([&] {
       clock.Advance(Duration::Microseconds(100));
@@ -608,7 +656,8 @@ TEST(SamplingThreads, TheThreadsStacksAndTheSamplingBuffersAreLocked) {
     GTEST_SKIP() << "lock limit below 2 MiB";
   }
   StepClock clock;
-  SamplingThreads threads(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  const std::unique_ptr<SamplingThreads> threadsStarted = Started(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  SamplingThreads& threads = *threadsStarted;
   std::map<pid_t, uintptr_t> stackOf;
   const size_t wanted = threads.HandsOver() ? 2 : 1;
   threads.Run([&] {

@@ -67,7 +67,9 @@ std::vector<uint8_t> SampleStatus(SignalGenerator& generator, Clock& clock, std:
   request.clock = &clock;
   request.origin = &origin;
   request.marks = &marks;
-  generator.Sample(request);
+  const SampleRun run = generator.Sample(request);
+  EXPECT_EQ(run.taken, count);
+  EXPECT_FALSE(run.failure);
   std::vector<uint8_t> status;
   for (const PortSample s : samples) status.push_back(StatusByte(s));
   return status;
@@ -113,8 +115,8 @@ TEST(SignalGenerator, ASingleReadWaitsForNoSlot) {
   const uint64_t afterLoop = clock.NowNs();
   clock.Advance(SignalGenerator::kBurstStartNs + 1000);  // into a burst: bit 7 high
   const uint64_t now = clock.NowNs();
-  EXPECT_EQ(generator.Read(), SignalGenerator::LevelAt(now));
-  EXPECT_EQ(generator.Read() & SignalGenerator::kBurstBit, SignalGenerator::kBurstBit);
+  EXPECT_EQ(*generator.Read(), SignalGenerator::LevelAt(now));
+  EXPECT_EQ(*generator.Read() & SignalGenerator::kBurstBit, SignalGenerator::kBurstBit);
   EXPECT_EQ(clock.NowNs(), now);
   (void)SampleStatus(generator, clock, marks, 1);
   EXPECT_EQ(clock.NowNs(), afterLoop + 1000000000) << "the loop's next read is a pace after its last";
@@ -164,7 +166,7 @@ TEST(SignalGenerator, AtASlowPaceARunKeepsToItsDeadlineAndRestsThroughTheWait) {
     r.deadlineNs = clock.NowNs() + kRunNs;
     r.warmUp = !origin.has_value();
     r.marks = &marks;
-    const uint32_t got = generator.Sample(r);
+    const uint32_t got = generator.Sample(r).taken;
     taken += got;
     if (got != 0) previous = marks[marks.size() - 2].time;
     return got;

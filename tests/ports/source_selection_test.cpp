@@ -29,7 +29,7 @@ TEST(OpenPortSource, SimWithAPaceIsTheGeneratorAtThatPace) {
   for (const Case c : {Case{"sim", 2000000}, Case{"sim:1.37us", 1370000}, Case{"sim:1370ns", 1370000},
                        Case{"sim:0.002ms", 2000000}, Case{"sim:20us", 20000000}, Case{"sim:0", 0}}) {
     auto source = OpenPortSource(c.setting, clock);
-    ASSERT_TRUE(source) << c.setting << ": " << FailureText(source.Why());
+    ASSERT_TRUE(source) << c.setting << ": " << FailureText(source.WhatFailed());
     auto* generator = dynamic_cast<SignalGenerator*>(source->source.get());
     ASSERT_NE(generator, nullptr) << c.setting;
     EXPECT_EQ(generator->ReadInterval().Picoseconds(), c.ps) << c.setting;
@@ -73,12 +73,12 @@ TEST(ParsePortSetting, NamesTheSourceWithoutOpeningIt) {
   }
   EXPECT_EQ(ParsePortSetting("/dev/parport97")->device, "/dev/parport97");
   EXPECT_EQ(ParsePortSetting("sim:1.37us")->pace, Duration::Nanoseconds(1370));
-  EXPECT_EQ(ParsePortSetting("foo").Why(), (Failure{Operation::ChoosePort, EINVAL, "foo"}));
-  EXPECT_EQ(ParsePortSetting("sim:2s").Why(), (Failure{Operation::ChoosePort, ERANGE, "sim:2s"}));
+  EXPECT_EQ(ParsePortSetting("foo").WhatFailed(), (Failure{Operation::ChoosePort, EINVAL, "foo"}));
+  EXPECT_EQ(ParsePortSetting("sim:2s").WhatFailed(), (Failure{Operation::ChoosePort, ERANGE, "sim:2s"}));
 }
 
 // io: takes a port by its base (a multiple of 4), as users know it, and reads its status register
-// at base + 1; the status register's own address takes the same port, as it always has. Another
+// at base + 1; the status register's own address takes the same port. Another
 // offset from a base (base + 2, the control register, and base + 3) is refused: no register is
 // read as another without a word.
 TEST(ParsePortSetting, IoTakesAPortByItsBaseOrItsStatusRegister) {
@@ -96,7 +96,7 @@ TEST(ParsePortSetting, IoTakesAPortByItsBaseOrItsStatusRegister) {
     const Result<PortChoice> choice = ParsePortSetting(c.setting);
     if (c.status == 0) {
       ASSERT_FALSE(choice) << c.setting;
-      EXPECT_EQ(choice.Why(), (Failure{Operation::ChoosePort, refusal::kNotAPortAddress, c.setting}));
+      EXPECT_EQ(choice.WhatFailed(), (Failure{Operation::ChoosePort, refusal::kNotAPortAddress, c.setting}));
       continue;
     }
     ASSERT_TRUE(choice) << c.setting;
@@ -109,8 +109,8 @@ TEST(OpenPortSource, AMissingDeviceIsNamedWithTheSystemsReason) {
   ManualClock clock;
   const auto source = OpenPortSource("/dev/parport97", clock);
   ASSERT_FALSE(source);
-  EXPECT_EQ(source.Why(), (Failure{Operation::OpenPort, ENOENT, "Druckerport /dev/parport97"}));
-  EXPECT_EQ(FailureText(source.Why()), "Druckerport /dev/parport97 lässt sich nicht öffnen: nicht vorhanden");
+  EXPECT_EQ(source.WhatFailed(), (Failure{Operation::OpenPort, ENOENT, "Druckerport /dev/parport97"}));
+  EXPECT_EQ(FailureText(source.WhatFailed()), "Druckerport /dev/parport97 lässt sich nicht öffnen: nicht vorhanden");
 }
 
 // By its base or by its status register: the same port, the same name (root with the rights to
@@ -122,7 +122,7 @@ TEST(OpenPortSource, DirectPortAccessOpensOrSaysWhyNot) {
     if (source) {
       EXPECT_EQ(source->source->Name(), "Druckerport 378h (Status 379h)") << setting;
     } else {
-      const std::string text = FailureText(source.Why());
+      const std::string text = FailureText(source.WhatFailed());
       EXPECT_EQ(text.rfind("Druckerport 378h (Status 379h) lässt sich nicht öffnen: ", 0), 0u) << text;
       EXPECT_GT(text.size(), std::string("Druckerport 378h (Status 379h) lässt sich nicht öffnen: ").size());
     }
@@ -135,7 +135,7 @@ TEST(OpenPortSource, UnknownSettingsAreRefusedWithTheirText) {
                               "sim:", "sim:2", "sim:fast", "sim:-1us", "sim:1.37 us"}) {
     const auto source = OpenPortSource(setting, clock);
     ASSERT_FALSE(source) << setting;
-    EXPECT_EQ(FailureText(source.Why()), std::string("Unbekannte Eingabequelle LPTANALYZER_PORT=\"") + setting +
+    EXPECT_EQ(FailureText(source.WhatFailed()), std::string("Unbekannte Eingabequelle LPTANALYZER_PORT=\"") + setting +
                                              "\" (möglich: sim, sim:TAKT von 0 bis 1s wie sim:1.37us, /dev/parportN, io:0xADRESSE)");
   }
 }
@@ -145,7 +145,7 @@ TEST(OpenPortSource, AGeneratorSlowerThanItGoesIsRefusedWithItsRange) {
   for (const char* setting : {"sim:2s", "sim:1.5s", "sim:1001ms"}) {
     const auto source = OpenPortSource(setting, clock);
     ASSERT_FALSE(source) << setting;
-    EXPECT_EQ(FailureText(source.Why()), std::string("LPTANALYZER_PORT=\"") + setting +
+    EXPECT_EQ(FailureText(source.WhatFailed()), std::string("LPTANALYZER_PORT=\"") + setting +
                                              "\": der Takt des Signalgenerators reicht von 0 bis 1s (z. B. sim:1.37us, sim:20us)");
   }
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "pc/keyboard.h"
-#include "ports/port_source.h"
+#include "ports/port_source_base.h"
 #include "shell/redraw_screen.h"
 #include "support/case_names.h"
 #include "support/screen_session.h"
@@ -158,8 +158,7 @@ class FailingPort : public PortSourceBase<FailingPort> {
     failed_ = true;
     return 0xFF;
   }
-  bool Failed() const { return failed_; }
-  std::optional<Failure> Fault() const override {
+  std::optional<Failure> ReadFailure() const {
     if (!failed_) return std::nullopt;
     return Failure{Operation::ReadPort, EIO, "Testport"};
   }

@@ -4,7 +4,7 @@
 // which would end it at the first write past the limit, is ignored, and the write fails with EFBIG.
 #include <sys/resource.h>
 
-#include "files/process_signals.h"
+#include "signals/process_signals.h"
 
 class FileSizeLimit {
  public:

@@ -18,12 +18,12 @@ class KeptSink : public SampleSink {
   static constexpr PortSample kLostSample = StatusSample(0xEE);
   explicit KeptSink(std::chrono::microseconds perAppend = {}) : perAppend_(perAppend) {}
 
-  Outcome Begin(const SampleStreamStart& s) override {
+  FailureOrNone Begin(const SampleStreamStart& s) override {
     ++begins;
     start = s;
     return std::nullopt;
   }
-  Outcome Append(const SampleBlock& b) override {
+  FailureOrNone Append(const SampleBlock& b) override {
     std::this_thread::sleep_for(perAppend_);
     const auto m = b.timeLine.Marks();
     EXPECT_GE(m.size(), 2u);
@@ -39,23 +39,23 @@ class KeptSink : public SampleSink {
     line.AppendRun(b.timeLine);
     return failWith;
   }
-  Outcome Trigger(uint64_t sample) override {
+  FailureOrNone Trigger(uint64_t sample) override {
     EXPECT_FALSE(trigger.has_value());
     EXPECT_GE(sample, samples.size());
     trigger = sample;
     return std::nullopt;
   }
-  Outcome Gap(const ::Gap& gap) override {
+  FailureOrNone Gap(const ::Gap& gap) override {
     gaps.push_back(gap);
     return std::nullopt;
   }
-  Outcome Lost(uint64_t first, uint64_t count) override {
+  FailureOrNone Lost(uint64_t first, uint64_t count) override {
     EXPECT_EQ(first, samples.size());
     lost.push_back({first, count});
     samples.insert(samples.end(), count, kLostSample);
     return std::nullopt;
   }
-  Outcome End(const SampleStreamEnd& e) override {
+  FailureOrNone End(const SampleStreamEnd& e) override {
     ++ends;
     end = e;
     gapsAtEnd = gaps.size();
@@ -66,7 +66,7 @@ class KeptSink : public SampleSink {
   bool lendsLine = false;  // shows `line` to the selection as the whole output's
   int begins = 0, ends = 0;
   size_t gapsAtEnd = 0;    // gaps told by the time End came
-  Outcome failWith;
+  FailureOrNone failWith;
   SampleStreamStart start;
   std::optional<uint64_t> trigger;
   std::vector<::Gap> gaps;

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "pc/port_bus.h"
-#include "ports/port_source.h"
+#include "ports/port_source_base.h"
 
 namespace {
 class FixedStatus : public PortSourceBase<FixedStatus> {

@@ -8,7 +8,7 @@
 
 #include "host/headless_host.h"
 #include "pc/machine.h"
-#include "ports/port_source.h"
+#include "ports/port_source_base.h"
 
 // Counts its reads and, through the loop's countdown hook, every countdown step the loop takes.
 // Each read returns the low byte of its own number (1, 2, 3, ...) and notes how many countdown

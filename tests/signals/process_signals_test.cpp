@@ -28,8 +28,8 @@
 #include "core/stop_request.h"
 #include "files/file_output.h"
 #include "files/output_target.h"
-#include "files/process_signals.h"
-#include "files/temporary_file_list.h"
+#include "signals/process_signals.h"
+#include "signals/temporary_file_list.h"
 #include "host/headless_host.h"
 #include "support/temp_directory.h"
 
@@ -65,7 +65,7 @@ TEST_F(ProcessSignals, EachEndsTheProgramAtTheNextServiceWith128PlusItsNumber) {
     host.Service();  // nothing yet
     ASSERT_EQ(raise(c.signal), 0);
     // The process is still here (the signal's default action would have ended it) and has noted it.
-    EXPECT_EQ(StopSignalReceived(), c.signal);
+    EXPECT_EQ(FirstStopSignal(), c.signal);
     try {
       host.Service();
       ADD_FAILURE() << "signal " << c.signal << ": the program went on";
@@ -78,7 +78,7 @@ TEST_F(ProcessSignals, EachEndsTheProgramAtTheNextServiceWith128PlusItsNumber) {
 
 TEST_F(ProcessSignals, NothingHappensBeforeTheServiceUnlessASecondSignalInsists) {
   ASSERT_EQ(raise(SIGHUP), 0);
-  EXPECT_EQ(StopSignalReceived(), SIGHUP);
+  EXPECT_EQ(FirstStopSignal(), SIGHUP);
   // Asked again before any service: the signal's ordinary action, whichever of the four it is.
   for (const int second : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     EXPECT_EXIT(
@@ -116,7 +116,7 @@ void SignalFromAnotherProcess(int signal, std::optional<std::chrono::millisecond
     }
     _exit(0);
   }
-  while (StopSignalReceived() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (FirstStopSignal() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   if (write(noted[1], "x", 1) != 1) std::exit(5);
   waitpid(helper, nullptr, 0);
   close(noted[0]);
@@ -130,7 +130,7 @@ TEST_F(ProcessSignals, TheSameSignalTwiceFromOneProcessIsOneRequest) {
   EXPECT_EXIT(
       {
         SignalFromAnotherProcess(SIGINT, std::chrono::milliseconds(0));
-        std::exit(StopSignalReceived() == SIGINT ? 0 : 3);
+        std::exit(FirstStopSignal() == SIGINT ? 0 : 3);
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(
@@ -152,7 +152,7 @@ TEST_F(ProcessSignals, WithoutASignalTheServiceGoesOn) {
   HeadlessHost host;
   EXPECT_NO_THROW(host.Service());
   EXPECT_NO_THROW(EndProgramOnStopSignal());
-  EXPECT_EQ(StopSignalReceived(), 0);
+  EXPECT_EQ(FirstStopSignal(), 0);
 }
 
 // Ended at once in the middle of a long output: its temporary file goes with the process, the
@@ -212,7 +212,7 @@ TEST_F(ProcessSignals, ABrokenPipeAndTheFileSizeLimitAreWriteErrors) {
   struct rlimit low = saved;
   low.rlim_cur = 16;
   setrlimit(RLIMIT_FSIZE, &low);
-  const Outcome failure = WriteAll(fd, std::vector<uint8_t>(100, 'x'), "big");
+  const FailureOrNone failure = WriteAll(fd, std::vector<uint8_t>(100, 'x'), "big");
   setrlimit(RLIMIT_FSIZE, &saved);
   close(fd);
   EXPECT_EQ(failure, (Failure{Operation::WriteOutput, EFBIG, "big"}));
@@ -246,8 +246,8 @@ TEST_F(ProcessSignals, TheWaitForAFifosReaderEndsWithAReaderOrAStopRequest) {
   const Result<OutputTarget> target = OutputTarget::Open("pipe", std::nullopt);
   stop.join();
   ASSERT_FALSE(target);
-  EXPECT_EQ(target.Why(), (Failure{Operation::OpenOutput, EINTR, "pipe"}));
-  EXPECT_EQ(StopSignalReceived(), SIGTERM);
+  EXPECT_EQ(target.WhatFailed(), (Failure{Operation::OpenOutput, EINTR, "pipe"}));
+  EXPECT_EQ(FirstStopSignal(), SIGTERM);
 }
 
 // The other signals whose ordinary action ends a process end the program at once by it, as the
@@ -272,7 +272,7 @@ TEST_F(ProcessSignals, EverySignalThatEndsTheProgramRemovesTheTemporaryFilesFirs
         << strsignal(signal);
     EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"out.vcd"}) << strsignal(signal);
     EXPECT_EQ(ReadWholeFile("out.vcd"), (std::vector<uint8_t>{'o', 'l', 'd'})) << strsignal(signal);
-    EXPECT_EQ(StopSignalReceived(), 0) << "no stop request";
+    EXPECT_EQ(FirstStopSignal(), 0) << "no stop request";
   }
 }
 

@@ -1,4 +1,4 @@
-#include "files/temporary_file_list.h"
+#include "signals/temporary_file_list.h"
 
 #include <limits.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "files/process_signals.h"
+#include "signals/process_signals.h"
 
 #include <signal.h>
 #include <time.h>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/stop_request.h"
-#include "files/temporary_file_list.h"
+#include "signals/temporary_file_list.h"
 
 namespace {
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -40,7 +40,7 @@ pid_t OtherSender(const siginfo_t* info) {
 
 bool IsEcho(int signal, const siginfo_t* info) {
   const pid_t sender = OtherSender(info);
-  return sender != 0 && signal == StopSignalReceived() && sender == firstSender.load() &&
+  return sender != 0 && signal == FirstStopSignal() && sender == firstSender.load() &&
          MonotonicNs() - firstSentNs.load() < kEchoNs;
 }
 
@@ -69,7 +69,7 @@ void EndNowOrAfterTheHold(int signal) {
 extern "C" void OnStopSignal(int signal, siginfo_t* info, void*) {
   const int savedErrno = errno;
   // Stored before the signal is noted: an echo handled on another thread meanwhile finds them.
-  if (StopSignalReceived() == 0) {
+  if (FirstStopSignal() == 0) {
     firstSender.store(OtherSender(info));
     firstSentNs.store(MonotonicNs());
   }

@@ -1,7 +1,7 @@
 #pragma once
 // The process's one set of signal handlers, the same for the window and for the command line; main
 // installs it first thing. No signal this program can catch ends it with a temporary file left
-// behind (files/temporary_file_list.h).
+// behind (signals/temporary_file_list.h).
 //
 // SIGINT (Ctrl-C), SIGTERM, SIGHUP and SIGQUIT (Ctrl-\), the signals a user sends to end a program:
 // the first is only noted, as the stop request (core/stop_request.h) that the program obeys where

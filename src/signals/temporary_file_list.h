@@ -1,6 +1,6 @@
 #pragma once
 // The temporary files being written right now, known to the signal handlers: a process that a
-// second stop signal ends at once removes them on its way out (files/process_signals.h), so that
+// second stop signal ends at once removes them on its way out (signals/process_signals.h), so that
 // no hidden ".NAME.XXXXXX" is left beside the name it was to become.
 #include <string>
 

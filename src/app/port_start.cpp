@@ -1,0 +1,19 @@
+#include "app/port_start.h"
+
+#include "core/failure_text.h"
+#include "ports/source_selection.h"
+
+Result<std::unique_ptr<PortSource>> OpenPortFor(const char* setting, Clock& clock, std::ostream& err) {
+  Result<OpenedSource> opened = OpenPortSource(setting, clock);
+  if (!opened) return opened.WhatFailed();
+  if (opened->portPassedOver)
+    err << "lptanalyzer: " << PassedOverText(*opened->portPassedOver, opened->source->Name()) << "\n";
+  return std::move(opened->source);
+}
+
+Result<std::unique_ptr<SamplingThreads>> StartSamplingFor(Clock& clock, std::ostream& err, bool quiet) {
+  Result<std::unique_ptr<SamplingThreads>> threads = SamplingThreads::Start(clock);
+  if (threads && (*threads)->Report().notGranted && !quiet)
+    err << "lptanalyzer: " << FailureText(*(*threads)->Report().notGranted) << "\n";
+  return threads;
+}
