@@ -32,6 +32,18 @@ slowdown=$(argument slowdown)
 root=/host
 mount -t 9p -o trans=virtio,version=9p2000.L,ro,cache=loose hostroot "$root" ||
   fail "the host's root over virtio-9p: $(dmesg | tail -n 5)"
+# A work tree or build folder under /tmp, /run or /dev/shm (a clone in /tmp) would be hidden by the
+# guest's own file systems there: the host's copy is kept aside and bound back at the same path.
+kept=""
+tree=${script%/tests/kernel/*}
+for path in "$tree" "$build"; do
+  case "$path" in /tmp/* | /run/* | /dev/shm/*) ;; *) continue ;; esac
+  case "$path" in "$tree"/*) continue ;; esac  # a build folder in the tree comes with it
+  aside=/kept/$(echo "$kept" | wc -w)
+  mkdir -p "$aside"
+  mount --bind "$root$path" "$aside" || fail "keeping $path: $(dmesg | tail -n 5)"
+  kept="$kept $aside:$path"
+done
 mount -t proc proc "$root/proc"
 mount -t sysfs sys "$root/sys"
 mount --bind /dev "$root/dev"
@@ -40,6 +52,10 @@ mount -t tmpfs shm "$root/dev/shm"
 mount -t tmpfs tmp "$root/tmp"
 mount -t tmpfs run "$root/run"
 chmod 1777 "$root/tmp" "$root/dev/shm"
+for entry in $kept; do
+  mkdir -p "$root${entry#*:}"
+  mount --bind "${entry%%:*}" "$root${entry#*:}" || fail "binding ${entry#*:} back: $(dmesg | tail -n 5)"
+done
 # What the test keeps for the host goes to a share of its own, writable.
 mkdir -p "$root/tmp/results"
 mount -t 9p -o trans=virtio,version=9p2000.L results "$root/tmp/results" || fail "the results share: $(dmesg | tail -n 5)"

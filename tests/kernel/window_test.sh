@@ -92,12 +92,14 @@ host_main() {
     read -r first last dense_first end <<<"${captures[$i]}"
     [ "$first" != none ] || test_fail "$button $try: no capture of $SAMPLES_A_PASS samples among the port's reads"
     # START reads once before its first sample (the reads from `first + 1`); TRIGG's first sample
-    # is the read of its wait that saw a line change, or the one after it.
+    # is the read of its wait that saw the lines differ from the reading taken when it was pressed:
+    # the first change within the wait's reads (or the read after it), or the wait's first read
+    # itself where the lines changed before it (or a pause of the guest cut the wait's reads off).
     local candidates=($((first + 1)))
     if [ "$button" = TRIGG ]; then
       local trigger
       trigger=$(kernel_trace first-change "$dense_first" "$end") || test_fail "TRIGG $try: no change the trigger saw"
-      candidates=("$trigger" $((trigger + 1)))
+      candidates=("$trigger" $((trigger + 1)) "$dense_first")
     fi
     # The trace up to this capture's end: the calibration's millions of reads after it would only
     # make the placement tool parse longer.
