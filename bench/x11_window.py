@@ -1,7 +1,9 @@
 """The program's window on the X server of $DISPLAY, seen from the outside, for the whole-program
 measurements (measure_program.py, measure_slow_source.py): the window by its name, its pixels as the
 root window shows them (an unmapped or half-drawn window never answers), its title, the close
-request a window manager sends, and the CPU time of a process."""
+request a window manager sends, and the CPU time of a process. Run as
+`python3 bench/x11_window.py close WINDOW` it sends the close request (the end-to-end tests' way to
+close the window)."""
 import ctypes
 import ctypes.util
 import subprocess
@@ -134,3 +136,9 @@ def close_window(window):
     if not x11.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
         sys.exit("XSendEvent failed")
     x11.XFlush(display)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3 or sys.argv[1] != "close":
+        sys.exit("usage: x11_window.py close WINDOW")
+    close_window(int(sys.argv[2]))

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -180,20 +181,26 @@ TEST(CaptureSelection, DroppedChunksAreReportedAsLostAndTheOutputGoesOnAfterThem
   EXPECT_TRUE(sink.end.interrupted);
 }
 
-// A slow source stamps every read: one read every microsecond, the one after `held` held up.
-std::vector<SampleChunk> StampedChunks(const std::vector<PortSample>& signal, uint64_t held) {
+// A slow source stamps every read: read s + 1 comes `spacing(s)` after read s.
+std::vector<SampleChunk> StampedChunks(const std::vector<PortSample>& signal,
+                                       const std::function<Duration(uint64_t)>& spacing) {
   std::vector<SampleChunk> chunks;
   Duration t;
   for (uint64_t first = 0; first < signal.size(); first += kChunkSamples) {
     SampleChunk c = ChunkOf(signal, first);
+    // The chunk's end mark is the next chunk's first read.
     for (uint64_t s = first; s <= c.End(); ++s) {
       c.marks.push_back({s, t});
-      t += s == held ? Duration::Microseconds(40) : kPeriod;
+      if (s < c.End()) t += spacing(s);
     }
-    t -= kPeriod;  // the next chunk's first read follows the last one
     chunks.push_back(std::move(c));
   }
   return chunks;
+}
+
+// One read every microsecond, the one after `held` held up 40 us.
+std::vector<SampleChunk> StampedChunks(const std::vector<PortSample>& signal, uint64_t held) {
+  return StampedChunks(signal, [held](uint64_t s) { return s == held ? Duration::Microseconds(40) : kPeriod; });
 }
 
 TEST(CaptureSelection, HeldSamplesKeepTheMarksTheOutputNeedsAndGapsAreToldOnTheWay) {
@@ -248,17 +255,9 @@ TEST(CaptureSelection, AChangeFromAReferenceBeginsTheOutputAtTheSampleThatShowsI
 // 70,000 samples, then 3 us, and the read after 100,000 is held up 8 us: 11 us is a gap against the
 // first samples' 1 us, but not against the whole line's usual 3 us.
 TEST(CaptureSelection, ASinkThatKeepsTheWholeLineHasTheGapsJudgedOverItAtTheEnd) {
-  const std::vector<PortSample> signal(140000, kLow);
-  std::vector<SampleChunk> chunks;
-  Duration t;
-  for (uint64_t first = 0; first < signal.size(); first += kChunkSamples) {
-    SampleChunk c = ChunkOf(signal, first);
-    for (uint64_t s = first; s <= c.End(); ++s) {
-      c.marks.push_back({s, t});
-      if (s < c.End()) t += Duration::Microseconds(s < 70000 ? 1 : 3) + Duration::Microseconds(s == 100000 ? 8 : 0);
-    }
-    chunks.push_back(std::move(c));
-  }
+  const std::vector<SampleChunk> chunks = StampedChunks(std::vector<PortSample>(140000, kLow), [](uint64_t s) {
+    return Duration::Microseconds(s < 70000 ? 1 : 3) + Duration::Microseconds(s == 100000 ? 8 : 0);
+  });
   for (const bool lends : {false, true}) {
     SCOPED_TRACE(lends ? "lending its line" : "keeping no line");
     KeptSink sink;

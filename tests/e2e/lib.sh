@@ -267,43 +267,10 @@ e2e_wait_until() {
 
 # e2e_close_window: WM_DELETE_WINDOW to the program's window, as a window manager's close button
 # sends it (xdotool's windowclose destroys the window instead, which no program survives).
+E2E_X11_WINDOW=$(dirname "${BASH_SOURCE[0]}")/../../bench/x11_window.py
 e2e_close_window() {
   command -v python3 >/dev/null 2>&1 || test_skip "no python3 to send the close request"
-  python3 - "$E2E_WINDOW" <<'PY' || test_fail "could not send WM_DELETE_WINDOW"
-import ctypes, ctypes.util, sys
-x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XInternAtom.restype = ctypes.c_ulong
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-x.XFlush.argtypes = [ctypes.c_void_p]
-x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-class ClientMessage(ctypes.Structure):  # XClientMessageEvent, format 32
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
-
-class XEvent(ctypes.Union):
-    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-display = x.XOpenDisplay(None)
-if not display:
-    sys.exit("no display")
-window = int(sys.argv[1])
-event = XEvent()
-event.xclient.type = 33  # ClientMessage
-event.xclient.window = window
-event.xclient.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
-event.xclient.format = 32
-event.xclient.l[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-event.xclient.l[1] = 0  # CurrentTime
-if not x.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
-    sys.exit("XSendEvent failed")
-x.XFlush(display)
-x.XCloseDisplay(display)
-PY
+  python3 "$E2E_X11_WINDOW" close "$E2E_WINDOW" || test_fail "could not send WM_DELETE_WINDOW"
 }
 
 # e2e_wait_exit [SECONDS]: waits for the program to end (default 10 s) and sets E2E_STATUS to its
