@@ -7,19 +7,24 @@
 # included, and the command to install them as root; no password prompt that cannot succeed.
 # apt's work shows as one line a step (package lists, download, unpack, configure), with its
 # progress where the output is a terminal; dpkg's own lines are shown only when apt fails.
+# With --lists it fetches the package lists alone, in the same way (for a script that looks a
+# package up in them).
 # Usage: scripts/install_missing.sh PACKAGE... [--optional PACKAGE...]
+#        scripts/install_missing.sh --lists
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 required=()
 optional=()
 wanted=required
+lists_only=
 for p in "$@"; do
+  if [ "$p" = --lists ]; then lists_only=1; continue; fi
   if [ "$p" = --optional ]; then wanted=optional; continue; fi
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' && continue
   if [ "$wanted" = required ]; then required+=("$p"); else optional+=("$p"); fi
 done
 missing=("${required[@]}" "${optional[@]}")
-[ ${#missing[@]} -eq 0 ] && exit 0
+[ ${#missing[@]} -eq 0 ] && [ -z "$lists_only" ] && exit 0
 
 # How root's rights are had: as root, through sudo, or not at all (then why not).
 sudo_cmd=()
@@ -40,14 +45,17 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "sudo asks for your password to install Debian packages." >&2
   fi
 fi
-if [ -n "$cannot" ]; then
+if [ -n "$cannot" ] && [ -n "$lists_only" ]; then
+  echo "$0: $cannot; as root run: apt-get update" >&2
+  exit 1
+elif [ -n "$cannot" ]; then
   echo "$0: $cannot; as root run: apt-get install --no-install-recommends ${missing[*]}" >&2
   # Only what is needed stops the caller.
   [ ${#required[@]} -eq 0 ] && exit 0
   exit 1
 fi
 
-echo "Installing Debian packages${sudo_cmd[*]:+ through sudo}: ${missing[*]}" >&2
+[ -n "$lists_only" ] || echo "Installing Debian packages${sudo_cmd[*]:+ through sudo}: ${missing[*]}" >&2
 log=$(mktemp "${TMPDIR:-/tmp}/lpt-apt.XXXXXX")
 trap 'rm -f "$log" "$log.err"' EXIT
 # apt-get as root. sudo resets the environment: the variables are given on its command line. No
@@ -77,6 +85,7 @@ for attempt in $(seq 120); do
   sleep 5
 done
 cat "$log.err" >&2
+[ -z "$lists_only" ] || exit 0
 apt_install() {
   local status
   # APT::Status-Fd=1: apt's machine-readable progress on standard output, as sudo passes on no

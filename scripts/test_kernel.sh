@@ -16,7 +16,7 @@ build_dir=$(realpath "${LPT_BUILD_DIR:-build}")
 
 # The kernel package is found through apt's lists, which a machine may not have fetched yet.
 if [ -z "$(apt-cache depends linux-image-amd64 2>/dev/null)" ]; then
-  if [ "$(id -u)" -eq 0 ]; then apt-get update -qq; elif command -v sudo >/dev/null; then sudo apt-get update -qq; fi
+  scripts/install_missing.sh --lists || exit 1
 fi
 
 # The guests' shared set-up, once: the kernel, the initramfs, KVM or TCG.
