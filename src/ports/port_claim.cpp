@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/stop_request.h"
+#include "ports/steady_clock.h"
 
 // glibc before 2.37 names the thread of SIGEV_THREAD_ID only by its inner field.
 #ifndef sigev_notify_thread_id
@@ -33,11 +34,7 @@ constexpr long kRepeatNs = 20000000;
 // How often a driver that holds the port is looked at again.
 constexpr int64_t kLookAgainNs = 50000000;
 
-int64_t MonotonicNs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
-}
+int64_t MonotonicNs() { return static_cast<int64_t>(SteadyClock().NowNs()); }
 
 timespec AsTimespec(int64_t ns) { return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)}; }
 
