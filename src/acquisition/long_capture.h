@@ -1,7 +1,7 @@
 #pragma once
 // The window's side of a capture that takes long: a source at a slow pace (the generator at
 // sim:5ms reads for 5.4 minutes, at sim:1s for 18 hours), or a machine that holds the reads up.
-// A capture of ordinary length (about 130 ms) runs as the sampling loop always did: nothing else
+// A capture of ordinary length (about 130 ms) runs undisturbed in the sampling loop: nothing else
 // happens until it is complete. Once one has run for kQuietNs, the window is served again while
 // the threads go on reading: the screen (at start-up the whole screen, drawn first), the pointer,
 // and on row 29 from column 64 how many of the samples have been read, "  517 von 64896".
