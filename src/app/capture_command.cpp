@@ -16,8 +16,6 @@
 #include "ports/steady_clock.h"
 
 namespace {
-constexpr const char* kHelpHint = "Hilfe: lptanalyzer --help\n";
-
 int Fail(std::ostream& err, const std::string& text, int status) {
   err << "lptanalyzer: " << text << "\n";
   return status;
@@ -56,12 +54,9 @@ std::string Summary(const CaptureOptions& o, const StreamCaptureResult& r) {
 
 int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err,
                       bool progressOnTerminal) {
-  auto parsed = ParseCaptureOptions(args);
-  if (auto* error = std::get_if<std::string>(&parsed)) {
-    err << "lptanalyzer: " << *error << "\n" << kHelpHint;
-    return kExitUsageError;
-  }
-  const CaptureOptions& o = std::get<CaptureOptions>(parsed);
+  const Result<CaptureOptions> parsed = ParseCaptureOptions(args);
+  if (!parsed) return TellFailure(err, parsed.WhatFailed());
+  const CaptureOptions& o = *parsed;
 
   SteadyClock clock;
   Result<std::unique_ptr<PortSource>> opened =
@@ -71,7 +66,8 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
   const RegisterSet registers = o.lines.Registers();
   if ((source.Readable() & registers) != registers)
     return Fail(err, source.Name() + " liest nur die Statusleitungen; mit --lines geht das nicht", kExitFileError);
-  if (const FailureOrNone failure = source.PrepareInputs(registers)) return TellFailure(err, *failure);
+  if (const Result<void> prepared = source.PrepareInputs(registers); !prepared.ok())
+    return TellFailure(err, prepared.WhatFailed());
 
   Result<OutputTarget> target = OutputTarget::Open(o.output, std::nullopt);
   if (!target) return TellFailure(err, target.WhatFailed());
@@ -121,17 +117,17 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
                       "; keine Datei geschrieben",
                   kExitNoTrigger);
     case Ending::PortFailed: {
-      const std::string fault = FailureText(*r.portFault) + "; ";
+      const std::string fault = FailureText(r.portReading.WhatFailed()) + "; ";
       if (!r.began || !format.streams) {
         target->Abandon();
-      } else if (const auto failure = target->Commit()) {
-        return Fail(err, fault + FailureText(*failure), kExitFileError);
+      } else if (const Result<void> committed = target->Commit(); !committed.ok()) {
+        return Fail(err, fault + FailureText(committed.WhatFailed()), kExitFileError);
       }
       return Fail(err, fault + PortFailureOutcome(o, r, target->TargetKind()), kExitFileError);
     }
     case Ending::WriteFailed:
       target->Abandon();
-      return TellFailure(err, *r.writeFailure);
+      return TellFailure(err, r.writing.WhatFailed());
     case Ending::Interrupted:
       if (!r.began) {
         target->Abandon();
@@ -152,7 +148,7 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
                     " hält genau " + GermanCount(*format.exactSamples) + ", keine Datei geschrieben",
                 InterruptedStatus());
   }
-  if (const auto failure = target->Commit()) return TellFailure(err, *failure);
+  if (const Result<void> committed = target->Commit(); !committed.ok()) return TellFailure(err, committed.WhatFailed());
   if (!o.quiet) (o.output == "-" ? err : out) << Summary(o, r) << "\n";
   if (r.ending == Ending::Interrupted) return o.continuous ? 0 : InterruptedStatus();
   return 0;

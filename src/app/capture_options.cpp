@@ -55,12 +55,12 @@ std::string AllEndings() {
 
 }  // namespace
 
-std::optional<std::string> PortOptionProblem(std::string_view value) {
-  if (value.empty()) return "--port: die Quelle fehlt";
+Result<void> CheckPortOption(std::string_view value) {
+  if (value.empty()) return UsageFailure("--port: die Quelle fehlt");
   // Named on the command line, it is judged as the rest of it: before anything is opened.
   if (const Result<PortChoice> choice = ParsePortSetting(std::string(value).c_str()); !choice)
-    return "--port: " + FailureReason(choice.WhatFailed());
-  return std::nullopt;
+    return UsageFailure("--port: " + FailureReason(choice.WhatFailed()));
+  return {};
 }
 
 std::string FormatChoice() {
@@ -81,7 +81,7 @@ bool IsCaptureOption(std::string_view name) {
          std::find(std::begin(kFlagOptions), std::end(kFlagOptions), name) != std::end(kFlagOptions);
 }
 
-std::variant<LineSelection, std::string> ParseLines(std::string_view text) {
+Result<LineSelection> ParseLines(std::string_view text) {
   if (text == "all") return LineSelection::All();
   std::vector<const PortLine*> lines;
   while (true) {
@@ -89,10 +89,10 @@ std::variant<LineSelection, std::string> ParseLines(std::string_view text) {
     const std::string_view name = text.substr(0, comma);
     const PortLine* line = LineNamed(name);
     if (!line) {
-      return "--lines: unbekannte Leitung " + Quoted(name) + " (all oder " + AllLineNames() + ")";
+      return UsageFailure("--lines: unbekannte Leitung " + Quoted(name) + " (all oder " + AllLineNames() + ")");
     }
     if (std::find(lines.begin(), lines.end(), line) != lines.end()) {
-      return "--lines: die Leitung " + std::string(name) + " ist zweimal genannt";
+      return UsageFailure("--lines: die Leitung " + std::string(name) + " ist zweimal genannt");
     }
     lines.push_back(line);
     if (comma == std::string_view::npos) break;
@@ -115,7 +115,7 @@ std::optional<uint64_t> ParseSampleCount(std::string_view text, bool zeroAllowed
   return value;
 }
 
-std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<std::string_view>& args) {
+Result<CaptureOptions> ParseCaptureOptions(const std::vector<std::string_view>& args) {
   CaptureOptions o;
   std::vector<std::string> outputs;
   std::vector<std::string> seen;
@@ -124,7 +124,7 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     // An empty name is none: it would be found only when the capture, perhaps hours long, is done.
-    if (arg.empty()) return "--capture: der Name der Ausgabe ist leer (Dateiname oder - für die Standardausgabe)";
+    if (arg.empty()) return UsageFailure("--capture: der Name der Ausgabe ist leer (Dateiname oder - für die Standardausgabe)");
     if (arg == "-" || arg[0] != '-') {
       outputs.emplace_back(arg);
       continue;
@@ -133,12 +133,12 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
     const std::string_view name = arg.substr(0, equals);
     const bool takesValue = std::find(std::begin(kValueOptions), std::end(kValueOptions), name) != std::end(kValueOptions);
     const bool isFlag = std::find(std::begin(kFlagOptions), std::end(kFlagOptions), name) != std::end(kFlagOptions);
-    if (!takesValue && !isFlag) return "unbekannte Option " + Quoted(arg);
+    if (!takesValue && !isFlag) return UsageFailure("unbekannte Option " + Quoted(arg));
     if (std::find(seen.begin(), seen.end(), name) != seen.end())
-      return std::string(name) + " ist zweimal angegeben";
+      return UsageFailure(std::string(name) + " ist zweimal angegeben");
     seen.emplace_back(name);
     if (isFlag) {
-      if (equals != std::string_view::npos) return std::string(name) + " erwartet keinen Wert";
+      if (equals != std::string_view::npos) return UsageFailure(std::string(name) + " erwartet keinen Wert");
       if (name == "--continuous") o.continuous = true;
       if (name == "--quiet") o.quiet = true;
       continue;
@@ -155,57 +155,54 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
                          : name == "--lines"                     ? "die Liste der Leitungen"
                          : name == "--format"                    ? "das Format"
                                                                  : "die Zahl";
-      return std::string(name) + ": " + what + " fehlt";
+      return UsageFailure(std::string(name) + ": " + what + " fehlt");
     }
     if (name == "--port") {
-      if (auto problem = PortOptionProblem(value)) return *problem;
+      LPT_TRY(CheckPortOption(value));
       o.port = std::string(value);
     } else if (name == "--samples" || name == "--pretrigger") {
       const auto count = ParseSampleCount(value, name == "--pretrigger");
       if (!count)
-        return std::string(name) + ": " + Quoted(value) + " ist keine Anzahl (" +
-               (name == "--samples" ? "ab 1, " : "") + kCountForm + ")";
+        return UsageFailure(std::string(name) + ": " + Quoted(value) + " ist keine Anzahl (" +
+               (name == "--samples" ? "ab 1, " : "") + kCountForm + ")");
       if (name == "--samples") o.samples = count;
       else o.pretrigger = *count;
     } else if (name == "--time" || name == "--timeout") {
       const auto time = ParseDuration(value);
       if ((time && *time > kLongestCaptureTime) || IsTooLongDuration(value))
-        return std::string(name) + ": " + Quoted(value) + " ist zu lang (höchstens 100 Tage: 144000min)";
+        return UsageFailure(std::string(name) + ": " + Quoted(value) + " ist zu lang (höchstens 100 Tage: 144000min)");
       if (!time || *time <= Duration())
-        return std::string(name) + ": " + Quoted(value) + " ist keine Zeit (" + kTimeForm + ")";
+        return UsageFailure(std::string(name) + ": " + Quoted(value) + " ist keine Zeit (" + kTimeForm + ")");
       (name == "--time" ? o.time : o.timeout) = time;
     } else if (name == "--lines") {
-      auto lines = ParseLines(value);
-      if (auto* error = std::get_if<std::string>(&lines)) return std::move(*error);
-      o.lines = std::get<LineSelection>(lines);
+      LPT_ASSIGN_OR_RETURN(o.lines, ParseLines(value));
     } else if (name == "--trigger") {
       triggerText = std::string(value);  // read once the lines are known
     } else if (name == "--format") {
       format = FormatNamed(value);
-      if (!format) return "--format: " + Quoted(value) + " ist kein Format (" + Listed(FormatNames()) + ")";
+      if (!format) return UsageFailure("--format: " + Quoted(value) + " ist kein Format (" + Listed(FormatNames()) + ")");
     }
   }
 
   if (triggerText) {
-    auto trigger = ParseTrigger(*triggerText, o.lines);
-    if (auto* error = std::get_if<std::string>(&trigger)) return "--trigger: " + *error;
-    o.trigger = std::get<TriggerCondition>(trigger);
+    LPT_ASSIGN_OR_RETURN(o.trigger, ParseTrigger(*triggerText, o.lines),
+                         [](Failure& f) { f.detail = "--trigger: " + f.detail; });
     o.triggerText = *triggerText;
   }
 
-  if (outputs.empty()) return "--capture: die Ausgabe fehlt (Dateiname oder - für die Standardausgabe)";
-  if (outputs.size() > 1) return "--capture: zu viele Ausgaben (" + Quoted(outputs[1]) + ")";
+  if (outputs.empty()) return UsageFailure("--capture: die Ausgabe fehlt (Dateiname oder - für die Standardausgabe)");
+  if (outputs.size() > 1) return UsageFailure("--capture: zu viele Ausgaben (" + Quoted(outputs[1]) + ")");
   o.output = outputs[0];
-  if (o.samples && o.time) return "--samples und --time schließen einander aus";
-  if (o.continuous && (o.samples || o.time)) return "--continuous schließt --samples und --time aus";
+  if (o.samples && o.time) return UsageFailure("--samples und --time schließen einander aus");
+  if (o.continuous && (o.samples || o.time)) return UsageFailure("--continuous schließt --samples und --time aus");
   if (!o.trigger && std::find(seen.begin(), seen.end(), "--pretrigger") != seen.end())
-    return "--pretrigger gilt nur mit --trigger";
-  if (!o.trigger && o.timeout) return "--timeout gilt nur mit --trigger";
+    return UsageFailure("--pretrigger gilt nur mit --trigger");
+  if (!o.trigger && o.timeout) return UsageFailure("--timeout gilt nur mit --trigger");
   if (!o.samples && !o.time && !o.continuous) o.samples = kDefaultCaptureSamples;
-  if (o.pretrigger > kLongestPretrigger) return "--pretrigger: höchstens 16M Abtastwerte";
+  if (o.pretrigger > kLongestPretrigger) return UsageFailure("--pretrigger: höchstens 16M Abtastwerte");
   if (o.samples && o.pretrigger >= *o.samples)
-    return "--pretrigger: " + std::to_string(o.pretrigger) + " Abtastwerte vor dem Trigger lassen in " +
-           std::to_string(*o.samples) + " keinen Platz für den Trigger";
+    return UsageFailure("--pretrigger: " + std::to_string(o.pretrigger) + " Abtastwerte vor dem Trigger lassen in " +
+           std::to_string(*o.samples) + " keinen Platz für den Trigger");
 
   if (format) {
     o.format = format;
@@ -213,17 +210,17 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
     const std::string ending = std::filesystem::path(o.output).extension().string();
     o.format = ending.empty() ? &DefaultFormat() : FormatOfEnding(ending);
     if (!o.format)
-      return Quoted(o.output) + ": unbekannte Endung " + Quoted(LowerCase(ending)) + " (" + AllEndings() +
-             ", oder --format " + FormatChoice() + ")";
+      return UsageFailure(Quoted(o.output) + ": unbekannte Endung " + Quoted(LowerCase(ending)) + " (" + AllEndings() +
+             ", oder --format " + FormatChoice() + ")");
   }
   const OutputFormat& f = *o.format;
   const std::string named = std::string(f.oneOf) + " (" + std::string(f.endings.front()) + ")";
   if (!f.anyLines && !o.lines.IsScreen())
-    return named + " hält die vier Statusleitungen des Bildschirms: mit --lines nur als " + AnyLinesFormats();
+    return UsageFailure(named + " hält die vier Statusleitungen des Bildschirms: mit --lines nur als " + AnyLinesFormats());
   if (f.exactSamples && (o.time || o.continuous || *o.samples != *f.exactSamples)) {
     const std::string exact = std::to_string(*f.exactSamples);
-    return named + " hält genau " + exact + " Abtastwerte: --samples " + exact +
-           " oder keine Angabe, kein --time, kein --continuous";
+    return UsageFailure(named + " hält genau " + exact + " Abtastwerte: --samples " + exact +
+           " oder keine Angabe, kein --time, kein --continuous");
   }
   return o;
 }

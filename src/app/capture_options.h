@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "capture/output_format.h"
@@ -41,14 +40,15 @@ struct CaptureOptions {
   bool quiet = false;
 };
 
-// "all" or names of the port's lines ("d0,d1,nstrobe"), or the German message when wrong.
-std::variant<LineSelection, std::string> ParseLines(std::string_view text);
+// "all" or names of the port's lines ("d0,d1,nstrobe"), or the usage failure that says what is wrong.
+Result<LineSelection> ParseLines(std::string_view text);
 
 // "100", "64896", "10k", "100M": a whole number of 1 or more (0 allowed when `zeroAllowed`).
 std::optional<uint64_t> ParseSampleCount(std::string_view text, bool zeroAllowed = false);
 
-// What is wrong with the value of --port (the capture's and the window's), or nothing.
-std::optional<std::string> PortOptionProblem(std::string_view value);
+// Whether the value of --port (the capture's and the window's) names a source; the usage failure
+// that says what is wrong where it does not.
+Result<void> CheckPortOption(std::string_view value);
 
 // "vcd|log": the values of --format, as the help and the messages show them.
 std::string FormatChoice();
@@ -58,5 +58,5 @@ std::string AnyLinesFormats();
 // Whether `name` (without "=VALUE") is one of the options after "--capture".
 bool IsCaptureOption(std::string_view name);
 
-// The options after "--capture", or the German message (UTF-8) for a wrong command line.
-std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<std::string_view>& args);
+// The options after "--capture", or the usage failure for a wrong command line.
+Result<CaptureOptions> ParseCaptureOptions(const std::vector<std::string_view>& args);

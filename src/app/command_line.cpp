@@ -107,8 +107,6 @@ std::string VersionText() {
          " – Logikanalysator für die Statusleitungen des Druckerports\n";
 }
 
-constexpr const char* kHelpHint = "Hilfe: lptanalyzer --help\n";
-
 // A period of --period or --period-us: more than nothing and at most a second.
 bool ValidPeriod(const std::optional<Duration>& period) {
   return period && *period >= kShortestPeriod && *period <= kLongestPeriod;
@@ -116,10 +114,7 @@ bool ValidPeriod(const std::optional<Duration>& period) {
 
 WallTime Now() { return LocalWallTime(std::time(nullptr)); }
 
-int UsageError(std::ostream& err, const std::string& text) {
-  err << "lptanalyzer: " << text << "\n" << kHelpHint;
-  return kExitUsageError;
-}
+int UsageError(std::ostream& err, const std::string& text) { return TellFailure(err, UsageFailure(text)); }
 
 int FileError(std::ostream& err, const std::string& path, const std::string& text) {
   err << "lptanalyzer: " << path << ": " << text << "\n";
@@ -281,8 +276,8 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
 
   std::vector<uint8_t> file;
   FileIdentity input;
-  if (const FailureOrNone failure = ReadRegularFilePrefix(recording, kRecordingFileBytes, file, input))
-    return TellFailure(err, *failure);
+  if (const Result<void> read = ReadRegularFilePrefix(recording, kRecordingFileBytes, file, input); !read.ok())
+    return TellFailure(err, read.WhatFailed());
   // The image as after start-up: whatever a short recording does not reach stays zero.
   std::vector<uint8_t> image(kCaptureImageBytes, 0);
   if (DecodeRecording(file, image.data()) != 0)
@@ -303,11 +298,11 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
   Result<OutputTarget> target = OutputTarget::Open(output, input);
   if (!target) return TellFailure(err, target.WhatFailed());
   const std::string text = WriteCapture(format, capture, Now());
-  FailureOrNone failure = target->Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-  if (!failure) failure = target->Commit();
-  if (failure) {
+  Result<void> written = target->Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  if (written.ok()) written = target->Commit();
+  if (!written.ok()) {
     target->Abandon();
-    return TellFailure(err, *failure);
+    return TellFailure(err, written.WhatFailed());
   }
   (output == "-" ? err : out) << WrittenText(output) << ": " << GermanCount(kSampleCount) << " Abtastwerte, "
                               << PeriodText(period) << " je Abtastwert\n";
@@ -321,32 +316,33 @@ bool IsJob(std::string_view name) {
 }
 
 // The window's command line: [--port QUELLE]. Anything else is named with what it belongs to.
-std::optional<std::string> ParseWindowOptions(const std::vector<std::string_view>& args, WindowOptions& window) {
+Result<WindowOptions> ParseWindowOptions(const std::vector<std::string_view>& args) {
+  WindowOptions window;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     const size_t equals = arg.find('=');
     const std::string name(arg.substr(0, equals));
     if (name == "--port") {
-      if (window.port) return std::string("--port ist zweimal angegeben");
+      if (window.port) return UsageFailure("--port ist zweimal angegeben");
       std::string_view value;
       if (equals != std::string_view::npos) value = arg.substr(equals + 1);
       else if (i + 1 < args.size()) value = args[++i];
-      if (auto problem = PortOptionProblem(value)) return problem;
+      LPT_TRY(CheckPortOption(value));
       window.port = std::string(value);
     } else if (IsJob(name)) {
-      return name + " gehört an den Anfang (lptanalyzer " + name + " …)";
+      return UsageFailure(name + " gehört an den Anfang (lptanalyzer " + name + " …)");
     } else if (IsCaptureOption(name)) {
       // An option of a job given before the job: say whose it is.
-      return name + " gehört zu --capture (lptanalyzer --capture AUSGABE " + name + " …)";
+      return UsageFailure(name + " gehört zu --capture (lptanalyzer --capture AUSGABE " + name + " …)");
     } else if (name == "--period" || name == "--period-us") {
-      return name + " gehört zu --vcd (lptanalyzer --vcd AUFZEICHNUNG " + name + " …)";
+      return UsageFailure(name + " gehört zu --vcd (lptanalyzer --vcd AUFZEICHNUNG " + name + " …)");
     } else if (arg.size() > 1 && arg[0] == '-') {
-      return "unbekannte Option " + Quoted(arg);
+      return UsageFailure("unbekannte Option " + Quoted(arg));
     } else {
-      return "unerwartetes Argument " + Quoted(arg);
+      return UsageFailure("unerwartetes Argument " + Quoted(arg));
     }
   }
-  return std::nullopt;
+  return window;
 }
 
 }  // namespace
@@ -371,9 +367,9 @@ std::optional<int> RunCommandLineOn(int argc, const char* const* argv, std::ostr
   }
   if (command == "--vcd") return ConvertCommand(rest, out, err);
   if (command == "--capture") return RunCaptureCommand(rest, out, err, progressOnTerminal);
-  WindowOptions options;
-  if (const auto problem = ParseWindowOptions({argv + 1, argv + argc}, options)) return UsageError(err, *problem);
-  if (window) *window = options;
+  const Result<WindowOptions> options = ParseWindowOptions({argv + 1, argv + argc});
+  if (!options) return TellFailure(err, options.WhatFailed());
+  if (window) *window = *options;
   return std::nullopt;
 }
 

@@ -17,7 +17,7 @@
 // What a format's sink is made with.
 struct FormatSinkSetup {
   // Takes the output as it is ready and returns the failure of the write, if one failed.
-  std::function<FailureOrNone(std::string_view)> write;
+  std::function<Result<void>(std::string_view)> write;
   WallTime date;  // when the output is made, for a header that names it
   // The output's samples where the whole capture is handed over at once (F12, --vcd); none for a
   // stream, whose length is known only at its end.

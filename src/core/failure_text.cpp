@@ -217,6 +217,8 @@ std::string FailureReason(const Failure& f) {
       return ErrorReason(f.error);
     case Operation::OpenWindow:
       return WindowReason(f);
+    case Operation::ReadCommandLine:
+      return f.detail;
   }
   return ErrorReason(f.error);
 }
@@ -250,6 +252,8 @@ std::string FailureText(const Failure& f) {
       return NoticeLine("gesperrten Speicher", MemoryLockWhy(f), kLockFix);
     case Operation::OpenWindow:
       return "Das Fenster lässt sich nicht öffnen: " + WindowReason(f);
+    case Operation::ReadCommandLine:
+      return f.detail;
   }
   return f.subject + ": " + ErrorReason(f.error);
 }

@@ -45,7 +45,7 @@ std::string DirectIoSource::NameFor(uint16_t address) {
 Result<std::unique_ptr<DirectIoSource>> DirectIoSource::Open(uint16_t address) {
   // A status register lies at its port's base + 1 (source_selection.h).
   if (address % 4 != 1) return Failure{Operation::OpenPort, EINVAL, NameFor(address)};
-  if (GrantPorts(address, true) != 0) return Failure{Operation::OpenPort, errno, NameFor(address)};
+  if (GrantPorts(address, true) != 0) return ErrnoFailure(Operation::OpenPort, NameFor(address));
   return std::unique_ptr<DirectIoSource>(new DirectIoSource(address));
 }
 
@@ -54,10 +54,10 @@ DirectIoSource::~DirectIoSource() {
   (void)GrantPorts(address_, false);
 }
 
-FailureOrNone DirectIoSource::PrepareInputs(RegisterSet registers) {
+Result<void> DirectIoSource::PrepareInputs(RegisterSet registers) {
   const bool data = registers & RegisterBit(PortRegister::Data);
   const bool control = registers & RegisterBit(PortRegister::Control);
-  if (!data && !control) return std::nullopt;
+  if (!data && !control) return {};
   const auto controlPort = static_cast<uint16_t>(address_ + 1);
   const uint8_t before = In(controlPort);
   if (!restoreControl_) control_ = before;
@@ -66,7 +66,7 @@ FailureOrNone DirectIoSource::PrepareInputs(RegisterSet registers) {
   if (control) value = static_cast<uint8_t>((value & ~kControlLines) | kControlReleased);
   Out(controlPort, value);
   restoreControl_ = true;
-  return std::nullopt;
+  return {};
 }
 
 uint8_t DirectIoSource::In(uint16_t port) {

@@ -24,7 +24,7 @@ class DirectIoSource : public PortSourceBase<DirectIoSource> {
   RegisterSet Readable() const override { return kAllRegisters; }
   // Control bit 5 set: the data lines in input direction (on a port that has it; a plain SPP reads
   // its own output); bits 0..3 released, the open-collector control outputs high.
-  FailureOrNone PrepareInputs(RegisterSet registers) override;
+  Result<void> PrepareInputs(RegisterSet registers) override;
   std::string Name() const override { return NameFor(address_); }
   // "Druckerport 378h (Status 379h)": the port by its base, as users know it, and the status
   // register that is read, in hexadecimal with the h of the PC manuals.

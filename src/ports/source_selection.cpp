@@ -41,7 +41,7 @@ constexpr unsigned kRegisterSpan = 4;
 template <class Source>
 Result<OpenedSource> Opened(Result<std::unique_ptr<Source>> opened) {
   if (!opened) return opened.WhatFailed();
-  return OpenedSource{std::move(*opened), std::nullopt};
+  return OpenedSource{std::move(*opened), {}};
 }
 
 std::unique_ptr<PortSource> Generator(Clock& clock, const std::optional<Duration>& pace) {
@@ -90,14 +90,14 @@ Result<OpenedSource> OpenPortSource(const PortChoice& choice, Clock& clock) {
       // The first printer port when there is one that can be had; else the built-in circuit, and
       // the caller says why.
       auto port = PpdevSource::Open(std::string(kDefaultDevice));
-      if (port) return OpenedSource{std::move(*port), std::nullopt};
+      if (port) return OpenedSource{std::move(*port), {}};
       // A stop signal while the port was awaited ends the start; nothing runs in its place.
       if (port.WhatFailed().operation == Operation::WaitForPort && port.WhatFailed().error == EINTR)
         return port.WhatFailed();
       return OpenedSource{Generator(clock, std::nullopt), port.WhatFailed()};
     }
     case PortChoice::Kind::Generator:
-      return OpenedSource{Generator(clock, choice.pace), std::nullopt};
+      return OpenedSource{Generator(clock, choice.pace), {}};
     case PortChoice::Kind::Ppdev:
       return Opened(PpdevSource::Open(choice.device));
     case PortChoice::Kind::DirectIo:

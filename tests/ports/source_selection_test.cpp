@@ -43,9 +43,9 @@ TEST(OpenPortSource, UnsetTakesTheFirstPortOrElseTheGeneratorAndSaysWhy) {
     ASSERT_TRUE(source);
     if (access("/dev/parport0", F_OK) != 0) {
       EXPECT_EQ(source->source->Name(), "Signalgenerator");
-      ASSERT_TRUE(source->portPassedOver.has_value());
-      EXPECT_EQ(*source->portPassedOver, (Failure{Operation::OpenPort, ENOENT, "Druckerport /dev/parport0"}));
-      EXPECT_EQ(PassedOverText(*source->portPassedOver, source->source->Name()),
+      ASSERT_FALSE(source->portTried.ok());
+      EXPECT_EQ(source->portTried.WhatFailed(), (Failure{Operation::OpenPort, ENOENT, "Druckerport /dev/parport0"}));
+      EXPECT_EQ(PassedOverText(source->portTried.WhatFailed(), source->source->Name()),
                 "Druckerport /dev/parport0 lässt sich nicht öffnen: nicht vorhanden; Eingang ist der "
                 "Signalgenerator");
     }
@@ -53,7 +53,7 @@ TEST(OpenPortSource, UnsetTakesTheFirstPortOrElseTheGeneratorAndSaysWhy) {
   // A source that is named was chosen: nothing was passed over.
   auto named = OpenPortSource("sim", clock);
   ASSERT_TRUE(named);
-  EXPECT_FALSE(named->portPassedOver.has_value());
+  EXPECT_TRUE(named->portTried.ok());
 }
 
 TEST(ParsePortSetting, NamesTheSourceWithoutOpeningIt) {
