@@ -18,7 +18,7 @@ int WriteRecording(Analyzer& a, const std::string& name) {
   return written.ok() ? 0 : ProgramErrorFromErrno(written.WhatFailed().error);
 }
 
-int ReadRecording(Analyzer& a, const std::string& name) {
+int ReadRecording(Analyzer& a, const std::string& name, std::optional<std::string>& shortfall) {
   const ResolvedPath path = ResolveDosPath(name);
   if (path.dosError) return ProgramErrorNumber(path.dosError);
   // The end marker is never needed; a longer file is read only as far as a recording can reach.
@@ -26,10 +26,11 @@ int ReadRecording(Analyzer& a, const std::string& name) {
   if (const Result<void> read = ReadFilePrefix(path.linuxPath, kRecordingHeaderBytes + kRecordingImageBytes, file);
       !read.ok())
     return ProgramErrorFromErrno(read.WhatFailed().error);
-  ConventionalMemory& memory = a.pc.memory;
-  std::vector<uint8_t> image(kRecordingImageBytes);
-  memory.ReadBlock(0, image.data(), image.size());
+  // The image as after start-up, as --vcd reads a recording: what a short one does not reach is
+  // zero, never the samples of the capture before it, which F12 would then give out as the file's.
+  std::vector<uint8_t> image(kRecordingImageBytes, 0);
   if (const int number = DecodeRecording(file, image.data())) return number;
-  memory.WriteBlock(0, image.data(), image.size());
+  a.pc.memory.WriteBlock(0, image.data(), image.size());
+  shortfall = RecordingShortfall(file);
   return 0;
 }
