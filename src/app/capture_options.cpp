@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <limits>
 
+#include "capture/format_rules.h"
 #include "capture/trigger_parser.h"
 #include "core/failure_text.h"
+#include "core/german_text.h"
 #include "ports/source_selection.h"
 
 namespace {
-std::string Quoted(std::string_view text) { return "„" + std::string(text) + "“"; }
-
 std::string LowerCase(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -31,13 +31,6 @@ std::string AllLineNames() {
 }
 constexpr std::string_view kFlagOptions[] = {"--continuous", "--quiet"};
 
-// "A, B oder C".
-std::string Listed(const std::vector<std::string>& items) {
-  std::string text;
-  for (size_t i = 0; i < items.size(); ++i) text += (i == 0 ? "" : i + 1 == items.size() ? " oder " : ", ") + items[i];
-  return text;
-}
-
 // The formats' names, for --format.
 std::vector<std::string> FormatNames() {
   std::vector<std::string> names;
@@ -53,6 +46,19 @@ std::string AllEndings() {
   return Listed(endings);
 }
 
+// "16M", "64k", "100": a count as --samples and --pretrigger take it.
+std::string ShortCount(uint64_t n) {
+  if (n != 0 && n % 1000000 == 0) return std::to_string(n / 1000000) + "M";
+  if (n != 0 && n % 1000 == 0) return std::to_string(n / 1000) + "k";
+  return std::to_string(n);
+}
+
+// "100 Tage: 144000min": the longest --time and --timeout, in days and as the options write it.
+std::string LongestTimeText() {
+  constexpr int64_t kMinute = Duration::Seconds(60).Picoseconds();
+  const int64_t minutes = kLongestCaptureTime.Picoseconds() / kMinute;
+  return std::to_string(minutes / (24 * 60)) + " Tage: " + std::to_string(minutes) + "min";
+}
 }  // namespace
 
 Result<void> CheckPortOption(std::string_view value) {
@@ -67,13 +73,6 @@ std::string FormatChoice() {
   std::string choice;
   for (const std::string& name : FormatNames()) choice += (choice.empty() ? "" : "|") + name;
   return choice;
-}
-
-std::string AnyLinesFormats() {
-  std::vector<std::string> titles;
-  for (const OutputFormat* f : OutputFormats())
-    if (f->anyLines) titles.emplace_back(f->title);
-  return Listed(titles);
 }
 
 bool IsCaptureOption(std::string_view name) {
@@ -165,17 +164,17 @@ Result<CaptureOptions> ParseCaptureOptions(const std::vector<std::string_view>& 
       if (!count)
         return UsageFailure(std::string(name) + ": " + Quoted(value) + " ist keine Anzahl (" +
                (name == "--samples" ? "ab 1, " : "") + kCountForm + ")");
-      if (name == "--samples") o.samples = count;
-      else o.pretrigger = *count;
+      if (name == "--samples") o.capture.limits.samples = count;
+      else o.capture.limits.pretrigger = *count;
     } else if (name == "--time" || name == "--timeout") {
       const auto time = ParseDuration(value);
       if ((time && *time > kLongestCaptureTime) || IsTooLongDuration(value))
-        return UsageFailure(std::string(name) + ": " + Quoted(value) + " ist zu lang (höchstens 100 Tage: 144000min)");
+        return UsageFailure(std::string(name) + ": " + Quoted(value) + " ist zu lang (höchstens " + LongestTimeText() + ")");
       if (!time || *time <= Duration())
         return UsageFailure(std::string(name) + ": " + Quoted(value) + " ist keine Zeit (" + kTimeForm + ")");
-      (name == "--time" ? o.time : o.timeout) = time;
+      (name == "--time" ? o.capture.limits.duration : o.capture.limits.timeout) = time;
     } else if (name == "--lines") {
-      LPT_ASSIGN_OR_RETURN(o.lines, ParseLines(value));
+      LPT_ASSIGN_OR_RETURN(o.capture.lines, ParseLines(value));
     } else if (name == "--trigger") {
       triggerText = std::string(value);  // read once the lines are known
     } else if (name == "--format") {
@@ -185,7 +184,7 @@ Result<CaptureOptions> ParseCaptureOptions(const std::vector<std::string_view>& 
   }
 
   if (triggerText) {
-    LPT_ASSIGN_OR_RETURN(o.trigger, ParseTrigger(*triggerText, o.lines),
+    LPT_ASSIGN_OR_RETURN(o.capture.limits.trigger, ParseTrigger(*triggerText, o.capture.lines),
                          [](Failure& f) { f.detail = "--trigger: " + f.detail; });
     o.triggerText = *triggerText;
   }
@@ -193,16 +192,17 @@ Result<CaptureOptions> ParseCaptureOptions(const std::vector<std::string_view>& 
   if (outputs.empty()) return UsageFailure("--capture: die Ausgabe fehlt (Dateiname oder - für die Standardausgabe)");
   if (outputs.size() > 1) return UsageFailure("--capture: zu viele Ausgaben (" + Quoted(outputs[1]) + ")");
   o.output = outputs[0];
-  if (o.samples && o.time) return UsageFailure("--samples und --time schließen einander aus");
-  if (o.continuous && (o.samples || o.time)) return UsageFailure("--continuous schließt --samples und --time aus");
-  if (!o.trigger && std::find(seen.begin(), seen.end(), "--pretrigger") != seen.end())
+  if (o.capture.limits.samples && o.capture.limits.duration) return UsageFailure("--samples und --time schließen einander aus");
+  if (o.continuous && (o.capture.limits.samples || o.capture.limits.duration)) return UsageFailure("--continuous schließt --samples und --time aus");
+  if (!o.capture.limits.trigger && std::find(seen.begin(), seen.end(), "--pretrigger") != seen.end())
     return UsageFailure("--pretrigger gilt nur mit --trigger");
-  if (!o.trigger && o.timeout) return UsageFailure("--timeout gilt nur mit --trigger");
-  if (!o.samples && !o.time && !o.continuous) o.samples = kDefaultCaptureSamples;
-  if (o.pretrigger > kLongestPretrigger) return UsageFailure("--pretrigger: höchstens 16M Abtastwerte");
-  if (o.samples && o.pretrigger >= *o.samples)
-    return UsageFailure("--pretrigger: " + std::to_string(o.pretrigger) + " Abtastwerte vor dem Trigger lassen in " +
-           std::to_string(*o.samples) + " keinen Platz für den Trigger");
+  if (!o.capture.limits.trigger && o.capture.limits.timeout) return UsageFailure("--timeout gilt nur mit --trigger");
+  if (!o.capture.limits.samples && !o.capture.limits.duration && !o.continuous) o.capture.limits.samples = kDefaultCaptureSamples;
+  if (o.capture.limits.pretrigger > kLongestPretrigger)
+    return UsageFailure("--pretrigger: höchstens " + ShortCount(kLongestPretrigger) + " Abtastwerte");
+  if (o.capture.limits.samples && o.capture.limits.pretrigger >= *o.capture.limits.samples)
+    return UsageFailure("--pretrigger: " + std::to_string(o.capture.limits.pretrigger) + " Abtastwerte vor dem Trigger lassen in " +
+           std::to_string(*o.capture.limits.samples) + " keinen Platz für den Trigger");
 
   if (format) {
     o.format = format;
@@ -213,14 +213,6 @@ Result<CaptureOptions> ParseCaptureOptions(const std::vector<std::string_view>& 
       return UsageFailure(Quoted(o.output) + ": unbekannte Endung " + Quoted(LowerCase(ending)) + " (" + AllEndings() +
              ", oder --format " + FormatChoice() + ")");
   }
-  const OutputFormat& f = *o.format;
-  const std::string named = std::string(f.oneOf) + " (" + std::string(f.endings.front()) + ")";
-  if (!f.anyLines && !o.lines.IsScreen())
-    return UsageFailure(named + " hält die vier Statusleitungen des Bildschirms: mit --lines nur als " + AnyLinesFormats());
-  if (f.exactSamples && (o.time || o.continuous || *o.samples != *f.exactSamples)) {
-    const std::string exact = std::to_string(*f.exactSamples);
-    return UsageFailure(named + " hält genau " + exact + " Abtastwerte: --samples " + exact +
-           " oder keine Angabe, kein --time, kein --continuous");
-  }
+  LPT_TRY(FormatTakes(*o.format, o.capture.lines, o.capture.limits, o.continuous));
   return o;
 }

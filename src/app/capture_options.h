@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "capture/output_format.h"
+#include "capture/stream_capture.h"
 #include "capture/trigger_condition.h"
 #include "core/capture_layout.h"
 #include "core/duration.h"
@@ -28,14 +29,11 @@ constexpr Duration kLongestCaptureTime = Duration::Seconds(100LL * 24 * 3600);
 struct CaptureOptions {
   std::string output;
   std::optional<std::string> port;    // the LPTANALYZER_PORT value to use instead of the setting
-  LineSelection lines = LineSelection::Screen();
-  std::optional<uint64_t> samples;    // in all (the default when no time and not continuous)
-  std::optional<Duration> time;       // from the trigger (or the first sample) on
+  // The capture as the stream takes it: its lines and limits (--samples, the default when neither
+  // a time nor --continuous is given; --time; --trigger, --pretrigger, --timeout).
+  StreamCaptureSettings capture;
   bool continuous = false;            // until interrupted
-  std::optional<TriggerCondition> trigger;
   std::string triggerText;            // as given, for messages
-  uint64_t pretrigger = 0;
-  std::optional<Duration> timeout;
   const OutputFormat* format = &DefaultFormat();
   bool quiet = false;
 };
@@ -52,8 +50,6 @@ Result<void> CheckPortOption(std::string_view value);
 
 // "vcd|log": the values of --format, as the help and the messages show them.
 std::string FormatChoice();
-// "VCD": the formats that hold the lines --lines chooses.
-std::string AnyLinesFormats();
 
 // Whether `name` (without "=VALUE") is one of the options after "--capture".
 bool IsCaptureOption(std::string_view name);

@@ -30,7 +30,7 @@ struct OutputFormat {
   std::string_view oneOf;  // one output of it, in a message: "eine Aufzeichnung"
   // File endings in lower case, the first the format's own (the one F12 and --vcd give a name).
   std::span<const std::string_view> endings;
-  std::string_view help;   // its line in the help, after the ending
+  std::string_view help;   // its line in the help, after the ending; @EXACT@ the exactSamples
   // Written while the capture samples, of any length, kept up to the last good read when the port
   // fails; else written at the end, whole or not at all.
   bool streams = true;

@@ -56,7 +56,7 @@ extern constinit const OutputFormat kRecordingFormat{
     .title = "Aufzeichnung",
     .oneOf = "eine Aufzeichnung",
     .endings = kRecordingEndings,
-    .help = "eine Aufzeichnung, die LOAD lädt: genau 64.896 Abtastwerte, nur vollständig geschrieben",
+    .help = "eine Aufzeichnung, die LOAD lädt: genau @EXACT@ Abtastwerte, nur vollständig geschrieben",
     .streams = false,
     .anyLines = false,
     .notesAtEnd = false,

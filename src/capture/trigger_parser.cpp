@@ -1,7 +1,8 @@
 #include "capture/trigger_parser.h"
 
+#include "core/german_text.h"
+
 namespace {
-std::string Quoted(std::string_view text) { return "„" + std::string(text) + "“"; }
 
 // The captured line of that name (or, for the screen's four, register bit number), or nullptr.
 const PortLine* NamedLine(std::string_view name, const LineSelection& lines) {

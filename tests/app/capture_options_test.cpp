@@ -46,10 +46,10 @@ TEST(CaptureOptions, WhatACommandLineAsksFor) {
     auto parsed = Parse(c.args);
     ASSERT_TRUE(parsed) << shown << parsed.WhatFailed().detail;
     const CaptureOptions& o = *parsed;
-    EXPECT_EQ(o.samples, c.samples) << shown;
-    EXPECT_EQ(o.time, c.time) << shown;
+    EXPECT_EQ(o.capture.limits.samples, c.samples) << shown;
+    EXPECT_EQ(o.capture.limits.duration, c.time) << shown;
     EXPECT_EQ(o.continuous, c.continuous) << shown;
-    EXPECT_EQ(o.pretrigger, c.pretrigger) << shown;
+    EXPECT_EQ(o.capture.limits.pretrigger, c.pretrigger) << shown;
     EXPECT_EQ(o.format->name, c.format) << shown;
   }
   const auto full = Parse({"--port", "sim:0", "o.vcd", "--trigger=select=1,ack=f", "--timeout", "3s", "--quiet"});
@@ -57,22 +57,22 @@ TEST(CaptureOptions, WhatACommandLineAsksFor) {
   const CaptureOptions& o = *full;
   EXPECT_EQ(o.output, "o.vcd");
   EXPECT_EQ(o.port, "sim:0");
-  EXPECT_EQ(o.timeout, Duration::Seconds(3));
+  EXPECT_EQ(o.capture.limits.timeout, Duration::Seconds(3));
   EXPECT_EQ(o.triggerText, "select=1,ack=f");
-  ASSERT_TRUE(o.trigger.has_value());
-  EXPECT_TRUE(o.trigger->Matches(StatusSample(0x50), StatusSample(0x10)));
+  ASSERT_TRUE(o.capture.limits.trigger.has_value());
+  EXPECT_TRUE(o.capture.limits.trigger->Matches(StatusSample(0x50), StatusSample(0x10)));
   EXPECT_TRUE(o.quiet);
-  EXPECT_TRUE(o.lines.IsScreen());
+  EXPECT_TRUE(o.capture.lines.IsScreen());
 
   // The lines, wherever --lines stands, and a trigger on one of them at its pin.
   const auto lines = Parse({"--trigger", "nstrobe=f", "p.vcd", "--lines", "d0,nstrobe,d7"});
   ASSERT_TRUE(lines) << lines.WhatFailed().detail;
   const CaptureOptions& l = *lines;
-  EXPECT_EQ(l.lines, LineSelection::Of({LineNamed("d0"), LineNamed("d7"), LineNamed("nstrobe")}));
-  EXPECT_TRUE(l.trigger->Matches(0, RegisterWord(PortRegister::Control, 1)));
+  EXPECT_EQ(l.capture.lines, LineSelection::Of({LineNamed("d0"), LineNamed("d7"), LineNamed("nstrobe")}));
+  EXPECT_TRUE(l.capture.limits.trigger->Matches(0, RegisterWord(PortRegister::Control, 1)));
   const auto all = Parse({"p.vcd", "--lines=all"});
   ASSERT_TRUE(all);
-  EXPECT_EQ(all->lines.Count(), 17u);
+  EXPECT_EQ(all->capture.lines.Count(), 17u);
 }
 
 TEST(CaptureOptions, AWrongCommandLineIsNamedInGerman) {
