@@ -41,7 +41,7 @@ for case in "HUP --continuous 0" "TERM --continuous 0" "QUIT --continuous 0" "HU
   # A busy machine can keep a capture from its first sample for longer than the wait: then it
   # says so and writes nothing, and the case is tried again with a longer wait.
   for wait_s in 0.3 1 3; do
-    LPTANALYZER_PORT=sim "$BINARY" --capture "$name" "$amount" --quiet 2>capture.err &
+    LPTANALYZER_PORT=sim env --default-signal=INT,QUIT "$BINARY" --capture "$name" "$amount" --quiet 2>capture.err &
     pid=$!
     started "$name" "$pid" || test_fail "$case: the capture did not start"
     sleep "$wait_s"
@@ -129,6 +129,26 @@ else
   echo "strace cannot trace here: the second signal during the flush is not tried" >&2
 fi
 
+# A stop signal ignored at the start stays ignored: nohup's SIGHUP, and SIGINT and SIGQUIT as a
+# script's background job (or `trap '' INT`) has them. TERM, not ignored, then ends the capture.
+for case in "HUP nohup" "INT env --ignore-signal=INT" "QUIT env --ignore-signal=QUIT"; do
+  read -r signal launcher <<<"$case"
+  name="ignored-${signal,,}.vcd"
+  # shellcheck disable=SC2086  # the launcher and its option are words of their own
+  LPTANALYZER_PORT=sim $launcher "$BINARY" --capture "$name" --continuous --quiet >/dev/null 2>nohup.err &
+  pid=$!
+  started "$name" "$pid" || test_fail "$signal ignored: the capture did not start"
+  kill "-$signal" "$pid"
+  kill "-$signal" "$pid"  # a second one would end it at once, were it caught
+  sleep 0.5
+  kill -0 "$pid" 2>/dev/null || test_fail "$signal ignored at the start: the capture ended by it"
+  kill -TERM "$pid"
+  wait "$pid"
+  status=$?
+  [ "$status" -eq 0 ] || test_fail "$signal ignored, then TERM: status $status, not 0"
+  complete_dump "$name" || test_fail "$signal ignored, then TERM: no complete dump under $name"
+done
+
 # A dump far larger than a pipe holds (every sample changes all four lines), read 100 bytes of.
 python3 -c '
 import sys
@@ -141,5 +161,5 @@ status=${PIPESTATUS[0]}
 [ "$status" -eq 1 ] || test_fail "--vcd into a closed pipe: status $status, not 1"
 [ "$(cat vcd.err)" = "lptanalyzer: die Standardausgabe: der Leser hat die Ausgabe geschlossen" ] ||
   test_fail "--vcd into a closed pipe said: $(cat vcd.err)"
-echo "PASS: HUP, TERM and QUIT end captures completely, the other ending signals at once with no file left;" \
+echo "PASS: HUP, TERM and QUIT end captures completely (and stay ignored where the start ignored them), the other ending signals at once with no file left;" \
   "a second signal waits for the flush; a closed pipe is a write error"
