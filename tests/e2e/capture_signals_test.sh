@@ -105,26 +105,31 @@ if command -v strace >/dev/null 2>&1 && strace -qq -e trace=none true 2>/dev/nul
   [ -z "$(temporary_file flushed.vcd)" ] || test_fail "the temporary file was left: $(ls -A)"
   grep -q 'rename(".*flushed.vcd' strace.log || test_fail "no rename in the trace: $(cat strace.log)"
 
-  # A capture that ends by itself; SIGUSR1 while its dump is flushed.
-  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" LPTANALYZER_PORT=sim:0 \
-    strace -f -qq -o strace.log -e trace=fsync,rename -e inject=fsync:delay_enter=2000000 \
-    "$BINARY" --capture counted.vcd --samples 100k --quiet &
-  tracer=$!
-  for _ in $(seq 100); do
-    temp=$(temporary_file counted.vcd)
-    [ -n "$temp" ] && [ "$(tail -n 1 "$temp" 2>/dev/null)" = "\$end" ] && break
-    sleep 0.05
+  # A capture that ends by itself; a signal while its dump is flushed: one that ends the program
+  # ends it once the dump has its name, a stop signal lets it finish; either way the status says it.
+  for case in "USR1 138" "TERM 143"; do
+    read -r signal expected <<<"$case"
+    rm -f counted.vcd
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" LPTANALYZER_PORT=sim:0 \
+      strace -f -qq -o strace.log -e trace=fsync,rename -e inject=fsync:delay_enter=2000000 \
+      "$BINARY" --capture counted.vcd --samples 100k --quiet &
+    tracer=$!
+    for _ in $(seq 100); do
+      temp=$(temporary_file counted.vcd)
+      [ -n "$temp" ] && [ "$(tail -n 1 "$temp" 2>/dev/null)" = "\$end" ] && break
+      sleep 0.05
+    done
+    { [ -n "$temp" ] && [ "$(tail -n 1 "$temp")" = "\$end" ]; } || test_fail "the counted dump was never complete: $(ls -A)"
+    pid=$(pgrep -P "$tracer" -x lptanalyzer | head -n 1)
+    [ -n "$pid" ] || test_fail "the traced capture is gone before its flush"
+    sleep 0.5
+    kill "-$signal" "$pid"
+    wait "$tracer" 2>/dev/null
+    status=$?
+    [ "$status" -eq "$expected" ] || test_fail "status $status after $signal during the flush, not $expected"
+    [ "$(tail -n 1 counted.vcd)" = "\$end" ] || test_fail "$signal: the finished dump is not under its name: $(ls -A)"
+    [ -z "$(temporary_file counted.vcd)" ] || test_fail "$signal: the temporary file was left: $(ls -A)"
   done
-  { [ -n "$temp" ] && [ "$(tail -n 1 "$temp")" = "\$end" ]; } || test_fail "the counted dump was never complete: $(ls -A)"
-  pid=$(pgrep -P "$tracer" -x lptanalyzer | head -n 1)
-  [ -n "$pid" ] || test_fail "the traced capture is gone before its flush"
-  sleep 0.5
-  kill -USR1 "$pid"
-  wait "$tracer" 2>/dev/null
-  status=$?
-  [ "$status" -eq 138 ] || test_fail "status $status after USR1 during the flush, not 138"
-  [ "$(tail -n 1 counted.vcd)" = "\$end" ] || test_fail "the finished dump is not under its name: $(ls -A)"
-  [ -z "$(temporary_file counted.vcd)" ] || test_fail "the temporary file was left: $(ls -A)"
 else
   echo "strace cannot trace here: the second signal during the flush is not tried" >&2
 fi
