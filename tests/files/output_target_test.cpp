@@ -208,8 +208,8 @@ TEST(OutputTarget, ALinkOfSomeoneElseInASharedStickyDirectoryIsNotFollowed) {
   {
     Result<OutputTarget> target = OutputTarget::Open("shared/own.vcd", std::nullopt);
     ASSERT_TRUE(target);
-    EXPECT_EQ(target->Write(kNew), std::nullopt);
-    EXPECT_EQ(target->Commit(), std::nullopt);
+    EXPECT_EQ(target->Write(kNew), Result<void>());
+    EXPECT_EQ(target->Commit(), Result<void>());
     EXPECT_EQ(ReadWholeFile("own-target.vcd"), kNew);
   }
   // Only root can give a link to another user; as an ordinary user the case is tried as root's.
