@@ -138,6 +138,9 @@ int Conclude(const CaptureOptions& o, const StreamCaptureResult& r, OutputTarget
   if (const Result<void> committed = target.Commit(); !committed.ok()) return TellFailure(err, committed.WhatFailed());
   if (!o.quiet) (o.output == "-" ? err : out) << Summary(o, r) << "\n";
   if (r.ending == StreamCaptureResult::Ending::Interrupted) return o.continuous ? 0 : InterruptedStatus();
+  // A stop signal while the finished dump was flushed and put in place: the file is complete (that
+  // takes a moment), and the status says that the job was asked to end, as in every other phase.
+  if (FirstStopSignal() != 0 && !o.continuous) return InterruptedStatus();
   return 0;
 }
 }  // namespace
