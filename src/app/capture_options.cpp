@@ -22,7 +22,8 @@ constexpr const char* kTimeForm = "Zahl mit Einheit ms, s oder min, z. B. 500ms,
 
 // The options that take a value.
 constexpr std::string_view kValueOptions[] = {"--port",       "--lines",   "--samples", "--time",
-                                              "--trigger",    "--pretrigger", "--timeout", "--format"};
+                                              "--trigger",    "--pretrigger", "--timeout", "--format",
+                                              "--samplerate"};
 
 std::string AllLineNames() {
   std::string names;
@@ -60,6 +61,21 @@ std::string LongestTimeText() {
   return std::to_string(minutes / (24 * 60)) + " Tage: " + std::to_string(minutes) + "min";
 }
 }  // namespace
+
+std::optional<uint64_t> ParseSampleRate(std::string_view text) {
+  if (text.ends_with("Hz")) text.remove_suffix(2);
+  uint64_t factor = 1;
+  if (text.ends_with('k')) factor = 1000, text.remove_suffix(1);
+  else if (text.ends_with('M')) factor = 1000000, text.remove_suffix(1);
+  else if (text.ends_with('G')) factor = 1000000000, text.remove_suffix(1);
+  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  uint64_t value = 0;
+  for (const char c : text) value = value * 10 + static_cast<uint64_t>(c - '0');
+  value *= factor;
+  if (value == 0 || value > 1000000000) return std::nullopt;
+  return value;
+}
 
 Result<void> CheckPortOption(std::string_view value) {
   if (value.empty()) return UsageFailure("--port: die Quelle fehlt");
@@ -153,6 +169,7 @@ Result<CaptureOptions> ParseCaptureOptions(const std::vector<std::string_view>& 
                          : name == "--port"                      ? "die Quelle"
                          : name == "--lines"                     ? "die Liste der Leitungen"
                          : name == "--format"                    ? "das Format"
+                         : name == "--samplerate"                ? "die Rate"
                                                                  : "die Zahl";
       return UsageFailure(std::string(name) + ": " + what + " fehlt");
     }
@@ -177,6 +194,11 @@ Result<CaptureOptions> ParseCaptureOptions(const std::vector<std::string_view>& 
       LPT_ASSIGN_OR_RETURN(o.capture.lines, ParseLines(value));
     } else if (name == "--trigger") {
       triggerText = std::string(value);  // read once the lines are known
+    } else if (name == "--samplerate") {
+      o.sampleRate = ParseSampleRate(value);
+      if (!o.sampleRate)
+        return UsageFailure("--samplerate: " + Quoted(value) +
+                            " ist keine Rate (1 bis 1G Abtastwerte je Sekunde, mit k, M oder G, z. B. 730k, 1M)");
     } else if (name == "--format") {
       format = FormatNamed(value);
       if (!format) return UsageFailure("--format: " + Quoted(value) + " ist kein Format (" + Listed(FormatNames()) + ")");
@@ -213,6 +235,6 @@ Result<CaptureOptions> ParseCaptureOptions(const std::vector<std::string_view>& 
       return UsageFailure(Quoted(o.output) + ": unbekannte Endung " + Quoted(LowerCase(ending)) + " (" + AllEndings() +
              ", oder --format " + FormatChoice() + ")");
   }
-  LPT_TRY(FormatTakes(*o.format, o.capture.lines, o.capture.limits, o.continuous));
+  LPT_TRY(FormatTakes(*o.format, {o.capture.lines, o.capture.limits, o.continuous, o.sampleRate}));
   return o;
 }

@@ -2,7 +2,8 @@
 // The command line of a capture without a window:
 //   lptanalyzer --capture OUTPUT [--port QUELLE] [--lines all|LEITUNG[,…]]
 //               [--samples N | --time ZEIT | --continuous]
-//               [--trigger BEDINGUNG[,…] [--pretrigger N] [--timeout ZEIT]] [--format NAME] [--quiet]
+//               [--trigger BEDINGUNG[,…] [--pretrigger N] [--timeout ZEIT]] [--format NAME]
+//               [--samplerate RATE] [--quiet]
 // Values follow their option as the next argument or after "=". Counts take k (1,000) and
 // M (1,000,000). OUTPUT "-" is the standard output; a name chooses the format by its ending (any
 // case; none: the first format of the list, capture/output_format.h); --format overrides.
@@ -35,6 +36,7 @@ struct CaptureOptions {
   bool continuous = false;            // until interrupted
   std::string triggerText;            // as given, for messages
   const OutputFormat* format = &DefaultFormat();
+  std::optional<uint64_t> sampleRate;  // --samplerate, in Hz, for a format of uniform samples
   bool quiet = false;
 };
 
@@ -43,6 +45,9 @@ Result<LineSelection> ParseLines(std::string_view text);
 
 // "100", "64896", "10k", "100M": a whole number of 1 or more (0 allowed when `zeroAllowed`).
 std::optional<uint64_t> ParseSampleCount(std::string_view text, bool zeroAllowed = false);
+
+// "730k", "1M", "500kHz", "2000000": a rate of 1 Hz to 1 GHz, in Hz.
+std::optional<uint64_t> ParseSampleRate(std::string_view text);
 
 // Whether the value of --port (the capture's and the window's) names a source; the usage failure
 // that says what is wrong where it does not.

@@ -81,6 +81,14 @@ Result<VcdOptions> ParseVcdOptions(const std::vector<std::string_view>& args) {
   return o;
 }
 
+// An output named with a format's ending is written in that format (a sigrok session for .sr);
+// any other name, and the standard output, get the dump.
+const OutputFormat& OutputFormatOf(const VcdOptions& o) {
+  const OutputFormat* named =
+      o.output != "-" ? FormatOfEnding(std::filesystem::path(o.output).extension().string()) : nullptr;
+  return named ? *named : DefaultFormat();
+}
+
 // "2 µs", "1,37 µs": the period as a German reader writes it.
 std::string PeriodText(Duration period) {
   std::string text = DurationText(period);
@@ -119,7 +127,7 @@ int RunVcdCommand(const std::vector<std::string_view>& args, std::ostream& out, 
   if (const auto shortfall = RecordingShortfall(file)) err << "lptanalyzer: " << o->recording << ": " << *shortfall << "\n";
 
   const Capture capture = CaptureOfImage(image.data(), o->period);
-  const std::string text = WriteCapture(DefaultFormat(), capture, LocalWallTime(std::time(nullptr)));
+  const std::string text = WriteCapture(OutputFormatOf(*o), capture, LocalWallTime(std::time(nullptr)));
   if (const Result<void> written = WriteDump(o->output, input, text); !written.ok())
     return TellFailure(err, written.WhatFailed());
   (o->output == "-" ? err : out) << WrittenText(o->output) << ": " << GermanCount(kSampleCount) << " Abtastwerte, "

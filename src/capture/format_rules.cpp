@@ -26,12 +26,17 @@ std::string FormatHelp(const OutputFormat& format) {
   return text;
 }
 
-Result<void> FormatTakes(const OutputFormat& f, const LineSelection& lines, const CaptureLimits& limits,
-                         bool continuous) {
-  if (!f.anyLines && !lines.IsScreen())
+Result<void> FormatTakes(const OutputFormat& f, const CaptureRequest& r) {
+  if (!f.anyLines && !r.lines.IsScreen())
     return UsageFailure(Named(f) + " hält die vier Statusleitungen des Bildschirms: mit --lines nur als " +
                         AnyLinesFormats());
-  if (f.exactSamples && (limits.duration || continuous || limits.samples != f.exactSamples)) {
+  if (r.sampleRate && !f.uniform) {
+    std::vector<std::string> uniform;
+    for (const OutputFormat* other : OutputFormats())
+      if (other->uniform) uniform.push_back(Named(*other));
+    return UsageFailure("--samplerate gilt nur für " + Listed(uniform) + ", nicht für " + Named(f));
+  }
+  if (f.exactSamples && (r.limits.duration || r.continuous || r.limits.samples != f.exactSamples)) {
     const std::string exact = std::to_string(*f.exactSamples);
     return UsageFailure(Named(f) + " hält genau " + exact + " Abtastwerte: --samples " + exact +
                         " oder keine Angabe, kein --time, kein --continuous");

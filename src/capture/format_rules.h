@@ -17,10 +17,18 @@ std::string AnyLinesFormats();
 // The format's line in the help, after its endings, with its numbers filled in.
 std::string FormatHelp(const OutputFormat& format);
 
+// A capture as the command line asks for it, for the formats' rules.
+struct CaptureRequest {
+  const LineSelection& lines;
+  const CaptureLimits& limits;
+  bool continuous = false;
+  std::optional<uint64_t> sampleRate;  // --samplerate
+};
+
 // Whether the format can hold such a capture, before any sampling: the usage failure that says
-// why not (a recording holds the screen's four lines and exactly its count of samples).
-Result<void> FormatTakes(const OutputFormat& format, const LineSelection& lines, const CaptureLimits& limits,
-                         bool continuous);
+// why not (a recording holds the screen's four lines and exactly its count of samples; only a
+// format of uniform samples takes a sample rate).
+Result<void> FormatTakes(const OutputFormat& format, const CaptureRequest& request);
 
 // After a port fault, whether an output that began is kept up to the last good read (a stream);
 // else nothing is written, and `NotKeptAfterPortFault` says why ("nach 1.000 Abtastwerten, eine
