@@ -14,16 +14,11 @@ scripts/setup.sh test kernel || exit 1
 scripts/build.sh -DLPT_WERROR=ON -DBUILD_TESTING=ON -DLPT_BENCH=ON || exit 1
 build_dir=$(realpath "${LPT_BUILD_DIR:-build}")
 
-# The kernel package is found through apt's lists, which a machine may not have fetched yet.
-if [ -z "$(apt-cache depends linux-image-amd64 2>/dev/null)" ]; then
-  scripts/install_missing.sh --lists || exit 1
-fi
-
 # The guests' shared set-up, once: the kernel, the initramfs, KVM or TCG.
 # shellcheck source=../tests/kernel/kernel_lib.sh
 . tests/kernel/kernel_lib.sh
 kernel_prepare "$build_dir"
-echo "kernel: $KERNEL_IMAGE ($KERNEL_ACCEL)"
+echo "kernel: Debian $KERNEL_RELEASE, $KERNEL_IMAGE ($KERNEL_ACCEL)"
 
 tests=()
 if [ $# -eq 0 ]; then
