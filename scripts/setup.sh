@@ -12,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev unifont)
+packages=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev libzip-dev unifont)
 optional=()
 for purpose in "$@"; do
   case "$purpose" in
