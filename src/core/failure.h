@@ -21,8 +21,9 @@ enum class Operation : uint8_t {
   SyncDirectory,  // the flush of the directory after the rename: the file is there, perhaps not durably
   StartSampling,  // starting a thread that reads the port
   // Not granted, and the sampling runs without it: real-time priority for the threads that read
-  // the port (errno, refusal::kOnlyOneProcessor or refusal::kRefusedDespiteTheRight), and with it
-  // the process's memory locked in RAM.
+  // the port (errno, refusal::kOnlyOneProcessor, refusal::kRefusedDespiteTheRight or the missing
+  // step, refusal::kJoinGroup … kLogInAgain; detail: RealtimeKit's refusal, the D-Bus error's name,
+  // or empty where it was not asked), and with it the process's memory locked in RAM.
   GrantRealtime,
   LockMemory,
   // Opening the window: refusal::kNoDisplayNamed, refusal::kDisplayNotAnswering (subject: the
@@ -43,6 +44,11 @@ constexpr int kRefusedDespiteTheRight = -8; // EPERM with CAP_SYS_NICE: a cgroup
 constexpr int kNoDisplayNamed = -9;         // neither DISPLAY nor WAYLAND_DISPLAY is set
 constexpr int kDisplayNotAnswering = -10;   // the display server named does not answer
 constexpr int kWindowSystemRefused = -11;   // the window system's own reason, in its own words
+// Real-time priority not granted (EPERM) to a user, by the step of the set-up that is missing:
+constexpr int kJoinGroup = -12;          // not in the group lp (the limits file is there)
+constexpr int kJoinGroupAndLimit = -13;  // not in the group lp, and no limits file gives it rtprio
+constexpr int kWriteLimits = -14;        // in the group lp, but no limits file gives it rtprio
+constexpr int kLogInAgain = -15;         // both, but the session has RLIMIT_RTPRIO 0: begun before
 }  // namespace refusal
 
 struct Failure {

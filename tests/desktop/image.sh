@@ -1,0 +1,80 @@
+# shellcheck shell=bash
+# The desktop guest's system: Debian 13 as a desktop machine has it where the program matters (systemd
+# with logind and udev, D-Bus, polkit, RealtimeKit, Debian's own kernel), built from Debian's
+# packages with mmdebstrap into ${XDG_CACHE_HOME:-~/.cache}/lptanalyzer/desktop once, and reused:
+# a disk image (ext4) and the kernel and initramfs that its kernel package installed. A guest boots
+# it with QEMU's -snapshot, so no run changes it.
+#
+# Two users, made at build time, neither in any group but its own and with no limits file:
+#   anna   logged in on the console tty1 by getty's autologin: a session on the seat, as a desktop
+#          user's is; her ~/.bash_profile runs the guest's test part as her (desktop_guest.sh)
+#   ben    never logged in on the seat; the test gives him the group lp (an ssh user or a service)
+# and a service, lpt-desktop.service, that runs the root part of the test from the host's share.
+#
+#   . tests/desktop/image.sh; desktop_image    # sets DESKTOP_IMAGE, DESKTOP_KERNEL, DESKTOP_INITRD
+
+DESKTOP_CACHE=${LPT_DESKTOP_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/lptanalyzer/desktop}
+DESKTOP_SUITE=trixie
+# What the guest has beyond the minimal base: the desktop's services, the kernel, the libraries the
+# package depends on (the guest has no network: apt installs the .deb from what is there), Xvfb
+# for the window, and what the test's guest part runs.
+DESKTOP_PACKAGES=(systemd-sysv udev dbus polkitd rtkit libpam-systemd linux-image-amd64 kmod
+  initramfs-tools e2fsprogs login passwd util-linux procps acl
+  libsdl2-2.0-0 libpng16-16t64 libstdc++6 xvfb xauth xdotool x11-utils)
+# Changing the list makes a new image; so does a new version here, for a change in how it is built.
+DESKTOP_IMAGE_VERSION=1
+
+desktop_image_key() {
+  echo "$DESKTOP_SUITE $DESKTOP_IMAGE_VERSION ${DESKTOP_PACKAGES[*]}" | sha256sum | cut -c1-16
+}
+
+# desktop_image: builds the image where the cache has none of this key, and sets its paths.
+# Needs root (mmdebstrap's root mode, and mke2fs -d keeping the files' owners), as the kernel
+# tests' guests do not; prints how long the build took.
+desktop_image() {
+  local key dir
+  key=$(desktop_image_key)
+  dir=$DESKTOP_CACHE/$key
+  DESKTOP_IMAGE=$dir/root.img
+  DESKTOP_KERNEL=$dir/vmlinuz
+  DESKTOP_INITRD=$dir/initrd.img
+  if [ -f "$dir/complete" ]; then
+    echo "desktop image: $dir (built before, in $(cat "$dir/build_seconds") s)"
+    return 0
+  fi
+  [ "$(id -u)" -eq 0 ] || { echo "the desktop image is built as root (mmdebstrap, mke2fs -d with the files' owners)" >&2; return 1; }
+  local start tree include
+  start=$(date +%s)
+  mkdir -p "$DESKTOP_CACHE"
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  tree=$(mktemp -d "$DESKTOP_CACHE/tree.XXXXXX")
+  include=$(IFS=,; echo "${DESKTOP_PACKAGES[*]}")
+  # The customize hook runs in the finished tree ("$1"): the users, the autologin on tty1, the
+  # console on the serial line, the root file system, and the test's service.
+  mmdebstrap --mode=root --variant=minbase --include="$include" \
+    --customize-hook='echo lpt-desktop >"$1/etc/hostname"' \
+    --customize-hook='echo "/dev/vda / ext4 rw,errors=remount-ro 0 1" >"$1/etc/fstab"' \
+    --customize-hook='chroot "$1" useradd -m -s /bin/bash -U anna' \
+    --customize-hook='chroot "$1" useradd -m -s /bin/bash -U ben' \
+    --customize-hook='chroot "$1" passwd -d root' \
+    --customize-hook='mkdir -p "$1/etc/systemd/system/getty@tty1.service.d"' \
+    --customize-hook='printf "[Service]\nExecStart=\nExecStart=-/sbin/agetty --autologin anna --noclear %%I \$TERM\n" >"$1/etc/systemd/system/getty@tty1.service.d/autologin.conf"' \
+    --customize-hook="cp '$(dirname "${BASH_SOURCE[0]}")/lpt-desktop.service' \"\$1/etc/systemd/system/\"" \
+    --customize-hook='chroot "$1" systemctl enable lpt-desktop.service' \
+    --customize-hook='printf "%s\n" "if [ \"\$(tty)\" = /dev/tty1 ]; then until [ -f /host/desktop_guest.sh ]; do sleep 0.2; done; exec bash /host/desktop_guest.sh seat; fi" >"$1/home/anna/.bash_profile"' \
+    --customize-hook='chroot "$1" chown anna:anna /home/anna/.bash_profile' \
+    --customize-hook='mkdir -p "$1/host"' \
+    --customize-hook='cp "$1"/boot/vmlinuz-* "'"$dir"'/vmlinuz"; cp "$1"/boot/initrd.img-* "'"$dir"'/initrd.img"' \
+    "$DESKTOP_SUITE" "$tree" http://deb.debian.org/debian >"$dir/mmdebstrap.log" 2>&1 || {
+      tail -n 20 "$dir/mmdebstrap.log" >&2
+      rm -rf "$tree"
+      return 1
+    }
+  chmod 644 "$dir/vmlinuz" "$dir/initrd.img"
+  mke2fs -q -t ext4 -d "$tree" -L lpt-desktop "$DESKTOP_IMAGE" 3G || { rm -rf "$tree"; return 1; }
+  rm -rf "$tree"
+  echo $(($(date +%s) - start)) >"$dir/build_seconds"
+  touch "$dir/complete"
+  echo "desktop image: $dir (built in $(cat "$dir/build_seconds") s)"
+}
