@@ -209,7 +209,7 @@ maintainer_scripts() {
     PATH=$stubs:$PATH sh "$work/control/$script" "$action" ||
       { echo "$script $action: status $? where modprobe and udevadm fail"; status=1; }
   done
-  echo "calls of the failing tools: $(wc -l <"$work/calls" 2>/dev/null || echo 0)"
+  echo "calls of the failing tools: $(cat "$work/calls" 2>/dev/null | wc -l)"
   return $status
 }
 

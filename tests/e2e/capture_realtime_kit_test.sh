@@ -3,7 +3,8 @@
 # no CAP_SYS_NICE), against a stand-in on a private bus (tests/support/fake_realtime_kit.py) that
 # the program finds as its system bus:
 #  - granted: both sampling threads asked at RealtimeKit's maximum (below the program's own 50),
-#    with RLIMIT_RTTIME lowered to RealtimeKit's RTTimeUSecMax first; no line about the sampling;
+#    with RLIMIT_RTTIME lowered to RealtimeKit's RTTimeUSecMax first; no line about the sampling
+#    (the memory lock too within a desktop user's RLIMIT_MEMLOCK: the program's own mappings);
 #    and a capture many times that limit long ends as it should (no SIGXCPU, no SIGKILL). Root
 #    only: only a stand-in with the rights can grant it.
 #  - refused, absent from the bus, no bus at all: the one line says so, beside the step of the
@@ -44,14 +45,15 @@ start_kit() {  # start_kit OPTION...: the stand-in on the bus, until stop_kit
 }
 stop_kit() { kill "$fake_pid"; wait "$fake_pid" 2>/dev/null; fake_pid=""; }
 
-# capture BUS_ADDRESS SECONDS: the program without real-time rights of its own, its system bus the
-# one named; status in $status, what it said in $dir/stderr.
+# capture BUS_ADDRESS SECONDS: the program without real-time rights of its own and with a desktop
+# user's lock limit (8 MB on Debian 13, less than the process maps), its system bus the one named;
+# status in $status, what it said in $dir/stderr.
 capture() {
   local drop=()
-  # Root keeps its other rights, but not the one for real-time priority.
-  [ "$(id -u)" -ne 0 ] || drop=(setpriv --inh-caps=-sys_nice --bounding-set=-sys_nice --)
+  # Root keeps its other rights, but not those for real-time priority and the memory lock.
+  [ "$(id -u)" -ne 0 ] || drop=(setpriv --inh-caps=-sys_nice,-ipc_lock --bounding-set=-sys_nice,-ipc_lock --)
   status=0
-  DBUS_SYSTEM_BUS_ADDRESS=$1 prlimit --rtprio=0:0 "${drop[@]}" "$binary" --capture "$dir/out.vcd" --port sim \
+  DBUS_SYSTEM_BUS_ADDRESS=$1 prlimit --rtprio=0:0 --memlock=8388608:8388608 "${drop[@]}" "$binary" --capture "$dir/out.vcd" --port sim \
     --time "$2s" >"$dir/stdout" 2>"$dir/stderr" || status=$?
 }
 line() { grep 'Abtasten ohne Echtzeit' "$dir/stderr"; }
