@@ -288,16 +288,7 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
   if (DecodeRecording(file, image.data()) != 0)
     return FileError(err, recording, "ist keine Aufzeichnung (Kennbyte 0xFD, Kopf und Länge passen nicht)");
   // Converted as LOAD reads it, but not without a word: what it lacks are no samples taken.
-  if (const size_t missing = MissingRecordingBytes(file)) {
-    err << "lptanalyzer: " << recording << ": kürzer als sein Kopf angibt, " << GermanCount(file.size()) << " von "
-        << GermanCount(file.size() + missing) << " Bytes; die fehlenden Abtastwerte sind 0\n";
-  } else if (const size_t samples = RecordedSamples(file); samples < kSampleCount) {
-    // Whole, but its length field reaches only part of the samples (SAVE always writes 65,000).
-    const size_t length = RecordingLength(file);
-    err << "lptanalyzer: " << recording << ": laut Kopf nur " << GermanCount(length) << (length == 1 ? " Byte" : " Bytes")
-        << " lang, " << GermanCount(samples) << " von " << GermanCount(kSampleCount)
-        << " Abtastwerten in der Datei; die übrigen sind 0\n";
-  }
+  if (const auto shortfall = RecordingShortfall(file)) err << "lptanalyzer: " << recording << ": " << *shortfall << "\n";
 
   const Capture capture = CaptureOfImage(image.data(), period);
   Result<OutputTarget> target = OutputTarget::Open(output, input);

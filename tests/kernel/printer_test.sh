@@ -26,7 +26,7 @@ guest_main() {
   kernel_lp
   local capture job status released ended
   # --- a print job while a capture holds the port --------------------------------------------
-  "$(kernel_program)" --capture held.vcd --port /dev/parport0 --continuous >held.out 2>held.err &
+  env --default-signal=INT,QUIT "$(kernel_program)" --capture held.vcd --port /dev/parport0 --continuous >held.out 2>held.err &
   capture=$!
   for _ in $(seq 200); do [ "$(active)" = ppdev0 ] && break; sleep 0.05; done
   [ "$(active)" = ppdev0 ] || test_fail "the capture never held the port (active: $(active))"

@@ -49,7 +49,7 @@ guest_main() {
   test_need strace Xvfb
   local first
   # The first analyser: a capture until Ctrl-C, which comes once everything below is done.
-  "$(kernel_program)" --capture first.vcd --port /dev/parport0 --continuous >first.out 2>first.err &
+  env --default-signal=INT,QUIT "$(kernel_program)" --capture first.vcd --port /dev/parport0 --continuous >first.out 2>first.err &
   first=$!
   for _ in $(seq 100); do [ "$(active)" = ppdev0 ] && break; sleep 0.05; done
   [ "$(active)" = ppdev0 ] || test_fail "the first capture never held the port (active: $(active))"
