@@ -186,7 +186,9 @@ port_files() {
   grep -qx ppdev "$root/usr/lib/modules-load.d/lptanalyzer.conf" || { echo "modules-load.d: no ppdev line"; status=1; }
   rule=$(find "$root/usr/lib/udev/rules.d" -name '*.rules')
   [ "$(wc -w <<<"$rule")" -eq 1 ] || { echo "expected one udev rule file, found: $rule"; return 1; }
-  [[ $(basename "$rule") < 73 ]] || { echo "$(basename "$rule") comes after 73-seat-late.rules"; status=1; }
+  local number
+  number=$(basename "$rule" | grep -oE '^[0-9]+')
+  if [ -z "$number" ] || [ "$number" -ge 73 ]; then echo "$(basename "$rule") comes after 73-seat-late.rules"; status=1; fi
   grep -v '^#' "$rule" | grep -q 'SUBSYSTEM=="ppdev".*TAG+="uaccess"' || { echo "no uaccess tag for ppdev in $rule"; status=1; }
   return $status
 }
@@ -197,6 +199,7 @@ maintainer_scripts() {
   local status=0 script action stubs=$work/stubs
   dpkg-deb -e "$deb" "$work/control"
   mkdir -p "$stubs"
+  # shellcheck disable=SC2016 # the stub's own $0 and $*
   printf '#!/bin/sh\necho "$0 $*" >>"%s/calls"\nexit 1\n' "$work" >"$stubs/modprobe"
   cp "$stubs/modprobe" "$stubs/udevadm"
   chmod +x "$stubs/modprobe" "$stubs/udevadm"
@@ -209,7 +212,9 @@ maintainer_scripts() {
     PATH=$stubs:$PATH sh "$work/control/$script" "$action" ||
       { echo "$script $action: status $? where modprobe and udevadm fail"; status=1; }
   done
-  echo "calls of the failing tools: $(cat "$work/calls" 2>/dev/null | wc -l)"
+  local calls=0
+  [ ! -f "$work/calls" ] || calls=$(wc -l <"$work/calls")
+  echo "calls of the failing tools: $calls"
   return $status
 }
 

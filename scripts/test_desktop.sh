@@ -89,7 +89,9 @@ noseat=$(result noseat-nogroup)
 [ -z "$(result purge-acl)" ] || test_fail "the ACL outlived the package: $(result purge-acl)"
 
 # anna's two captures against the fake's trace: the first two long runs of reads are theirs.
-mapfile -t runs < <(python3 tests/kernel/trace_figures.py runs "$run/trace")
+# Runs of at least 10,000 reads with no pause over 100 ms: the guest starts the second capture
+# right after the first.
+mapfile -t runs < <(python3 tests/kernel/trace_figures.py runs "$run/trace" 10000 100)
 [ "${#runs[@]}" -ge 2 ] || test_fail "the trace holds ${#runs[@]} runs of reads, expected anna's two captures first"
 i=0
 for name in rt ordinary; do
@@ -102,7 +104,7 @@ for name in rt ordinary; do
   copies=$(sigrok-cli -I vcd -i "$dump" -P "uart:rx=select:baudrate=$((9600 / slowdown)):format=ascii" -A uart=rx-data \
     2>/dev/null | sed -n 's/^uart-1: //p' | tr -d '\n' | grep -o 'Hallo Druckerport!' | wc -l)
   [ "$copies" -ge "$clean" ] || test_fail "$name: $clean bursts read without a hole, but only $copies decode whole"
-  echo "$name: $copies whole copies ($clean bursts read without a hole); $reads reads, $rate reads/s, $spacing ns apart; placement: $placement"
+  echo "$name ($(result "seat-$name" | sed 's/ said.*//')): $copies whole copies ($clean bursts read without a hole); $reads reads, $rate reads/s, $spacing ns apart; placement: $placement"
   i=$((i + 1))
 done
 booted=$(result booted) finished=$(result finished)

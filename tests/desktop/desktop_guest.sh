@@ -116,7 +116,7 @@ root_part() {
   # udev's answer to the trigger comes a moment after postinst.
   udevadm settle
   report ppdev-after "$(grep -c '^ppdev ' /proc/modules)"
-  report device "$(stat -c '%U:%G %a' /dev/parport0)" "$(getfacl -cp /dev/parport0 2>/dev/null | grep '^user:' | tr '\n' ' ')"
+  report device "$(stat -c '%U:%G %a' /dev/parport0)" "$(getfacl -cp /dev/parport0 2>/dev/null | grep '^user:[^:]' | tr '\n' ' ')"
   report files "$(dpkg -L lptanalyzer | grep -E 'modules-load|udev' | tr '\n' ' ')"
   touch "$GO"
   local waited=0
@@ -150,7 +150,7 @@ root_part() {
     -o -path /var/lib/dpkg -o -path /var/lib/apt -o -path /var/lib/systemd -o -path /var/tmp -o -path /home \
     -o -path /root \) -prune -o -print | sort >/tmp/after
   report purge-left "$(comm -3 /tmp/before /tmp/after | tr -d '\t' | tr '\n' ' ')"
-  report purge-acl "$(getfacl -cp /dev/parport0 2>/dev/null | grep '^user:' | tr '\n' ' ')"
+  report purge-acl "$(getfacl -cp /dev/parport0 2>/dev/null | grep '^user:[^:]' | tr '\n' ' ')"
   report finished "$(cut -d' ' -f1 /proc/uptime)"
 }
 

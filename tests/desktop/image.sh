@@ -36,7 +36,9 @@ desktop_image() {
   key=$(desktop_image_key)
   dir=$DESKTOP_CACHE/$key
   DESKTOP_IMAGE=$dir/root.img
+  # shellcheck disable=SC2034 # for the caller, as DESKTOP_IMAGE
   DESKTOP_KERNEL=$dir/vmlinuz
+  # shellcheck disable=SC2034 # for the caller, as DESKTOP_IMAGE
   DESKTOP_INITRD=$dir/initrd.img
   if [ -f "$dir/complete" ]; then
     echo "desktop image: $dir (built before, in $(cat "$dir/build_seconds") s)"
@@ -52,6 +54,7 @@ desktop_image() {
   include=$(IFS=,; echo "${DESKTOP_PACKAGES[*]}")
   # The customize hook runs in the finished tree ("$1"): the users, the autologin on tty1, the
   # console on the serial line, the root file system, and the test's service.
+  # shellcheck disable=SC2016 # each hook is a command for mmdebstrap's shell, which has the tree in $1
   mmdebstrap --mode=root --variant=minbase --include="$include" \
     --customize-hook='echo lpt-desktop >"$1/etc/hostname"' \
     --customize-hook='echo "/dev/vda / ext4 rw,errors=remount-ro 0 1" >"$1/etc/fstab"' \

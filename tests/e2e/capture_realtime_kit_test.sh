@@ -51,7 +51,7 @@ stop_kit() { kill "$fake_pid"; wait "$fake_pid" 2>/dev/null; fake_pid=""; }
 capture() {
   local drop=()
   # Root keeps its other rights, but not those for real-time priority and the memory lock.
-  [ "$(id -u)" -ne 0 ] || drop=(setpriv --inh-caps=-sys_nice,-ipc_lock --bounding-set=-sys_nice,-ipc_lock --)
+  [ "$(id -u)" -ne 0 ] || drop=(setpriv "--inh-caps=-sys_nice,-ipc_lock" "--bounding-set=-sys_nice,-ipc_lock" --)
   status=0
   DBUS_SYSTEM_BUS_ADDRESS=$1 prlimit --rtprio=0:0 --memlock=8388608:8388608 "${drop[@]}" "$binary" --capture "$dir/out.vcd" --port sim \
     --time "$2s" >"$dir/stdout" 2>"$dir/stderr" || status=$?
