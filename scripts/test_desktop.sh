@@ -21,12 +21,12 @@ scripts/build.sh -DLPT_WERROR=ON -DBUILD_TESTING=ON -DLPT_BENCH=ON >/dev/null ||
 build_dir=$(realpath "${LPT_BUILD_DIR:-build}")
 fake=$build_dir/tests/fake_parport/libfake_parport.so
 [ -f "$fake" ] || test_fail "no fake port library in $build_dir"
-deb=$(scripts/package.sh 2>/dev/null | tail -n 1)
-[ -f "$deb" ] || test_fail "scripts/package.sh made no package"
 
 # shellcheck source=../tests/desktop/image.sh
 . tests/desktop/image.sh
 desktop_image || test_fail "the desktop image could not be built"
+desktop_package || test_fail "the package could not be built on Debian 13"
+deb=$DESKTOP_DEB
 
 run=$(mktemp -d "${TMPDIR:-/tmp}/lpt-desktop.XXXXXX")
 trap '[ -z "${LPT_DESKTOP_KEEP:-}" ] || cp -r "$run/." "$LPT_DESKTOP_KEEP/"; rm -rf "$run"' EXIT

@@ -12,6 +12,12 @@
 # and a service, lpt-desktop.service, that runs the root part of the test from the host's share.
 #
 #   . tests/desktop/image.sh; desktop_image    # sets DESKTOP_IMAGE, DESKTOP_KERNEL, DESKTOP_INITRD
+#   desktop_package                            # sets DESKTOP_DEB: the package built for Debian 13
+#
+# The package is built on Debian 13 for Debian 13 (its libraries' names differ from Debian 12's:
+# libzip5, libpng16-16t64), by scripts/package.sh in a build system of the same kind beside the
+# image (mmdebstrap, once), from this work tree's files; its build folder stays there between
+# runs, so a run rebuilds what changed.
 
 DESKTOP_CACHE=${LPT_DESKTOP_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/lptanalyzer/desktop}
 DESKTOP_SUITE=trixie
@@ -20,7 +26,10 @@ DESKTOP_SUITE=trixie
 # for the window, and what the test's guest part runs.
 DESKTOP_PACKAGES=(systemd-sysv udev dbus polkitd rtkit libpam-systemd linux-image-amd64 kmod
   initramfs-tools e2fsprogs login passwd util-linux procps acl
-  libsdl2-2.0-0 libpng16-16t64 libstdc++6 xvfb xauth xdotool x11-utils)
+  libsdl2-2.0-0 libpng16-16t64 libzip5 libsystemd0 libstdc++6 xvfb xauth xdotool x11-utils)
+# The package's build on Debian 13: what scripts/setup.sh run and scripts/package.sh install.
+DESKTOP_BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev libzip-dev
+  libsystemd-dev unifont dpkg-dev file)
 # Changing the list makes a new image; so does a new version here, for a change in how it is built.
 DESKTOP_IMAGE_VERSION=1
 
@@ -80,4 +89,41 @@ desktop_image() {
   echo $(($(date +%s) - start)) >"$dir/build_seconds"
   touch "$dir/complete"
   echo "desktop image: $dir (built in $(cat "$dir/build_seconds") s)"
+}
+
+# desktop_package: the package built from this work tree (the current directory) on Debian 13, in
+# the cache's build system (made once: about a minute and 300 MB); DESKTOP_DEB its path.
+desktop_package() {
+  local root
+  root=$DESKTOP_CACHE/build-$(echo "$DESKTOP_SUITE ${DESKTOP_BUILD_PACKAGES[*]}" | sha256sum | cut -c1-16)
+  [ "$(id -u)" -eq 0 ] || { echo "the package's Debian 13 build runs as root (chroot)" >&2; return 1; }
+  if [ ! -f "$root/complete" ]; then
+    local start include
+    start=$(date +%s)
+    rm -rf "$root"
+    mkdir -p "$DESKTOP_CACHE"
+    include=$(IFS=,; echo "${DESKTOP_BUILD_PACKAGES[*]}")
+    mmdebstrap --mode=root --variant=minbase --include="$include" "$DESKTOP_SUITE" "$root" \
+      http://deb.debian.org/debian >"$DESKTOP_CACHE/build.log" 2>&1 || {
+        tail -n 20 "$DESKTOP_CACHE/build.log" >&2
+        rm -rf "$root"
+        return 1
+      }
+    echo $(($(date +%s) - start)) >"$root/build_seconds"
+    touch "$root/complete"
+  fi
+  # The work tree's files as git has them, their times kept: the build folder there rebuilds
+  # only what changed since the last run.
+  mkdir -p "$root/src"
+  find "$root/src" -mindepth 1 -maxdepth 1 ! -name build-package -exec rm -rf {} +
+  git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$root/src" ||
+    return 1
+  local out
+  # shellcheck disable=SC2016 # the inner shell's own $1 and $2
+  out=$(unshare --mount --fork sh -c 'mount -t proc proc "$1/proc" && exec chroot "$1" env -i \
+      PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 LPT_JOBS="$2" \
+      sh -c "cd /src && scripts/package.sh"' sh "$root" "${LPT_JOBS:-$(nproc)}" 2>"$DESKTOP_CACHE/package.log" | tail -n 1)
+  DESKTOP_DEB=$root$out
+  [ -f "$DESKTOP_DEB" ] || { tail -n 20 "$DESKTOP_CACHE/package.log" >&2; return 1; }
+  echo "package for Debian 13: $DESKTOP_DEB (its build system made in $(cat "$root/build_seconds") s)"
 }
