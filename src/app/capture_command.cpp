@@ -80,7 +80,7 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
     return target->Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   };
   const OutputFormat& format = *o.format;
-  const std::unique_ptr<SampleSink> sink = format.makeSink({write, LocalWallTime(std::time(nullptr)), std::nullopt, o.sampleRate});
+  const std::unique_ptr<SampleSink> sink = format.makeSink({write, LocalWallTime(std::time(nullptr)), std::nullopt, o.choices});
 
   StreamCaptureSettings settings;
   settings.limits.samples = o.samples;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "capture/trigger_parser.h"
+#include "capture/vcd_timescale.h"
 #include "core/failure_text.h"
 #include "ports/source_selection.h"
 
@@ -23,7 +24,7 @@ constexpr const char* kTimeForm = "Zahl mit Einheit ms, s oder min, z. B. 500ms,
 // The options that take a value.
 constexpr std::string_view kValueOptions[] = {"--port",       "--lines",   "--samples", "--time",
                                               "--trigger",    "--pretrigger", "--timeout", "--format",
-                                              "--samplerate"};
+                                              "--samplerate", "--timescale"};
 
 std::string AllLineNames() {
   std::string names;
@@ -69,6 +70,35 @@ std::optional<uint64_t> ParseSampleRate(std::string_view text) {
   value *= factor;
   if (value == 0 || value > 1000000000) return std::nullopt;
   return value;
+}
+
+std::optional<std::string> ParseFormatChoice(std::string_view name, std::string_view value, FormatChoices& choices) {
+  if (name == "--samplerate") {
+    choices.sampleRate = ParseSampleRate(value);
+    if (!choices.sampleRate)
+      return "--samplerate: " + Quoted(value) + " ist keine Rate (1 bis 1G Abtastwerte je Sekunde, mit k, M oder G, "
+             "z. B. 730k, 1M)";
+    return std::nullopt;
+  }
+  const std::optional<VcdTimescale> unit = ParseTimescale(value);
+  if (!unit) return "--timescale: " + Quoted(value) + " ist keine Einheit (1, 10 oder 100 ps, ns, us oder ms, oder 1s)";
+  choices.timeUnitPs = unit->unitPs;
+  return std::nullopt;
+}
+
+std::optional<std::string> FormatChoicesProblem(const FormatChoices& choices, const OutputFormat& format) {
+  const auto takers = [](bool OutputFormat::*flag) {
+    std::vector<std::string> named;
+    for (const OutputFormat* f : OutputFormats())
+      if (f->*flag) named.push_back(std::string(f->oneOf) + " (" + std::string(f->endings.front()) + ")");
+    return Listed(named);
+  };
+  const std::string named = std::string(format.oneOf) + " (" + std::string(format.endings.front()) + ")";
+  if (choices.sampleRate && !format.uniform)
+    return "--samplerate gilt nur für " + takers(&OutputFormat::uniform) + ", nicht für " + named;
+  if (choices.timeUnitPs && !format.stamped)
+    return "--timescale gilt nur für " + takers(&OutputFormat::stamped) + ", nicht für " + named;
+  return std::nullopt;
 }
 
 std::optional<std::string> PortOptionProblem(std::string_view value) {
@@ -171,6 +201,7 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
                          : name == "--lines"                     ? "die Liste der Leitungen"
                          : name == "--format"                    ? "das Format"
                          : name == "--samplerate"                ? "die Rate"
+                         : name == "--timescale"                 ? "die Einheit"
                                                                  : "die Zahl";
       return std::string(name) + ": " + what + " fehlt";
     }
@@ -197,11 +228,8 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
       o.lines = std::get<LineSelection>(lines);
     } else if (name == "--trigger") {
       triggerText = std::string(value);  // read once the lines are known
-    } else if (name == "--samplerate") {
-      o.sampleRate = ParseSampleRate(value);
-      if (!o.sampleRate)
-        return "--samplerate: " + Quoted(value) + " ist keine Rate (1 bis 1G Abtastwerte je Sekunde, mit k, M oder G, "
-               "z. B. 730k, 1M)";
+    } else if (name == "--samplerate" || name == "--timescale") {
+      if (auto problem = ParseFormatChoice(name, value, o.choices)) return *problem;
     } else if (name == "--format") {
       format = FormatNamed(value);
       if (!format) return "--format: " + Quoted(value) + " ist kein Format (" + Listed(FormatNames()) + ")";
@@ -242,12 +270,7 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
   const std::string named = std::string(f.oneOf) + " (" + std::string(f.endings.front()) + ")";
   if (!f.anyLines && !o.lines.IsScreen())
     return named + " hält die vier Statusleitungen des Bildschirms: mit --lines nur als " + AnyLinesFormats();
-  if (o.sampleRate && !f.uniform) {
-    std::vector<std::string> uniform;
-    for (const OutputFormat* other : OutputFormats())
-      if (other->uniform) uniform.push_back(std::string(other->oneOf) + " (" + std::string(other->endings.front()) + ")");
-    return "--samplerate gilt nur für " + Listed(uniform) + ", nicht für " + named;
-  }
+  if (auto problem = FormatChoicesProblem(o.choices, f)) return *problem;
   if (f.exactSamples && (o.time || o.continuous || *o.samples != *f.exactSamples)) {
     const std::string exact = std::to_string(*f.exactSamples);
     return named + " hält genau " + exact + " Abtastwerte: --samples " + exact +

@@ -3,7 +3,7 @@
 //   lptanalyzer --capture OUTPUT [--port QUELLE] [--lines all|LEITUNG[,…]]
 //               [--samples N | --time ZEIT | --continuous]
 //               [--trigger BEDINGUNG[,…] [--pretrigger N] [--timeout ZEIT]] [--format NAME]
-//               [--samplerate RATE] [--quiet]
+//               [--samplerate RATE] [--timescale UNIT] [--quiet]
 // Values follow their option as the next argument or after "=". Counts take k (1,000) and
 // M (1,000,000). OUTPUT "-" is the standard output; a name chooses the format by its ending (any
 // case; none: the first format of the list, capture/output_format.h); --format overrides.
@@ -39,7 +39,7 @@ struct CaptureOptions {
   uint64_t pretrigger = 0;
   std::optional<Duration> timeout;
   const OutputFormat* format = &DefaultFormat();
-  std::optional<uint64_t> sampleRate;  // --samplerate, in Hz, for a format of uniform samples
+  FormatChoices choices;              // --samplerate, --timescale
   bool quiet = false;
 };
 
@@ -51,6 +51,11 @@ std::optional<uint64_t> ParseSampleCount(std::string_view text, bool zeroAllowed
 
 // "730k", "1M", "500kHz", "2000000": a rate of 1 Hz to 1 GHz, in Hz.
 std::optional<uint64_t> ParseSampleRate(std::string_view text);
+
+// The value of --samplerate or --timescale into `choices`, or the German message when it is wrong.
+std::optional<std::string> ParseFormatChoice(std::string_view name, std::string_view value, FormatChoices& choices);
+// What is wrong with choices that `format` does not take, or nothing.
+std::optional<std::string> FormatChoicesProblem(const FormatChoices& choices, const OutputFormat& format);
 
 // What is wrong with the value of --port (the capture's and the window's), or nothing.
 std::optional<std::string> PortOptionProblem(std::string_view value);

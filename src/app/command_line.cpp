@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -55,7 +56,8 @@ constexpr const char* kHelpText =
     "                        Bildschirms (@LINE1@, @LINE2@, @LINE3@, @LINE4@: die\n"
     "                        Statusbits @BITS@, wie gelesen); all für alle @ALL@ oder\n"
     "                        Namen mit Kommas dazwischen. Gewählte Leitungen stehen\n"
-    "                        mit dem Pegel am Stift in der Datei (nur @ANYLINES@):\n"
+    "                        mit dem Pegel am Stift in der Datei\n"
+    "                        (nur @ANYLINES@):\n"
     "@LINES@"
     "    --samples N         N Abtastwerte (k = 1.000, M = 1.000.000, z. B. 100M);\n"
     "                        Vorgabe 64.896\n"
@@ -73,8 +75,12 @@ constexpr const char* kHelpText =
     "                        Status 3 und keine Datei\n"
     "@FORMATOPTION@das Format unabhängig von der Endung\n"
     "    --samplerate RATE   Abtastwerte je Sekunde einer sigrok-Sitzung (k, M, G,\n"
-    "                        z. B. 730k); Vorgabe die gemessene Rate der ersten\n"
-    "                        65.536 Lesevorgänge, auf drei Stellen gerundet\n"
+    "                        z. B. 730k); Vorgabe die übliche Rate der ersten\n"
+    "                        65.536 Lesevorgänge, auf drei Stellen aufgerundet\n"
+    "    --timescale EINHEIT Zeiteinheit einer VCD-Datei: 1, 10 oder 100 ps, ns,\n"
+    "                        us, ms, oder 1s; die Zeiten werden darauf gerundet\n"
+    "                        (ein Dekoder nimmt je Einheit einen Abtastwert).\n"
+    "                        Vorgabe die gröbste, in der jede Zeit genau bleibt\n"
     "    --quiet             keine Fortschrittszeile, keine Schlussmeldung, keine\n"
     "                        Zeile zur Echtzeit-Priorität\n"
     "      --samples zählt alle Abtastwerte der Ausgabe, die vor dem Trigger\n"
@@ -84,16 +90,19 @@ constexpr const char* kHelpText =
     "      beenden (SIGUSR1, SIGALRM, …), beenden es sofort, ohne Datei.\n"
     "      Beispiele:\n"
     "        lptanalyzer --capture burst.vcd --trigger busy_raw=r --pretrigger 1000\n"
-    "        lptanalyzer --capture - --time 2s | sigrok-cli -I vcd -i - \\\n"
-    "            -P uart:rx=select:baudrate=9600 -A uart=rx-data\n"
+    "        lptanalyzer --capture - --time 2s --timescale 1us |\n"
+    "          sigrok-cli -I vcd -i - -P uart:rx=select:baudrate=9600 -A uart=rx-data\n"
     "        lptanalyzer --capture druck.vcd --lines all --time 1s\n"
     "  lptanalyzer --vcd AUFZEICHNUNG [AUSGABE] [--period ZEIT | --period-us N]\n"
+    "              [--timescale EINHEIT] [--samplerate RATE]\n"
     "      schreibt eine Aufzeichnung (.log) als VCD-Datei für Signalbetrachter und\n"
     "      Protokolldekoder. AUSGABE: Vorgabe ist der Name der Aufzeichnung mit .vcd;\n"
-    "      eine AUSGABE mit der Endung eines anderen Formats (.sr, .csv) erhält dieses;\n"
+    "      eine AUSGABE mit der Endung eines anderen Formats (.sr, .csv) ist in\n"
+    "      diesem geschrieben;\n"
     "      - ist die Standardausgabe. Die Aufzeichnung selbst wird nie überschrieben.\n"
     "      ZEIT je Abtastwert: Zahl mit Einheit (1.37us, 1370ns, 2us), 1ns bis 1s;\n"
-    "      N: ganze Mikrosekunden, 1 bis 1.000.000. Vorgabe 2us.\n"
+    "      N: ganze Mikrosekunden, 1 bis 1.000.000. Vorgabe 2us. --timescale und\n"
+    "      --samplerate wie bei --capture.\n"
     "  lptanalyzer --help\n"
     "      zeigt diese Hilfe.\n"
     "  lptanalyzer --version\n"
@@ -234,6 +243,8 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
   std::vector<std::string> names;
   Duration period = kDefaultPeriod;
   std::string_view periodGiven;  // the option that gave it, as --capture refuses a second one
+  FormatChoices choices;
+  std::vector<std::string_view> choicesGiven;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     // --period TIME (a decimal with a unit: 1.37us, 1370ns), or --period-us N in whole microseconds.
@@ -264,6 +275,20 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
                                      " ist keine Zeit von 1ns bis 1s (Zahl mit Einheit ns, us oder ms, z. B. 1.37us)");
         period = *parsed;
       }
+    } else if (const std::string_view name = arg.substr(0, arg.find('='));
+               name == "--samplerate" || name == "--timescale") {
+      if (std::find(choicesGiven.begin(), choicesGiven.end(), name) != choicesGiven.end())
+        return UsageError(err, std::string(name) + " ist zweimal angegeben");
+      choicesGiven.push_back(name);
+      std::string_view value;
+      if (arg == name) {
+        if (i + 1 == args.size())
+          return UsageError(err, std::string(name) + (name == "--timescale" ? ": die Einheit fehlt" : ": die Rate fehlt"));
+        value = args[++i];
+      } else {
+        value = arg.substr(name.size() + 1);
+      }
+      if (auto problem = ParseFormatChoice(name, value, choices)) return UsageError(err, *problem);
     } else if (arg.size() > 1 && arg[0] == '-') {
       return UsageError(err, "unbekannte Option " + Quoted(arg));
     } else if (arg.empty()) {
@@ -284,6 +309,7 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
                                   ? FormatOfEnding(std::filesystem::path(names[1]).extension().string())
                                   : nullptr;
   const OutputFormat& format = named ? *named : DefaultFormat();
+  if (auto problem = FormatChoicesProblem(choices, format)) return UsageError(err, *problem);
   const std::string output = names.size() == 2
                                  ? names[1]
                                  : std::filesystem::path(recording).replace_extension(format.endings.front()).string();
@@ -302,7 +328,7 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
   const Capture capture = CaptureOfImage(image.data(), period);
   Result<OutputTarget> target = OutputTarget::Open(output, input);
   if (!target) return TellFailure(err, target.WhatFailed());
-  const std::string text = WriteCapture(format, capture, Now());
+  const std::string text = WriteCapture(format, capture, Now(), choices);
   FailureOrNone failure = target->Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   if (!failure) failure = target->Commit();
   if (failure) {

@@ -8,8 +8,9 @@ constexpr size_t kFlushBytes = 256 * 1024;
 constexpr size_t kNotesShown = kGapsShown;  // of each kind; the rest are counted
 }  // namespace
 
-VcdCaptureSink::VcdCaptureSink(Writer write, const WallTime& date, uint64_t measuredSamples)
-    : write_(std::move(write)), date_(date), measuredSamples_(measuredSamples) {}
+VcdCaptureSink::VcdCaptureSink(Writer write, const WallTime& date, uint64_t measuredSamples,
+                               std::optional<int64_t> unitPs)
+    : write_(std::move(write)), date_(date), measuredSamples_(measuredSamples), unitPs_(unitPs) {}
 
 FailureOrNone VcdCaptureSink::Begin(const SampleStreamStart& start) {
   start_ = start;
@@ -69,7 +70,12 @@ FailureOrNone VcdCaptureSink::StartDump(bool whole) {
   info.triggerSample = trigger_;
   if (trigger_) info.triggerTime = line.TimeOf(*trigger_);
   info.gaps = headerGaps_;
-  info.scale = whole ? ChooseTimescale(line) : ChooseTimescale(line, line.MeanPeriod().DividedBy(40));
+  if (unitPs_) {
+    info.scale = TimescaleOf(*unitPs_);
+    info.scaleGiven = true;
+  } else {
+    info.scale = whole ? ChooseTimescale(line) : ChooseTimescale(line, line.MeanPeriod().DividedBy(40));
+  }
   text_ += VcdHeader(info);
   changes_.emplace(info.scale.unitPs, start_.lines);
   for (const HeldBlock& block : held_) changes_->Append(text_, {block.samples, TimeLineView(block.marks)});
@@ -131,7 +137,7 @@ constexpr std::string_view kVcdEndings[] = {".vcd"};
 std::unique_ptr<SampleSink> MakeVcdSink(const FormatSinkSetup& setup) {
   // A whole capture is held whole: its dump is measured over every sample.
   const uint64_t measured = setup.wholeSamples ? *setup.wholeSamples + 1 : VcdCaptureSink::kMeasuredSamples;
-  return std::make_unique<VcdCaptureSink>(setup.write, setup.date, measured);
+  return std::make_unique<VcdCaptureSink>(setup.write, setup.date, measured, setup.choices.timeUnitPs);
 }
 }  // namespace
 
@@ -146,5 +152,6 @@ constinit const OutputFormat kVcdFormat{
     .anyLines = true,
     .notesAtEnd = true,
     .exactSamples = std::nullopt,
+    .stamped = true,
     .makeSink = MakeVcdSink,
 };

@@ -28,7 +28,9 @@ class VcdCaptureSink : public SampleSink {
   static constexpr uint64_t kMeasuredSamples = 65536;
   // `write` takes the text as it is ready (about 256 KiB at a time) and returns its failure, if any.
   using Writer = std::function<FailureOrNone(std::string_view)>;
-  VcdCaptureSink(Writer write, const WallTime& date, uint64_t measuredSamples = kMeasuredSamples);
+  // `unitPs`: the time unit asked for, to which the times are rounded; none: the exact one.
+  VcdCaptureSink(Writer write, const WallTime& date, uint64_t measuredSamples = kMeasuredSamples,
+                 std::optional<int64_t> unitPs = std::nullopt);
 
   FailureOrNone Begin(const SampleStreamStart& start) override;
   FailureOrNone Append(const SampleBlock& block) override;
@@ -49,6 +51,7 @@ class VcdCaptureSink : public SampleSink {
   Writer write_;
   WallTime date_;
   uint64_t measuredSamples_;
+  std::optional<int64_t> unitPs_;
   SampleStreamStart start_;
   // The first samples, held until the unit is chosen.
   std::vector<HeldBlock> held_;
