@@ -39,7 +39,10 @@ void LongCapture::Aside() {
     left_.store(true, std::memory_order_relaxed);
     return;
   }
-  if (LeaveAsked(a_)) left_.store(true, std::memory_order_relaxed);
+  // While it runs long the capture reads the keyboard, as a command that reads it: ESC leaves it,
+  // and every other key typed meanwhile is its to drop, so that none of them lands in the next
+  // prompt (the line input of SAVE or LOAD) hours later.
+  if (pc.keyboard.TakeAllKeysFinding(kEscapeCode) || pc.mouse.PressPending()) left_.store(true, std::memory_order_relaxed);
 }
 
 void LongCapture::Finish() {
