@@ -21,8 +21,8 @@ enum class Operation : uint8_t {
   SyncDirectory,  // the flush of the directory after the rename: the file is there, perhaps not durably
   StartSampling,  // starting a thread that reads the port
   // Not granted, and the sampling runs without it: real-time priority for the threads that read
-  // the port (errno, refusal::kOnlyOneProcessor or refusal::kRefusedDespiteTheRight), and with it
-  // the process's memory locked in RAM.
+  // the port (errno, refusal::kOnlyOneProcessor, kProcessorsTaken or kRefusedDespiteTheRight), and
+  // with it the process's memory locked in RAM.
   GrantRealtime,
   LockMemory,
   // Opening the window: refusal::kNoDisplayNamed, refusal::kDisplayNotAnswering (subject: the
@@ -43,6 +43,7 @@ constexpr int kRefusedDespiteTheRight = -8; // EPERM with CAP_SYS_NICE: a cgroup
 constexpr int kNoDisplayNamed = -9;         // neither DISPLAY nor WAYLAND_DISPLAY is set
 constexpr int kDisplayNotAnswering = -10;   // the display server named does not answer
 constexpr int kWindowSystemRefused = -11;   // the window system's own reason, in its own words
+constexpr int kProcessorsTaken = -12;       // another analyser samples in real time on the same two processors
 }  // namespace refusal
 
 struct Failure {

@@ -108,6 +108,8 @@ std::string RealtimeWhy(const Failure& f) {
     // There a real-time sampler would stop everything else on the machine (the window, the writer
     // of the capture) for as long as it runs.
     case refusal::kOnlyOneProcessor: return "nur ein Prozessor frei";
+    // Two analysers in real time on the same two processors would leave nothing else a processor.
+    case refusal::kProcessorsTaken: return "die zwei Prozessoren belegt ein anderer Analysator";
     default: return ErrorReason(f.error);
   }
 }
@@ -116,6 +118,7 @@ std::string RealtimeText(const Failure& f) {
   const char* fix = f.error == EPERM                              ? kPriorityFix
                     : f.error == refusal::kRefusedDespiteTheRight ? "Echtzeit-Laufzeit für die cgroup"
                     : f.error == refusal::kOnlyOneProcessor       ? "zwei Prozessoren zulassen"
+                    : f.error == refusal::kProcessorsTaken        ? "eine Aufnahme nach der anderen"
                                                                   : "";
   return NoticeLine("Echtzeit-Priorität", RealtimeWhy(f), fix);
 }

@@ -1,5 +1,6 @@
 #include "ports/sampling_threads.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -28,9 +29,12 @@ uint64_t NonNegativeNs(Duration d) {
 }  // namespace
 
 struct SamplingThreads::Shared {
-  Shared(Clock& c, const Settings& s)
-      : clock(c), settings(s), turnNs(NonNegativeNs(s.turn)),
-        callNs(s.lead < s.turn ? NonNegativeNs(s.turn - s.lead) : 0) {}
+  Shared(Clock& c, const Settings& s) : clock(c), settings(s) { SetTurn(s.turn, s.lead); }
+
+  void SetTurn(Duration turn, Duration lead) {
+    turnNs = NonNegativeNs(turn);
+    callNs = lead < turn ? NonNegativeNs(turn - lead) : 0;
+  }
 
   void WorkerLoop(SamplingWorker& self);
   void RunTurn(unsigned me, uint64_t held);
@@ -39,8 +43,9 @@ struct SamplingThreads::Shared {
 
   Clock& clock;
   const Settings settings;
-  const uint64_t turnNs, callNs;
+  uint64_t turnNs = 0, callNs = 0;  // set before the threads run a step
   SamplingThreadReport report;
+  SamplingProcessorClaim claim;
   bool handsOver = false;
 
   SamplingWorkers workers;
@@ -53,6 +58,7 @@ struct SamplingThreads::Shared {
   unsigned lastOwner = 0;
   uint64_t lastEndNs = 0;
   bool ranBefore = false;
+  bool otherCalled = false;  // by the owner, in its present turn
 
   std::mutex runMutex;  // one Run() at a time
   std::mutex doneMutex;
@@ -96,7 +102,7 @@ void SamplingThreads::Shared::WorkerLoop(SamplingWorker& self) {
 
 void SamplingThreads::Shared::RunTurn(unsigned me, uint64_t held) {
   const unsigned other = me ^ 1;
-  bool otherCalled = false;
+  otherCalled = false;
   for (;;) {
     bool more = false;
     try {
@@ -140,9 +146,13 @@ Result<std::unique_ptr<SamplingThreads>> SamplingThreads::Start(Clock& clock, Se
   auto shared = std::make_unique<Shared>(clock, settings);
   Shared* const s = shared.get();
   Result<SamplingThreadReport> started = StartSamplingWorkers(
-      s->workers, settings.wantRealtime, settings.priority, [s](SamplingWorker& self) { s->WorkerLoop(self); });
+      s->workers, s->claim, settings.wantRealtime, settings.priority,
+      [s](SamplingWorker& self) { s->WorkerLoop(self); });
   if (!started) return started.WhatFailed();
   s->report = *started;
+  if (s->report.sharesProcessors) {
+    s->SetTurn(std::min(settings.turn, settings.sharedTurn), std::min(settings.lead, settings.sharedLead));
+  }
   s->handsOver = s->report.threads == 2;
   return std::unique_ptr<SamplingThreads>(new SamplingThreads(std::move(shared)));
 }
@@ -194,6 +204,15 @@ void SamplingThreads::RunAlongside(const std::function<bool()>& step, uint64_t p
   }
   s.step = nullptr;
   if (s.failure) std::rethrow_exception(std::exchange(s.failure, nullptr));
+}
+
+uint64_t SamplingThreads::StepDeadlineNs() const {
+  const Shared& s = *shared_;
+  if (!s.handsOver) return kNoDeadline;
+  // Read by the step on the owner's thread: what its turn wrote.
+  const uint64_t due = s.turnStartNs + (s.otherCalled ? s.turnNs : s.callNs);
+  const uint64_t now = s.clock.NowNs();
+  return due > now ? due : now + (s.turnNs - s.callNs);
 }
 
 const SamplingThreadReport& SamplingThreads::Report() const { return shared_->report; }
