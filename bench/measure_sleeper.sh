@@ -80,6 +80,10 @@ for captures in 0 1 2; do
     summaries+="${line#*|}"
     [ "$captures" -eq 0 ] || [ "$run" -eq "$runs" ] || summaries+=" / "
   done
-  goal=$([ "$captures" -eq 0 ] && echo "reference" || { [ "$captures" -eq 1 ] && echo "max ≤ 10 ms" || echo "max ≤ 50 ms"; })
+  case $captures in
+    0) goal="reference" ;;
+    1) goal="max ≤ 10 ms" ;;
+    *) goal="max ≤ 50 ms" ;;
+  esac
   echo "| 5 ms sleeper on CPUs $cpus beside $captures capture(s), ${SLEEPER_BUSY:-0} busy, $runs runs: max / p99 late (ms); wake-ups of $(((seconds - 1) * 200)) at most | $maxes / $p99s; $wakeups${summaries:+; captures: $summaries} (load $(cut -d' ' -f1-3 /proc/loadavg)) | $goal |"
 done

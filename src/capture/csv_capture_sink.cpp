@@ -24,7 +24,10 @@ class CsvCaptureSink : public SampleSink {
     wires_ = lines_.Lines();
     mask_ = lines_.Mask();
     text_ = "time_s";
-    for (const PortLine* line : wires_) text_ += "," + std::string(lines_.NameOf(*line));
+    for (const PortLine* line : wires_) {
+      text_ += ',';
+      text_ += lines_.NameOf(*line);
+    }
     text_ += "\n";
     return std::nullopt;
   }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -53,15 +54,27 @@ SamplingThreads::Settings TurnOf(Duration turn, Duration lead, bool wantRealtime
   return settings;
 }
 
+bool ProcessorsTaken(const SamplingThreads& threads) {
+  const auto& notGranted = threads.Report().notGranted;
+  return notGranted && notGranted->operation == Operation::GrantRealtime &&
+         notGranted->error == refusal::kProcessorsTaken;
+}
+
 // The threads started as the program starts them; a start that fails ends the test program here,
-// where the machine cannot start a thread at all.
-std::unique_ptr<SamplingThreads> Started(Clock& clock, SamplingThreads::Settings settings) {
-  Result<std::unique_ptr<SamplingThreads>> started = SamplingThreads::Start(clock, settings);
-  if (!started) {
-    std::cerr << FailureText(started.WhatFailed()) << "\n";
-    std::abort();
+// where the machine cannot start a thread at all. On two processors another test program (or an
+// analyser) may hold them for a while: the start is tried again until it has them, for at most
+// a minute, unless `waitForTheProcessors` is false (a test that holds them itself).
+std::unique_ptr<SamplingThreads> Started(Clock& clock, SamplingThreads::Settings settings,
+                                         bool waitForTheProcessors = true) {
+  for (int attempt = 0;; ++attempt) {
+    Result<std::unique_ptr<SamplingThreads>> started = SamplingThreads::Start(clock, settings);
+    if (!started) {
+      std::cerr << FailureText(started.WhatFailed()) << "\n";
+      std::abort();
+    }
+    if (!waitForTheProcessors || !ProcessorsTaken(**started) || attempt == 3000) return std::move(*started);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return std::move(*started);
 }
 
 // What the threads were not granted, as the terminal gets it ("" where they got everything).
@@ -381,9 +394,10 @@ TEST(SamplingThreads, TwoAtOnceOnTheSameProcessorsBothRunTheirStepsAndOnTwoTheSe
   StepClock clocks[2];
   const std::unique_ptr<SamplingThreads> firstStarted = Started(clocks[0], TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
   SamplingThreads& first = *firstStarted;
-  const std::unique_ptr<SamplingThreads> secondStarted = Started(clocks[1], TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  const std::unique_ptr<SamplingThreads> secondStarted =
+      Started(clocks[1], TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)), false);
   SamplingThreads& second = *secondStarted;
-  if (!first.HandsOver()) GTEST_SKIP() << "no real-time priority: no hand-over";
+  if (!first.HandsOver()) GTEST_SKIP() << "no hand-over: " << NotGrantedText(first);
   const bool twoProcessors = AllowedCpusHighestFirst().size() == 2;
   EXPECT_EQ(second.HandsOver(), !twoProcessors);
   EXPECT_EQ(NotGrantedText(second).find("die zwei Prozessoren belegt ein anderer Analysator") != std::string::npos,
@@ -417,8 +431,8 @@ TEST(SamplingThreads, TheClaimOnTwoProcessorsIsTheFirstSetsAndFreeOnceItEnds) {
   if (AllowedCpusHighestFirst().size() != 2) GTEST_SKIP() << "only where two processors are allowed";
   StepClock clock;
   std::unique_ptr<SamplingThreads> first = Started(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
-  if (!first->HandsOver()) GTEST_SKIP() << "no real-time priority: nothing claimed";
-  EXPECT_FALSE(Started(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)))->HandsOver());
+  if (!first->HandsOver()) GTEST_SKIP() << "nothing claimed: " << NotGrantedText(*first);
+  EXPECT_TRUE(ProcessorsTaken(*Started(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)), false)));
   first.reset();
   // The first set gone, the next one gets real-time priority again.
   EXPECT_TRUE(Started(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)))->HandsOver());
