@@ -28,6 +28,7 @@ guest_main() {
       fi
       kernel_keep one.vcd "bench-$try-${source//[^a-z0-9]/_}-$lines.vcd"
       kernel_report capture "$source $lines $try"
+      kernel_between_captures
     done
   done
 }
@@ -35,7 +36,7 @@ guest_main() {
 host_main() {
   test_need sigrok-cli xxd
   local -a runs reported
-  mapfile -t runs < <(kernel_trace runs)
+  mapfile -t runs < <(kernel_runs)
   mapfile -t reported < <(sed -n 's/^@@ capture //p' "$KERNEL_RUN/console")
   [ "${#runs[@]}" -eq "${#reported[@]}" ] || test_fail "${#reported[@]} captures, ${#runs[@]} runs of reads"
   echo "| capture of 1 s in the guest ($KERNEL_ACCEL, the fake at 9600 baud) | reads/s at the port | the dump's period | whole copies decoded / bursts read without a hole |"

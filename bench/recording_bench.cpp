@@ -1,5 +1,6 @@
 // One save and one load of a whole recording, in a temporary directory: the file commands' cost
 // without the dialogue (atomic replacement with fsync on save, the directory lookup on both).
+#include <optional>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -53,8 +54,9 @@ void BM_LoadRecording(benchmark::State& state) {
   BenchDirectory dir;
   BenchMachine m;
   if (WriteRecording(m.a, "bench.log") != 0) state.SkipWithError("save failed");
+  std::optional<std::string> shortfall;
   for (auto _ : state) {
-    if (ReadRecording(m.a, "BENCH.LOG") != 0) state.SkipWithError("load failed");
+    if (ReadRecording(m.a, "BENCH.LOG", shortfall) != 0) state.SkipWithError("load failed");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kRecordingFileBytes));
 }

@@ -11,7 +11,7 @@ set(CPACK_PACKAGE_DESCRIPTION_FILE ${CMAKE_CURRENT_SOURCE_DIR}/description.txt)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${LPT_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Depends from the shared libraries the program links (dpkg-shlibdeps): SDL2, libpng, the C and
+# Depends from the shared libraries the program links (dpkg-shlibdeps): SDL2, libpng, libzip, the C and
 # C++ run-time. The font is compiled in, so unifont is a build dependency only.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gtkwave, sigrok-cli")

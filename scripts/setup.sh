@@ -7,12 +7,13 @@
 #   clang  the release's clang (14 on Debian 12, 19 on Debian 13) and its run-time libraries
 #          (libFuzzer, the sanitizers)
 #   kernel the guest machine of the kernel tests (scripts/test_kernel.sh): QEMU, a static busybox
-#          for its initramfs, and the tools its tests run in it (the decoder is needed there)
+#          for its initramfs, xz and zstd for the modules of Debian 13's kernel, and the tools its
+#          tests run in it (the decoder is needed there)
 # Usage: scripts/setup.sh [run] [test] [clang] [kernel]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev unifont)
+packages=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev libzip-dev unifont)
 optional=()
 for purpose in "$@"; do
   case "$purpose" in
@@ -23,6 +24,8 @@ for purpose in "$@"; do
       # xvfb-run, which comes with xvfb, needs xauth (a Recommends of xvfb); xxd turns the bytes
       # of sigrok-cli's parallel decoder into text, as the README's printer example does.
       packages+=(xauth xxd)
+      # The kernel tests' check of the initramfs's modules unpacks .xz and .zst.
+      packages+=(xz-utils zstd)
       # The decoder tests skip themselves where sigrok-cli cannot be had.
       optional+=(sigrok-cli)
       ;;
@@ -30,7 +33,7 @@ for purpose in "$@"; do
     clang) packages+=(clang libclang-rt-dev) ;;
     kernel)
       packages+=(qemu-system-x86 busybox-static sigrok-cli xvfb xdotool x11-apps imagemagick python3 strace
-                 procps xxd)
+                 procps xxd xz-utils zstd)
       ;;
     *) echo "$0: unknown purpose '$purpose' (run, test, clang, kernel)" >&2; exit 2 ;;
   esac

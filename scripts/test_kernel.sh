@@ -1,29 +1,27 @@
 #!/usr/bin/env bash
 # The kernel tests (tests/kernel/README.md): the real program in a guest machine with Debian's own
 # kernel and its parallel-port drivers (parport_pc, ppdev, lp), whose port is the fake one preloaded
-# into QEMU. Sets up what they need (QEMU, busybox-static, sigrok-cli, Xvfb, ...; the kernel package
-# itself is fetched into ~/.cache/lptanalyzer and never installed), builds into build/ (or
+# into QEMU. The kernel is Debian 12's (LPT_KERNEL_RELEASE=bookworm: 6.1) or 13's (trixie: 6.12),
+# by default that of the host's release. Sets up what they need (QEMU, busybox-static, sigrok-cli,
+# Xvfb, ...; the kernel package itself is fetched through a private apt list into
+# ~/.cache/lptanalyzer by scripts/debian_kernel.sh and never installed), builds into build/ (or
 # $LPT_BUILD_DIR), runs every tests/kernel/*_test.sh (or those named), a few at a time
 # (LPT_KERNEL_JOBS, at most 3), and prints each one's output and time. Fails where a guest cannot boot, with the reason; a test that skips fails too:
 # this script never passes without the guests having run.
 #
-# Usage: scripts/test_kernel.sh [NAME...]     e.g. scripts/test_kernel.sh capture taken
+# Usage: [LPT_KERNEL_RELEASE=bookworm|trixie] scripts/test_kernel.sh [NAME...]
+#        e.g. LPT_KERNEL_RELEASE=trixie scripts/test_kernel.sh capture taken
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 scripts/setup.sh test kernel || exit 1
 scripts/build.sh -DLPT_WERROR=ON -DBUILD_TESTING=ON -DLPT_BENCH=ON || exit 1
 build_dir=$(realpath "${LPT_BUILD_DIR:-build}")
 
-# The kernel package is found through apt's lists, which a machine may not have fetched yet.
-if [ -z "$(apt-cache depends linux-image-amd64 2>/dev/null)" ]; then
-  scripts/install_missing.sh --lists || exit 1
-fi
-
 # The guests' shared set-up, once: the kernel, the initramfs, KVM or TCG.
 # shellcheck source=../tests/kernel/kernel_lib.sh
 . tests/kernel/kernel_lib.sh
 kernel_prepare "$build_dir"
-echo "kernel: $KERNEL_IMAGE ($KERNEL_ACCEL)"
+echo "kernel: Debian $KERNEL_RELEASE, $KERNEL_IMAGE ($KERNEL_ACCEL)"
 
 tests=()
 if [ $# -eq 0 ]; then

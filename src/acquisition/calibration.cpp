@@ -27,11 +27,22 @@ std::optional<Duration> TimePerSampleFromPasses(Duration sampling, uint32_t pass
   return sampling.DividedBy(samples);
 }
 
-int SecondsBetween(uint8_t before, uint8_t after) {
+int SecondsBetween(uint8_t before, uint8_t after, uint64_t elapsedNs) {
+  // The register wraps every minute; the host's clock, read at both readings, tells how many
+  // whole minutes lie between them. The count of changes lies within a second of the elapsed
+  // time, so of the counts that the register allows (k, k + 60, k + 120, ...) the one nearest
+  // the elapsed time is the true one.
+  const int64_t elapsedSeconds = static_cast<int64_t>((elapsedNs + 500000000ull) / 1000000000ull);
   const auto decoded = [](uint8_t bcd) { return (bcd >> 4) * 10 + (bcd & 0x0F); };
   const bool valid = (before & 0x0F) <= 9 && (after & 0x0F) <= 9 && decoded(before) < 60 && decoded(after) < 60;
-  if (!valid) return before == after ? 0 : 1;
-  return (decoded(after) - decoded(before) + 60) % 60;
+  if (!valid) {
+    // A register that is not BCD tells only that it changed; the host's clock tells by how much.
+    if (before == after) return 0;
+    return static_cast<int>(std::max<int64_t>(1, elapsedSeconds));
+  }
+  const int64_t withinMinute = (decoded(after) - decoded(before) + 60) % 60;
+  const int64_t minutes = std::max<int64_t>(0, (elapsedSeconds - withinMinute + 30) / 60);
+  return static_cast<int>(withinMinute + 60 * minutes);
 }
 
 void CalibrateTimeBase(Analyzer& a) {
@@ -60,6 +71,8 @@ void CalibrateTimeBase(Analyzer& a) {
     pc.host.SleepUntilNs(now + kClockPollNs);
   }
   lastChangeNs = pc.host.NowNs();
+  // When the register last read as lastSeconds: the host's clock counts the minutes between readings.
+  uint64_t lastReadingNs = lastChangeNs;
 
   // The time the passes spent sampling, as the sampling loop measured it.
   Duration sampling;
@@ -74,11 +87,15 @@ void CalibrateTimeBase(Analyzer& a) {
     ++passCount;
     sampling += a.captureTimeLine->Length();
     const uint8_t reading = ReadSeconds(pc);
-    if (reading != lastSeconds) {
-      // A pass of more than a second sees several changes at once; each of them counts.
-      secondsLeft -= std::min(secondsLeft, std::max(1, SecondsBetween(lastSeconds, reading)));
+    const uint64_t readingNs = pc.host.NowNs();
+    // A pass of more than a second sees several changes at once, one of a minute or more sees
+    // the register wrap (a pass of 60 s reads the same seconds again); every second it spans counts.
+    const int seconds = SecondsBetween(lastSeconds, reading, readingNs - lastReadingNs);
+    if (seconds > 0) {
+      secondsLeft -= std::min(secondsLeft, seconds);
       lastSeconds = reading;
-      lastChangeNs = pc.host.NowNs();
+      lastReadingNs = readingNs;
+      lastChangeNs = readingNs;
     } else if (pc.host.NowNs() - lastChangeNs >= kClockStandsStillNs) {
       clockStopped = true;
     }

@@ -10,6 +10,7 @@ void CalibrateTimeBase(Analyzer& a);  // "  EICH."
 // measured it, divided by their samples (64,896 a pass), to the picosecond. Nothing when no time
 // was measured.
 std::optional<Duration> TimePerSampleFromPasses(Duration sampling, uint32_t passCount);
-// Seconds from one reading of the clock's BCD seconds register to the next (0..59); a reading that
-// is not BCD counts a change as one second.
-int SecondsBetween(uint8_t before, uint8_t after);
+// Seconds from one reading of the clock's BCD seconds register to the next, elapsedNs of the host's
+// monotonic clock apart: the register's difference plus the whole minutes that the host's clock
+// tells lay between them. A register that is not BCD counts the elapsed seconds, at least one.
+int SecondsBetween(uint8_t before, uint8_t after, uint64_t elapsedNs);

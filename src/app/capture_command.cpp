@@ -80,7 +80,7 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
     return target->Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   };
   const OutputFormat& format = *o.format;
-  const std::unique_ptr<SampleSink> sink = format.makeSink({write, LocalWallTime(std::time(nullptr)), std::nullopt});
+  const std::unique_ptr<SampleSink> sink = format.makeSink({write, LocalWallTime(std::time(nullptr)), std::nullopt, o.sampleRate});
 
   StreamCaptureSettings settings;
   settings.limits.samples = o.samples;
@@ -155,5 +155,8 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
   if (const auto failure = target->Commit()) return TellFailure(err, *failure);
   if (!o.quiet) (o.output == "-" ? err : out) << Summary(o, r) << "\n";
   if (r.ending == Ending::Interrupted) return o.continuous ? 0 : InterruptedStatus();
+  // A stop signal while the finished dump was flushed and put in place: the file is complete (that
+  // takes a moment), and the status says that the job was asked to end, as in every other phase.
+  if (FirstStopSignal() != 0 && !o.continuous) return InterruptedStatus();
   return 0;
 }

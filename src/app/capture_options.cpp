@@ -22,7 +22,8 @@ constexpr const char* kTimeForm = "Zahl mit Einheit ms, s oder min, z. B. 500ms,
 
 // The options that take a value.
 constexpr std::string_view kValueOptions[] = {"--port",       "--lines",   "--samples", "--time",
-                                              "--trigger",    "--pretrigger", "--timeout", "--format"};
+                                              "--trigger",    "--pretrigger", "--timeout", "--format",
+                                              "--samplerate"};
 
 std::string AllLineNames() {
   std::string names;
@@ -54,6 +55,21 @@ std::string AllEndings() {
 }
 
 }  // namespace
+
+std::optional<uint64_t> ParseSampleRate(std::string_view text) {
+  if (text.ends_with("Hz")) text.remove_suffix(2);
+  uint64_t factor = 1;
+  if (text.ends_with('k')) factor = 1000, text.remove_suffix(1);
+  else if (text.ends_with('M')) factor = 1000000, text.remove_suffix(1);
+  else if (text.ends_with('G')) factor = 1000000000, text.remove_suffix(1);
+  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  uint64_t value = 0;
+  for (const char c : text) value = value * 10 + static_cast<uint64_t>(c - '0');
+  value *= factor;
+  if (value == 0 || value > 1000000000) return std::nullopt;
+  return value;
+}
 
 std::optional<std::string> PortOptionProblem(std::string_view value) {
   if (value.empty()) return "--port: die Quelle fehlt";
@@ -154,6 +170,7 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
                          : name == "--port"                      ? "die Quelle"
                          : name == "--lines"                     ? "die Liste der Leitungen"
                          : name == "--format"                    ? "das Format"
+                         : name == "--samplerate"                ? "die Rate"
                                                                  : "die Zahl";
       return std::string(name) + ": " + what + " fehlt";
     }
@@ -180,6 +197,11 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
       o.lines = std::get<LineSelection>(lines);
     } else if (name == "--trigger") {
       triggerText = std::string(value);  // read once the lines are known
+    } else if (name == "--samplerate") {
+      o.sampleRate = ParseSampleRate(value);
+      if (!o.sampleRate)
+        return "--samplerate: " + Quoted(value) + " ist keine Rate (1 bis 1G Abtastwerte je Sekunde, mit k, M oder G, "
+               "z. B. 730k, 1M)";
     } else if (name == "--format") {
       format = FormatNamed(value);
       if (!format) return "--format: " + Quoted(value) + " ist kein Format (" + Listed(FormatNames()) + ")";
@@ -220,6 +242,12 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
   const std::string named = std::string(f.oneOf) + " (" + std::string(f.endings.front()) + ")";
   if (!f.anyLines && !o.lines.IsScreen())
     return named + " hält die vier Statusleitungen des Bildschirms: mit --lines nur als " + AnyLinesFormats();
+  if (o.sampleRate && !f.uniform) {
+    std::vector<std::string> uniform;
+    for (const OutputFormat* other : OutputFormats())
+      if (other->uniform) uniform.push_back(std::string(other->oneOf) + " (" + std::string(other->endings.front()) + ")");
+    return "--samplerate gilt nur für " + Listed(uniform) + ", nicht für " + named;
+  }
   if (f.exactSamples && (o.time || o.continuous || *o.samples != *f.exactSamples)) {
     const std::string exact = std::to_string(*f.exactSamples);
     return named + " hält genau " + exact + " Abtastwerte: --samples " + exact +

@@ -2,7 +2,8 @@
 // The command line of a capture without a window:
 //   lptanalyzer --capture OUTPUT [--port QUELLE] [--lines all|LEITUNG[,…]]
 //               [--samples N | --time ZEIT | --continuous]
-//               [--trigger BEDINGUNG[,…] [--pretrigger N] [--timeout ZEIT]] [--format NAME] [--quiet]
+//               [--trigger BEDINGUNG[,…] [--pretrigger N] [--timeout ZEIT]] [--format NAME]
+//               [--samplerate RATE] [--quiet]
 // Values follow their option as the next argument or after "=". Counts take k (1,000) and
 // M (1,000,000). OUTPUT "-" is the standard output; a name chooses the format by its ending (any
 // case; none: the first format of the list, capture/output_format.h); --format overrides.
@@ -38,6 +39,7 @@ struct CaptureOptions {
   uint64_t pretrigger = 0;
   std::optional<Duration> timeout;
   const OutputFormat* format = &DefaultFormat();
+  std::optional<uint64_t> sampleRate;  // --samplerate, in Hz, for a format of uniform samples
   bool quiet = false;
 };
 
@@ -46,6 +48,9 @@ std::variant<LineSelection, std::string> ParseLines(std::string_view text);
 
 // "100", "64896", "10k", "100M": a whole number of 1 or more (0 allowed when `zeroAllowed`).
 std::optional<uint64_t> ParseSampleCount(std::string_view text, bool zeroAllowed = false);
+
+// "730k", "1M", "500kHz", "2000000": a rate of 1 Hz to 1 GHz, in Hz.
+std::optional<uint64_t> ParseSampleRate(std::string_view text);
 
 // What is wrong with the value of --port (the capture's and the window's), or nothing.
 std::optional<std::string> PortOptionProblem(std::string_view value);

@@ -72,6 +72,9 @@ constexpr const char* kHelpText =
     "    --timeout ZEIT      höchstens so lange auf den Trigger warten; sonst\n"
     "                        Status 3 und keine Datei\n"
     "@FORMATOPTION@das Format unabhängig von der Endung\n"
+    "    --samplerate RATE   Abtastwerte je Sekunde einer sigrok-Sitzung (k, M, G,\n"
+    "                        z. B. 730k); Vorgabe die gemessene Rate der ersten\n"
+    "                        65.536 Lesevorgänge, auf drei Stellen gerundet\n"
     "    --quiet             keine Fortschrittszeile, keine Schlussmeldung, keine\n"
     "                        Zeile zur Echtzeit-Priorität\n"
     "      --samples zählt alle Abtastwerte der Ausgabe, die vor dem Trigger\n"
@@ -87,6 +90,7 @@ constexpr const char* kHelpText =
     "  lptanalyzer --vcd AUFZEICHNUNG [AUSGABE] [--period ZEIT | --period-us N]\n"
     "      schreibt eine Aufzeichnung (.log) als VCD-Datei für Signalbetrachter und\n"
     "      Protokolldekoder. AUSGABE: Vorgabe ist der Name der Aufzeichnung mit .vcd;\n"
+    "      eine AUSGABE mit der Endung eines anderen Formats (.sr, .csv) erhält dieses;\n"
     "      - ist die Standardausgabe. Die Aufzeichnung selbst wird nie überschrieben.\n"
     "      ZEIT je Abtastwert: Zahl mit Einheit (1.37us, 1370ns, 2us), 1ns bis 1s;\n"
     "      N: ganze Mikrosekunden, 1 bis 1.000.000. Vorgabe 2us.\n"
@@ -274,7 +278,12 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
   if (names.empty()) return UsageError(err, "--vcd: der Name der Aufzeichnung fehlt");
 
   const std::string& recording = names[0];
-  const OutputFormat& format = DefaultFormat();
+  // An output named with a format's ending is written in that format (a sigrok session for .sr);
+  // any other name, and the standard output, get the dump.
+  const OutputFormat* named = names.size() == 2 && names[1] != "-"
+                                  ? FormatOfEnding(std::filesystem::path(names[1]).extension().string())
+                                  : nullptr;
+  const OutputFormat& format = named ? *named : DefaultFormat();
   const std::string output = names.size() == 2
                                  ? names[1]
                                  : std::filesystem::path(recording).replace_extension(format.endings.front()).string();
@@ -288,16 +297,7 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
   if (DecodeRecording(file, image.data()) != 0)
     return FileError(err, recording, "ist keine Aufzeichnung (Kennbyte 0xFD, Kopf und Länge passen nicht)");
   // Converted as LOAD reads it, but not without a word: what it lacks are no samples taken.
-  if (const size_t missing = MissingRecordingBytes(file)) {
-    err << "lptanalyzer: " << recording << ": kürzer als sein Kopf angibt, " << GermanCount(file.size()) << " von "
-        << GermanCount(file.size() + missing) << " Bytes; die fehlenden Abtastwerte sind 0\n";
-  } else if (const size_t samples = RecordedSamples(file); samples < kSampleCount) {
-    // Whole, but its length field reaches only part of the samples (SAVE always writes 65,000).
-    const size_t length = RecordingLength(file);
-    err << "lptanalyzer: " << recording << ": laut Kopf nur " << GermanCount(length) << (length == 1 ? " Byte" : " Bytes")
-        << " lang, " << GermanCount(samples) << " von " << GermanCount(kSampleCount)
-        << " Abtastwerten in der Datei; die übrigen sind 0\n";
-  }
+  if (const auto shortfall = RecordingShortfall(file)) err << "lptanalyzer: " << recording << ": " << *shortfall << "\n";
 
   const Capture capture = CaptureOfImage(image.data(), period);
   Result<OutputTarget> target = OutputTarget::Open(output, input);

@@ -22,6 +22,8 @@ struct FormatSinkSetup {
   // The output's samples where the whole capture is handed over at once (F12, --vcd); none for a
   // stream, whose length is known only at its end.
   std::optional<uint64_t> wholeSamples;
+  // Output samples a second, for a format of uniform samples; none: its own choice from the reads.
+  std::optional<uint64_t> sampleRate = std::nullopt;
 };
 
 struct OutputFormat {
@@ -39,6 +41,7 @@ struct OutputFormat {
   // of a port that failed.
   bool notesAtEnd = false;
   std::optional<uint64_t> exactSamples;  // holds exactly this many samples, no time and no trigger
+  bool uniform = false;    // samples at one rate of its own, which --samplerate may choose
   std::unique_ptr<SampleSink> (*makeSink)(const FormatSinkSetup& setup) = nullptr;
 };
 

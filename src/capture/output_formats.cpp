@@ -9,9 +9,10 @@
 extern const OutputFormat kVcdFormat;
 extern const OutputFormat kRecordingFormat;
 extern const OutputFormat kCsvFormat;
+extern const OutputFormat kSigrokSessionFormat;
 
 std::span<const OutputFormat* const> OutputFormats() {
-  static const OutputFormat* const formats[] = {&kVcdFormat, &kRecordingFormat, &kCsvFormat};
+  static const OutputFormat* const formats[] = {&kVcdFormat, &kRecordingFormat, &kCsvFormat, &kSigrokSessionFormat};
   return formats;
 }
 

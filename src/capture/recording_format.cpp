@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/capture_layout.h"
+#include "core/german_numbers.h"
 
 std::vector<uint8_t> EncodeRecording(const uint8_t* image, uint16_t segment) {
   std::vector<uint8_t> file(kRecordingFileBytes);
@@ -46,4 +47,18 @@ size_t RecordedSamples(std::span<const uint8_t> file) {
   const size_t loaded = std::min(RecordingLength(file), file.size() - kRecordingHeaderBytes);
   if (loaded <= kFirstSampleOffset) return 0;
   return std::min<size_t>(loaded - kFirstSampleOffset, kSampleCount);
+}
+
+std::optional<std::string> RecordingShortfall(std::span<const uint8_t> file) {
+  if (const size_t missing = MissingRecordingBytes(file)) {
+    return "kürzer als sein Kopf angibt, " + GermanCount(file.size()) + " von " + GermanCount(file.size() + missing) +
+           " Bytes; die fehlenden Abtastwerte sind 0";
+  }
+  if (const size_t samples = RecordedSamples(file); samples < kSampleCount) {
+    // Whole, but its length field reaches only part of the samples (SAVE always writes 65,000).
+    const size_t length = RecordingLength(file);
+    return "laut Kopf nur " + GermanCount(length) + (length == 1 ? " Byte" : " Bytes") + " lang, " +
+           GermanCount(samples) + " von " + GermanCount(kSampleCount) + " Abtastwerten in der Datei; die übrigen sind 0";
+  }
+  return std::nullopt;
 }

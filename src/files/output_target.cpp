@@ -16,13 +16,39 @@
 #include "signals/process_signals.h"
 
 namespace {
-// The name to replace: a symbolic link to a file is followed, so that the file it names is
-// replaced and the link stays.
-std::string ReplacedPath(const std::string& name) {
-  char resolved[PATH_MAX];
-  struct stat link {};
-  if (lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && realpath(name.c_str(), resolved)) return resolved;
-  return name;
+// The kernel follows at most this many links in one name.
+constexpr int kMostLinks = 40;
+
+// Whether the kernel would follow the link `link`, lstat'ed as `st`, for this user's open(): in a
+// sticky directory that anyone may write to (/tmp), only a link of this user or of the directory's
+// owner (fs.protected_symlinks), so that nobody's link there makes someone else's output land in
+// a place of the link's choosing.
+bool MayFollow(const std::string& link, const struct stat& st) {
+  const size_t slash = link.rfind('/');
+  const std::string directory = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : link.substr(0, slash);
+  struct stat dir {};
+  if (stat(directory.c_str(), &dir) != 0) return false;
+  const bool shared = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
+  return !shared || st.st_uid == geteuid() || st.st_uid == dir.st_uid;
+}
+
+// The name to replace: where its symbolic links lead, as the shell's `>` writes through them, so
+// that the file a link names is replaced (or made, when the link points to no file yet) and the
+// link stays. Each link is read in turn, a relative target from the link's own directory.
+Result<std::string> ReplacedPath(const std::string& name) {
+  std::string path = name;
+  for (int links = 0;; ++links) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (links == kMostLinks) return Failure{Operation::OpenOutput, ELOOP, name};
+    if (!MayFollow(path, st)) return Failure{Operation::OpenOutput, EACCES, name};
+    char target[PATH_MAX];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+    if (length < 0) return Failure{Operation::OpenOutput, errno, name};
+    const std::string to(target, static_cast<size_t>(length));
+    const size_t slash = path.find_last_of('/');
+    path = to.starts_with('/') || slash == std::string::npos ? to : path.substr(0, slash + 1) + to;
+  }
 }
 
 // How often the wait for a FIFO's reader looks again.
@@ -91,7 +117,9 @@ Result<OutputTarget> OutputTarget::Open(const std::string& name, const std::opti
 }
 
 Result<OutputTarget> OutputTarget::Replacement(const std::string& name, const struct stat* existing) {
-  const std::string finalPath = existing ? ReplacedPath(name) : name;
+  const Result<std::string> followed = ReplacedPath(name);
+  if (!followed) return followed.WhatFailed();
+  const std::string& finalPath = *followed;
   Result<TemporaryFile> temporary = TemporaryFile::CreateBeside(finalPath, name);
   if (!temporary) return temporary.WhatFailed();
   // The old file's permission bits, never its set-user-ID, set-group-ID or sticky bit: a file the

@@ -9,6 +9,10 @@
 //                                keeping the old file's permission bits (never set-user-ID,
 //                                set-group-ID or sticky) and its owner where the system allows; an
 //                                existing file stays as it was until the new one is complete
+//   a symbolic link:             written through, as the shell's `>` does: the file it names is
+//                                replaced, or made where there is none yet, and the link stays;
+//                                refused (EACCES) where the kernel would not follow it either, a
+//                                link of someone else in a sticky directory anyone may write to
 // Refused before anything is written: the same file as the command's input (same device and
 // inode), a directory (EISDIR), a block device, a socket (core/failure.h's refusals).
 #include <cstdint>
@@ -60,7 +64,7 @@ class OutputTarget {
   Kind kind_;
   int fd_ = -1;                             // a stream or the standard output
   std::string name_;                        // as given, for the failures
-  std::string finalPath_;                   // a replaced file: the name, a symbolic link followed
+  std::string finalPath_;                   // a replaced file: the name, its symbolic links followed
   std::optional<TemporaryFile> temporary_;  // a replaced file, until the commit
   unsigned mode_ = 0;
   long owner_ = -1, group_ = -1;

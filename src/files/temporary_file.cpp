@@ -1,6 +1,8 @@
 #include "files/temporary_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <limits.h>
 #include <stdio.h>  // renameat2
 #include <stdlib.h>
@@ -34,13 +36,22 @@ unsigned TemporaryFile::OrdinaryMode() {
 
 Result<TemporaryFile> TemporaryFile::CreateBeside(const std::string& finalPath, const std::string& subject) {
   std::string path = PatternFor(finalPath);
+  // No signal may end the process between the file's making and its note, or the file would be
+  // left: this thread takes none meanwhile, and a handler on another one waits for the note.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
+  const int slot = ReserveTemporaryFile();
   const int fd = mkostemp(path.data(), O_CLOEXEC);
-  if (fd < 0) return Failure{Operation::OpenOutput, errno, subject};
-  return TemporaryFile(fd, std::move(path), subject);
+  const int error = errno;
+  NoteTemporaryFile(slot, fd >= 0 ? path : std::string());
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (fd < 0) return Failure{Operation::OpenOutput, error, subject};
+  return TemporaryFile(fd, std::move(path), subject, slot);
 }
 
-TemporaryFile::TemporaryFile(int fd, std::string path, std::string subject)
-    : fd_(fd), path_(std::move(path)), subject_(std::move(subject)), slot_(NoteTemporaryFile(path_)) {}
+TemporaryFile::TemporaryFile(int fd, std::string path, std::string subject, int slot)
+    : fd_(fd), path_(std::move(path)), subject_(std::move(subject)), slot_(slot) {}
 
 TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
     : fd_(other.fd_), path_(std::move(other.path_)), subject_(std::move(other.subject_)), slot_(other.slot_),

@@ -41,7 +41,7 @@ class TemporaryFile {
   void Remove();
 
  private:
-  TemporaryFile(int fd, std::string path, std::string subject);
+  TemporaryFile(int fd, std::string path, std::string subject, int slot);
   void Forget();
   int fd_;
   std::string path_, subject_;

@@ -1,16 +1,22 @@
 #include "ports/port_claim.h"
 
 #include <fcntl.h>
+#include <linux/major.h>
 #include <linux/ppdev.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "core/stop_request.h"
 #include "ports/steady_clock.h"
@@ -21,8 +27,12 @@
 #endif
 
 namespace {
-// The timer's signal. Its handler does nothing: its only work is to end the driver's sleep.
-constexpr int kDeadlineSignal = SIGALRM;
+// The timer's signal. Its handler does nothing: its only work is to end the driver's sleep. It is
+// one that nobody sends this program (SIGURG comes only for a socket's urgent data, and the
+// program has no socket), so the signals that end the program (SIGALRM among them) keep their
+// handlers during the claim; should one come from outside all the same, it only ends the sleep
+// early, and the claim is tried again.
+constexpr int kDeadlineSignal = SIGURG;
 extern "C" void OnClaimDeadline(int) {}
 
 // How long a PPCLAIM may sleep at most: the moment between a look that found the port free and the
@@ -116,12 +126,43 @@ Result<int> OpenAndClaim(const std::string& device, Duration patience, const std
   }
 }
 
+namespace {
+bool IsKernelPortName(const std::string& name) {
+  constexpr std::string_view kPort = "parport";
+  if (name.size() <= kPort.size() || !name.starts_with(kPort)) return false;
+  for (size_t i = kPort.size(); i < name.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+  return true;
+}
+}  // namespace
+
+std::optional<std::string> KernelPortName(const std::string& device) {
+  // The device itself: ppdev's character devices carry the port's number as their minor.
+  struct stat status {};
+  if (::stat(device.c_str(), &status) == 0) {
+    if (S_ISCHR(status.st_mode) && major(status.st_rdev) == PP_MAJOR)
+      return "parport" + std::to_string(minor(status.st_rdev));
+    if (S_ISCHR(status.st_mode)) return std::nullopt;
+  }
+  // No such device here (yet): the name, its links followed and its dots taken out.
+  namespace fs = std::filesystem;
+  fs::path path(device);
+  for (int link = 0; link < 8; ++link) {
+    std::error_code error;
+    if (!fs::is_symlink(path, error)) break;
+    const fs::path target = fs::read_symlink(path, error);
+    if (error) break;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  path = path.lexically_normal();
+  if (path.parent_path() != "/dev" || !IsKernelPortName(path.filename().string())) return std::nullopt;
+  return path.filename().string();
+}
+
 std::optional<std::string> PortHolder(const std::string& device) {
-  constexpr std::string_view kPrefix = "/dev/";
-  if (!device.starts_with(kPrefix)) return std::nullopt;
-  const std::string port = device.substr(kPrefix.size());
-  if (!port.starts_with("parport") || port.find('/') != std::string::npos) return std::nullopt;
-  const std::string path = "/proc/sys/dev/parport/" + port + "/devices/active";
+  const std::optional<std::string> port = KernelPortName(device);
+  if (!port) return std::nullopt;
+  const std::string path = "/proc/sys/dev/parport/" + *port + "/devices/active";
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   char text[64];

@@ -32,6 +32,12 @@
 // signal came during the wait).
 Result<int> OpenAndClaim(const std::string& device, Duration patience, const std::string& subject);
 
+// The port behind `device` as the kernel lists it ("parport0"), whatever the name it was reached
+// by: a ppdev device's own number, or, where there is no such device (yet), the name with its
+// symbolic links followed and "." and ".." taken out ("/dev/parport0/../parport0"). Nothing for
+// anything else.
+std::optional<std::string> KernelPortName(const std::string& device);
+
 // The device that holds the port behind `device` ("/dev/parport0") as the kernel names it:
 // "ppdev0" for a program through ppdev (the number is the port's), "lp" for the printer driver;
 // "" when none does; nothing where the kernel's file cannot be read.

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/cp437.h"
+#include "core/failure_text.h"
 #include "dos/dos_files.h"
 #include "dos/line_input.h"
 #include "recording/recording_file.h"
@@ -64,6 +66,14 @@ std::string UpperCaseText(std::string_view text) {
 void SaveCommand(Analyzer& a) {
   AnalyzerState& s = a.state;
   TextConsole& console = a.pc.console;
+  // The zero fill of start-up, or what is left of a capture that was left, was never read from
+  // anywhere: no recording is made of it, as F12 makes no dump of it.
+  if (!a.imageHoldsCapture) {
+    console.Locate(kPromptRow, 5);
+    console.PrintText(TextConsole::Blanks(75));
+    console.Locate(kPromptRow, 6);
+    return ShowMessage(console, Utf8ToCp437(FailureReason(Failure{Operation::WriteOutput, refusal::kNothingToExport, ""})));
+  }
   s.fileName = AskField(a, "Dateiname (1..8):  ");
   if (s.fileName.size() > kMaxSaveName) return ShowMessage(console, "zu lang !!");
   if (s.fileName.empty()) return ShowMessage(console, "zu kurz !!");
@@ -99,7 +109,8 @@ void LoadCommand(Analyzer& a) {
   }
 
   // The data goes through the byte-access segment, which the renderer left on the image.
-  if (const int number = ReadRecording(a, s.fileName)) {
+  std::optional<std::string> shortfall;
+  if (const int number = ReadRecording(a, s.fileName, shortfall)) {
     return ShowFailure(console, number,
                        number == kNotARecordingNumber ? "keine Aufzeichnung" : "Datei nicht gelesen");
   }
@@ -113,6 +124,8 @@ void LoadCommand(Analyzer& a) {
   s.noteText.assign(kLoadedNoteBytes, ' ');
   memory.ReadBlock(0, s.noteText.data(), kLoadedNoteBytes);
   s.titleLine = s.fileName + " >>>  " + s.noteText;
+  // The title line is the recording's; what it lacked is told beside it, as --vcd tells it.
+  if (shortfall) a.pc.host.ShowNotice(Cp437ToUtf8(s.fileName) + ": " + *shortfall);
 }
 
 void DirectoryCommand(Analyzer& a) {

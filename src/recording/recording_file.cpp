@@ -18,17 +18,18 @@ int WriteRecording(Analyzer& a, const std::string& name) {
   return failure ? ProgramErrorFromErrno(failure->error) : 0;
 }
 
-int ReadRecording(Analyzer& a, const std::string& name) {
+int ReadRecording(Analyzer& a, const std::string& name, std::optional<std::string>& shortfall) {
   const ResolvedPath path = ResolveDosPath(name);
   if (path.dosError) return ProgramErrorNumber(path.dosError);
   // The end marker is never needed; a longer file is read only as far as a recording can reach.
   std::vector<uint8_t> file;
   if (const FailureOrNone failure = ReadFilePrefix(path.linuxPath, kRecordingHeaderBytes + kRecordingImageBytes, file))
     return ProgramErrorFromErrno(failure->error);
-  ConventionalMemory& memory = a.pc.memory;
-  std::vector<uint8_t> image(kRecordingImageBytes);
-  memory.ReadBlock(0, image.data(), image.size());
+  // The image as after start-up, as --vcd reads a recording: what a short one does not reach is
+  // zero, never the samples of the capture before it, which F12 would then give out as the file's.
+  std::vector<uint8_t> image(kRecordingImageBytes, 0);
   if (const int number = DecodeRecording(file, image.data())) return number;
-  memory.WriteBlock(0, image.data(), image.size());
+  a.pc.memory.WriteBlock(0, image.data(), image.size());
+  shortfall = RecordingShortfall(file);
   return 0;
 }

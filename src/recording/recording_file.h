@@ -1,5 +1,6 @@
 #pragma once
 // SAVE's and LOAD's files: a recording (capture/recording_format.h) of the capture image.
+#include <optional>
 #include <string>
 
 #include "capture/recording_format.h"
@@ -10,6 +11,7 @@ struct Analyzer;
 // or the program's error number (the caller reports it). The name is a CP437 DOS name; an existing
 // file matching it case-insensitively is the one replaced or read. WriteRecording replaces the file
 // atomically: after a failure the old file is as it was. ReadRecording changes the image only when
-// the whole file was read and is a recording.
+// the whole file was read and is a recording; then the whole image is the file's, zero where the
+// file does not reach, and `shortfall` says what it lacked (nothing for a whole recording).
 int WriteRecording(Analyzer& a, const std::string& name);
-int ReadRecording(Analyzer& a, const std::string& name);
+int ReadRecording(Analyzer& a, const std::string& name, std::optional<std::string>& shortfall);

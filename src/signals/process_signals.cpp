@@ -97,6 +97,14 @@ bool HasOrdinaryAction(int signal) {
   return sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
          current.sa_handler == SIG_DFL;
 }
+
+// Whether `signal` was ignored when the program started: nohup's SIGHUP, a shell's SIGINT and
+// SIGQUIT for a command run in the background, `trap '' INT`.
+bool IsIgnored(int signal) {
+  struct sigaction current {};
+  return sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+         current.sa_handler == SIG_IGN;
+}
 }  // namespace
 
 std::vector<int> EndingSignals() {
@@ -110,7 +118,9 @@ void InstallProcessSignals() {
   action.sa_sigaction = OnStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART | SA_SIGINFO;
-  for (const int signal : kStopSignals) sigaction(signal, &action, nullptr);
+  // A stop signal that the program was started with ignored was meant not to stop it.
+  for (const int signal : kStopSignals)
+    if (!IsIgnored(signal)) sigaction(signal, &action, nullptr);
 
   struct sigaction ending {};
   ending.sa_handler = OnEndingSignal;

@@ -13,7 +13,8 @@
 // output is being put in place (HeldStopSignals: its flush, its rename, the directory's flush) does
 // the second signal wait until that is done, so that finished data never ends up under a hidden
 // temporary name alone. Interrupted system calls resume (SA_RESTART): no read or write is cut short
-// by a signal.
+// by a signal. A stop signal that is ignored when the process starts (nohup's SIGHUP, the SIGINT
+// and SIGQUIT of a command that a script runs in the background, `trap '' INT`) stays ignored.
 //
 // The other signals whose ordinary action ends a process and that come from outside it
 // (EndingSignals(): SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGXCPU

@@ -40,11 +40,20 @@ TEST(TimePerSampleFromPasses, IsTheSamplingTimeOverTheSamplesToThePicosecond) {
 TEST(SecondsBetween, CountsEverySecondOfTheBcdRegisterAcrossTheMinute) {
   struct Case {
     uint8_t before, after;
+    double elapsedSeconds;  // of the host's clock between the two readings
     int seconds;
   };
-  for (const Case c : {Case{0x05, 0x06, 1}, Case{0x05, 0x07, 2}, Case{0x59, 0x00, 1}, Case{0x58, 0x01, 3},
-                       Case{0x09, 0x10, 1}, Case{0x30, 0x30, 0}, Case{0x3A, 0x3B, 1}}) {
-    EXPECT_EQ(SecondsBetween(c.before, c.after), c.seconds) << std::hex << int{c.before} << " -> " << int{c.after};
+  for (const Case c : {Case{0x05, 0x06, 1.0, 1}, Case{0x05, 0x07, 1.6, 2}, Case{0x59, 0x00, 0.4, 1},
+                       Case{0x58, 0x01, 3.2, 3}, Case{0x09, 0x10, 1.0, 1}, Case{0x30, 0x30, 0.9, 0},
+                       // A pass of a minute or more: the register wraps, the host's clock counts the minutes.
+                       Case{0x10, 0x15, 65.3, 65}, Case{0x58, 0x03, 64.6, 65}, Case{0x20, 0x20, 60.2, 60},
+                       Case{0x20, 0x19, 59.4, 59}, Case{0x00, 0x01, 180.9, 181}, Case{0x00, 0x59, 179.3, 179},
+                       // Not BCD: only the change is seen; the host's clock tells how long it was.
+                       Case{0x3A, 0x3B, 0.8, 1}, Case{0x3A, 0x3B, 0.2, 1}, Case{0x3A, 0x3F, 65.0, 65},
+                       Case{0x3A, 0x3A, 65.0, 0}}) {
+    const auto ns = static_cast<uint64_t>(c.elapsedSeconds * 1e9);
+    EXPECT_EQ(SecondsBetween(c.before, c.after, ns), c.seconds)
+        << std::hex << int{c.before} << " -> " << int{c.after} << std::dec << " in " << c.elapsedSeconds << " s";
   }
 }
 
@@ -112,9 +121,11 @@ TEST_P(CalibrationPasses, CountsThirtySecondsFromAChange) {
 INSTANTIATE_TEST_SUITE_P(, CalibrationPasses,
                          // The pass time over its 64,896 samples, to the picosecond. Passes of
                          // 1.5 s see two seconds pass at every other reading; both count, so
-                         // 30 seconds take 20 passes.
+                         // 30 seconds take 20 passes. A pass of 13 s counts 13, one of 65 s
+                         // (the register wraps past its start) counts all 65: no further pass.
                          ::testing::Values(PassCase{100 * kMs, 300, 1540927}, PassCase{200 * kMs, 150, 3081854},
-                                           PassCase{1500 * kMs, 20, 23113905}),
+                                           PassCase{1500 * kMs, 20, 23113905}, PassCase{13000 * kMs, 3, 200320513},
+                                           PassCase{65000 * kMs, 1, 1001602564}),
                          [](const auto& p) { return "PassOf" + std::to_string(p.param.passNs / kMs) + "ms"; });
 
 TEST_F(CalibrationTest, APassLongerThanOneSecondStillEndsAfterThirtySeconds) {
@@ -123,6 +134,14 @@ TEST_F(CalibrationTest, APassLongerThanOneSecondStillEndsAfterThirtySeconds) {
   // From the first change at 1 s: 20 passes of 1.5 s end at 31 s; then the beep and the pause.
   ASSERT_EQ(host.beeps.size(), 1u);
   EXPECT_EQ(host.beeps[0].atNs, 31 * kSecond);
+}
+
+TEST_F(CalibrationTest, APassOfMoreThanAMinuteEndsTheMeasurementAtOnce) {
+  PassesOf(65000 * kMs);
+  CalibrateTimeBase(a);
+  // From the first change at 1 s, the one pass ends at 66 s having spanned 65 counted seconds.
+  ASSERT_EQ(host.beeps.size(), 1u);
+  EXPECT_EQ(host.beeps[0].atNs, 66 * kSecond);
 }
 
 // A port read costs a fraction of a microsecond more or less than a whole number: the time base

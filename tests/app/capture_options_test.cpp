@@ -36,6 +36,7 @@ TEST(CaptureOptions, WhatACommandLineAsksFor) {
       {{"-", "--format=log"}, 64896, {}, false, 0, "log"},
       {{"Wechsel.CSV", "--time", "2s"}, {}, Duration::Seconds(2), false, 0, "csv"},
       {{"-", "--format", "csv", "--continuous"}, {}, {}, true, 0, "csv"},
+      {{"lang.SR", "--time", "120s"}, {}, Duration::Seconds(120), false, 0, "sr"},
       {{"x.log", "--trigger", "busy_raw=r", "--pretrigger", "1000"}, 64896, {}, false, 1000, "log"},
       {{"x.vcd", "--trigger", "7=f", "--pretrigger", "2k", "--time", "2s"}, {}, Duration::Seconds(2), false, 2000,
        "vcd"},
@@ -52,6 +53,18 @@ TEST(CaptureOptions, WhatACommandLineAsksFor) {
     EXPECT_EQ(o.pretrigger, c.pretrigger) << shown;
     EXPECT_EQ(o.format->name, c.format) << shown;
   }
+  struct Rate {
+    const char* text;
+    uint64_t hz;
+  };
+  for (const Rate r : {Rate{"730k", 730000}, Rate{"1M", 1000000}, Rate{"500kHz", 500000}, Rate{"1G", 1000000000},
+                       Rate{"2000000", 2000000}, Rate{"1", 1}}) {
+    const auto parsed = Parse({"x.sr", "--samplerate", r.text});
+    ASSERT_TRUE(std::holds_alternative<CaptureOptions>(parsed)) << r.text << std::get<std::string>(parsed);
+    EXPECT_EQ(std::get<CaptureOptions>(parsed).sampleRate, r.hz) << r.text;
+  }
+  EXPECT_EQ(std::get<CaptureOptions>(Parse({"x.sr"})).sampleRate, std::nullopt);
+
   const auto full = Parse({"--port", "sim:0", "o.vcd", "--trigger=select=1,ack=f", "--timeout", "3s", "--quiet"});
   ASSERT_TRUE(std::holds_alternative<CaptureOptions>(full));
   const CaptureOptions& o = std::get<CaptureOptions>(full);
@@ -78,6 +91,7 @@ TEST(CaptureOptions, WhatACommandLineAsksFor) {
 TEST(CaptureOptions, AWrongCommandLineIsNamedInGerman) {
   const std::string kCount = "ganze Zahl, mit k = 1.000 oder M = 1.000.000, z. B. 100M)";
   const std::string kTime = " ist keine Zeit (Zahl mit Einheit ms, s oder min, z. B. 500ms, 2s, 1.5min)";
+  const std::string kRate = " ist keine Rate (1 bis 1G Abtastwerte je Sekunde, mit k, M oder G, z. B. 730k, 1M)";
   const std::string kLog = "eine Aufzeichnung (.log) hält genau 64896 Abtastwerte: --samples 64896 oder keine "
                            "Angabe, kein --time, kein --continuous";
   struct Case {
@@ -100,7 +114,7 @@ TEST(CaptureOptions, AWrongCommandLineIsNamedInGerman) {
       {{"a.vcd", "--lines", "d0,d0"}, "--lines: die Leitung d0 ist zweimal genannt"},
       {{"a.vcd", "--lines", "d0", "--trigger", "busy=r"}, "--trigger: die Leitung busy wird nicht aufgenommen (--lines)"},
       {{"a.log", "--lines", "all"},
-       "eine Aufzeichnung (.log) hält die vier Statusleitungen des Bildschirms: mit --lines nur als VCD oder CSV"},
+       "eine Aufzeichnung (.log) hält die vier Statusleitungen des Bildschirms: mit --lines nur als VCD, CSV oder sigrok-Sitzung"},
       {{"a.vcd", "--port"}, "--port: die Quelle fehlt"},
       {{"a.vcd", "--port", "foo"},
        "--port: „foo“ ist keine Eingabequelle (möglich: sim, sim:TAKT von 0 bis 1s wie sim:1.37us, /dev/parportN, io:0xADRESSE)"},
@@ -134,8 +148,13 @@ TEST(CaptureOptions, AWrongCommandLineIsNamedInGerman) {
       {{"a.vcd", "--trigger", "ack=f", "--pretrigger", "64896"},
        "--pretrigger: 64896 Abtastwerte vor dem Trigger lassen in 64896 keinen Platz für den Trigger"},
       {{"a.vcd", "--trigger", "ack=f", "--pretrigger", "17M", "--continuous"}, "--pretrigger: höchstens 16M Abtastwerte"},
-      {{"a.vcd", "--format", "txt"}, "--format: „txt“ ist kein Format (vcd, log oder csv)"},
-      {{"a.txt"}, "„a.txt“: unbekannte Endung „.txt“ (.vcd, .log oder .csv, oder --format vcd|log|csv)"},
+      {{"a.vcd", "--format", "txt"}, "--format: „txt“ ist kein Format (vcd, log, csv oder sr)"},
+      {{"a.txt"}, "„a.txt“: unbekannte Endung „.txt“ (.vcd, .log, .csv oder .sr, oder --format vcd|log|csv|sr)"},
+      {{"a.sr", "--samplerate"}, "--samplerate: die Rate fehlt"},
+      {{"a.sr", "--samplerate", "0"}, "--samplerate: „0“" + kRate},
+      {{"a.sr", "--samplerate", "2G"}, "--samplerate: „2G“" + kRate},
+      {{"a.sr", "--samplerate", "1.5M"}, "--samplerate: „1.5M“" + kRate},
+      {{"a.csv", "--samplerate", "1M"}, "--samplerate gilt nur für eine sigrok-Sitzung (.sr), nicht für eine CSV-Datei (.csv)"},
       {{"a.log", "--samples", "1000"}, kLog},
       {{"a.log", "--time", "1s"}, kLog},
       {{"a.log", "--continuous"}, kLog},

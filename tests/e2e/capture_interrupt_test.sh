@@ -6,7 +6,9 @@ set -u
 capture_setup "$1"
 test_need sigrok-cli
 
-LPTANALYZER_PORT=sim "$BINARY" --capture long.vcd --samples 100M --quiet &
+# A script's background job has SIGINT ignored, and the program keeps what it was started with: it
+# starts as from a terminal's shell.
+LPTANALYZER_PORT=sim env --default-signal=INT,QUIT "$BINARY" --capture long.vcd --samples 100M --quiet &
 pid=$!
 # The signal comes once the capture is under way: its temporary file stands there (on a loaded
 # machine the start alone can take a while), and half a second later it holds a few bursts.

@@ -21,13 +21,21 @@ capture_setup() {
   cd "$WORK" || exit 1
 }
 
+# capture_input FILE: sigrok-cli's arguments that read FILE: a session (.sr) opens by itself, a
+# dump goes through the VCD input.
+capture_input() {
+  if [[ $1 == *.sr ]]; then printf '%s\n' -i "$1"; else printf '%s\n' -I vcd -i "$1"; fi
+}
+
 # capture_decode_uart DUMP: the text sigrok-cli's UART decoder reads on the wire `select` (9600 8N1),
 # as the generator sends it. capture_decode_parallel DUMP [CLOCK]: the bytes its parallel decoder
 # reads on d0..d7, clocked by the strobe's falling edge at the pin (nstrobe), as a printer takes
 # them, or by another wire's (nack: the printer's answer, while the byte still stands), turned into
 # text as the README's printer example does it (xxd).
 capture_decode_uart() {
-  sigrok-cli -I vcd -i "$1" -P uart:rx=select:baudrate=9600:format=ascii -A uart=rx-data 2>sigrok.err | capture_uart_text
+  local input
+  mapfile -t input < <(capture_input "$1")
+  sigrok-cli "${input[@]}" -P uart:rx=select:baudrate=9600:format=ascii -A uart=rx-data 2>sigrok.err | capture_uart_text
 }
 
 # capture_uart_text: the characters of the UART decoder's annotations on the standard input, one
@@ -37,9 +45,10 @@ capture_uart_text() {
 }
 
 capture_decode_parallel() {
-  local channels="clk=${2:-nstrobe}:clock_edge=falling" bit
+  local channels="clk=${2:-nstrobe}:clock_edge=falling" bit input
   for bit in 0 1 2 3 4 5 6 7; do channels+=":d$bit=d$bit"; done
-  sigrok-cli -I vcd -i "$1" -P "parallel:$channels" -A parallel=items 2>sigrok.err |
+  mapfile -t input < <(capture_input "$1")
+  sigrok-cli "${input[@]}" -P "parallel:$channels" -A parallel=items 2>sigrok.err |
     sed -n 's/^parallel-1: //p' | xxd -r -p
 }
 

@@ -41,7 +41,7 @@ for case in "HUP --continuous 0" "TERM --continuous 0" "QUIT --continuous 0" "HU
   # A busy machine can keep a capture from its first sample for longer than the wait: then it
   # says so and writes nothing, and the case is tried again with a longer wait.
   for wait_s in 0.3 1 3; do
-    LPTANALYZER_PORT=sim "$BINARY" --capture "$name" "$amount" --quiet 2>capture.err &
+    LPTANALYZER_PORT=sim env --default-signal=INT,QUIT "$BINARY" --capture "$name" "$amount" --quiet 2>capture.err &
     pid=$!
     started "$name" "$pid" || test_fail "$case: the capture did not start"
     sleep "$wait_s"
@@ -105,29 +105,54 @@ if command -v strace >/dev/null 2>&1 && strace -qq -e trace=none true 2>/dev/nul
   [ -z "$(temporary_file flushed.vcd)" ] || test_fail "the temporary file was left: $(ls -A)"
   grep -q 'rename(".*flushed.vcd' strace.log || test_fail "no rename in the trace: $(cat strace.log)"
 
-  # A capture that ends by itself; SIGUSR1 while its dump is flushed.
-  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" LPTANALYZER_PORT=sim:0 \
-    strace -f -qq -o strace.log -e trace=fsync,rename -e inject=fsync:delay_enter=2000000 \
-    "$BINARY" --capture counted.vcd --samples 100k --quiet &
-  tracer=$!
-  for _ in $(seq 100); do
-    temp=$(temporary_file counted.vcd)
-    [ -n "$temp" ] && [ "$(tail -n 1 "$temp" 2>/dev/null)" = "\$end" ] && break
-    sleep 0.05
+  # A capture that ends by itself; a signal while its dump is flushed: one that ends the program
+  # ends it once the dump has its name, a stop signal lets it finish; either way the status says it.
+  for case in "USR1 138" "TERM 143"; do
+    read -r signal expected <<<"$case"
+    rm -f counted.vcd
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" LPTANALYZER_PORT=sim:0 \
+      strace -f -qq -o strace.log -e trace=fsync,rename -e inject=fsync:delay_enter=2000000 \
+      "$BINARY" --capture counted.vcd --samples 100k --quiet &
+    tracer=$!
+    for _ in $(seq 100); do
+      temp=$(temporary_file counted.vcd)
+      [ -n "$temp" ] && [ "$(tail -n 1 "$temp" 2>/dev/null)" = "\$end" ] && break
+      sleep 0.05
+    done
+    { [ -n "$temp" ] && [ "$(tail -n 1 "$temp")" = "\$end" ]; } || test_fail "the counted dump was never complete: $(ls -A)"
+    pid=$(pgrep -P "$tracer" -x lptanalyzer | head -n 1)
+    [ -n "$pid" ] || test_fail "the traced capture is gone before its flush"
+    sleep 0.5
+    kill "-$signal" "$pid"
+    wait "$tracer" 2>/dev/null
+    status=$?
+    [ "$status" -eq "$expected" ] || test_fail "status $status after $signal during the flush, not $expected"
+    [ "$(tail -n 1 counted.vcd)" = "\$end" ] || test_fail "$signal: the finished dump is not under its name: $(ls -A)"
+    [ -z "$(temporary_file counted.vcd)" ] || test_fail "$signal: the temporary file was left: $(ls -A)"
   done
-  { [ -n "$temp" ] && [ "$(tail -n 1 "$temp")" = "\$end" ]; } || test_fail "the counted dump was never complete: $(ls -A)"
-  pid=$(pgrep -P "$tracer" -x lptanalyzer | head -n 1)
-  [ -n "$pid" ] || test_fail "the traced capture is gone before its flush"
-  sleep 0.5
-  kill -USR1 "$pid"
-  wait "$tracer" 2>/dev/null
-  status=$?
-  [ "$status" -eq 138 ] || test_fail "status $status after USR1 during the flush, not 138"
-  [ "$(tail -n 1 counted.vcd)" = "\$end" ] || test_fail "the finished dump is not under its name: $(ls -A)"
-  [ -z "$(temporary_file counted.vcd)" ] || test_fail "the temporary file was left: $(ls -A)"
 else
   echo "strace cannot trace here: the second signal during the flush is not tried" >&2
 fi
+
+# A stop signal ignored at the start stays ignored: nohup's SIGHUP, and SIGINT and SIGQUIT as a
+# script's background job (or `trap '' INT`) has them. TERM, not ignored, then ends the capture.
+for case in "HUP nohup" "INT env --ignore-signal=INT" "QUIT env --ignore-signal=QUIT"; do
+  read -r signal launcher <<<"$case"
+  name="ignored-${signal,,}.vcd"
+  # shellcheck disable=SC2086  # the launcher and its option are words of their own
+  LPTANALYZER_PORT=sim $launcher "$BINARY" --capture "$name" --continuous --quiet >/dev/null 2>nohup.err &
+  pid=$!
+  started "$name" "$pid" || test_fail "$signal ignored: the capture did not start"
+  kill "-$signal" "$pid"
+  kill "-$signal" "$pid"  # a second one would end it at once, were it caught
+  sleep 0.5
+  kill -0 "$pid" 2>/dev/null || test_fail "$signal ignored at the start: the capture ended by it"
+  kill -TERM "$pid"
+  wait "$pid"
+  status=$?
+  [ "$status" -eq 0 ] || test_fail "$signal ignored, then TERM: status $status, not 0"
+  complete_dump "$name" || test_fail "$signal ignored, then TERM: no complete dump under $name"
+done
 
 # A dump far larger than a pipe holds (every sample changes all four lines), read 100 bytes of.
 python3 -c '
@@ -141,5 +166,5 @@ status=${PIPESTATUS[0]}
 [ "$status" -eq 1 ] || test_fail "--vcd into a closed pipe: status $status, not 1"
 [ "$(cat vcd.err)" = "lptanalyzer: die Standardausgabe: der Leser hat die Ausgabe geschlossen" ] ||
   test_fail "--vcd into a closed pipe said: $(cat vcd.err)"
-echo "PASS: HUP, TERM and QUIT end captures completely, the other ending signals at once with no file left;" \
+echo "PASS: HUP, TERM and QUIT end captures completely (and stay ignored where the start ignored them), the other ending signals at once with no file left;" \
   "a second signal waits for the flush; a closed pipe is a write error"

@@ -98,7 +98,9 @@ e2e_start() {
   (
     cd "$E2E_DIR/work" || exit 1
     unset SDL_VIDEODRIVER
-    exec env LPTANALYZER_SCALE=1 LPTANALYZER_PORT=sim SDL_AUDIODRIVER=dummy "$@" "${E2E_LAUNCH[@]}" "$binary" "${E2E_ARGS[@]}" \
+    # SIGINT and SIGQUIT at their ordinary action, as a terminal's shell starts a program: a
+    # script's background job has them ignored, and the program keeps an ignored stop signal.
+    exec env --default-signal=INT,QUIT LPTANALYZER_SCALE=1 LPTANALYZER_PORT=sim SDL_AUDIODRIVER=dummy "$@" "${E2E_LAUNCH[@]}" "$binary" "${E2E_ARGS[@]}" \
       >"$E2E_DIR/stdout" 2>"$E2E_DIR/stderr"
   ) &
   E2E_PID=$!

@@ -4,7 +4,7 @@
 # that names the fault, and the message says what was written and where it stops: to the standard
 # output, into a FIFO, and into a file, which is kept under its name (an old file of that name
 # replaced), also with all 17 lines and with a trigger and pretrigger; a table of the changes (CSV)
-# is kept up to there as well, and the message names no comment. A recording, which holds
+# and a sigrok session are kept up to there as well, and the message names no comment. A recording, which holds
 # exactly 64,896 samples, and a capture that fails while it waits for its trigger write nothing and
 # say so; an old file stays as it was. Status 1 each time.
 # And the source a capture samples when LPTANALYZER_PORT is unset: the port when it can be had,
@@ -77,6 +77,19 @@ grep -Eqx "lptanalyzer: $fault; file\.csv: 49\.999 ${written%%; der Kommentar*}\
   test_fail "to a table it said: $(cat csv.err)"
 [ "$(head -n 1 file.csv)" = "time_s,select,paper_end,ack,busy_raw" ] || test_fail "file.csv has no header: $(head -n 1 file.csv)"
 [ "$(wc -l <file.csv)" -ge 3 ] || test_fail "file.csv holds no rows of samples"
+
+# So does a sigrok session: the archive is whole, its samples end where the good reads end.
+capture file.sr --quiet 2>sr.err
+status=$?
+[ "$status" -eq 1 ] || test_fail "to a session: status $status, not 1"
+grep -Eqx "lptanalyzer: $fault; file\.sr: 49\.999 ${written%%; der Kommentar*}\$" sr.err ||
+  test_fail "to a session it said: $(cat sr.err)"
+python3 -c 'import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+assert z.testzip() is None
+assert z.namelist()[:3] == ["version", "metadata", "logic-1-1"], z.namelist()
+assert sum(len(z.read(n)) for n in z.namelist() if n.startswith("logic-1-")) > 0' file.sr ||
+  test_fail "file.sr is no whole session with samples"
 
 # All 17 lines: three reads a sample. The first read is the control register's as the lines are
 # made inputs, the next three warm the way; sample 16,665 ends with read 49,999, and of sample

@@ -102,6 +102,31 @@ for row in "${signal_rows[@]}"; do
   [ -z "$(events)" ] || test_fail "$what, SIG$signal: the port saw '$(events)'"
 done
 
+# --- the port by another name: the look finds the port the kernel lists -------------------------
+alias=/dev/parport0/../parport0
+run capture LPTANALYZER_PORT="$alias" FAKE_PARPORT_DEVICE="$alias" FAKE_PARPORT_HOLDER=ppdev0 -- held.vcd --time 200ms
+wait $!
+status=$?
+[ "$status" -eq 1 ] || test_fail "$alias, held: status $status, not 1; stderr: $(cat err)"
+[ "$(cat err)" = "lptanalyzer: Druckerport $alias ist belegt: ein anderes Programm hält ihn (ppdev0)" ] ||
+  test_fail "$alias, held: said '$(cat err)'"
+[ -z "$(events)" ] || test_fail "$alias, held: the port saw '$(events)', not only the look"
+
+# --- a signal that ends the program, during the claim's bounded sleep ---------------------------
+# A device whose port the kernel does not list gets no look: its claim sleeps beside the holder,
+# bounded by the claim's own timer. SIGALRM from outside still ends the program as it ends it
+# everywhere else, not taken for that timer.
+unlisted=/dev/parport-analyser
+run capture LPTANALYZER_PORT="$unlisted" FAKE_PARPORT_DEVICE="$unlisted" FAKE_PARPORT_HOLDER=lp -- alarm.vcd --time 200ms
+pid=$!
+for _ in $(seq 100); do grep -q '^claim-wait ' "$log" 2>/dev/null && break; sleep 0.02; done
+grep -q '^claim-wait ' "$log" || test_fail "$unlisted: the claim never slept beside the holder: $(events)"
+kill -ALRM "$(pgrep -P "$pid")"
+wait "$pid"
+status=$?
+[ "$status" -eq 142 ] || test_fail "SIGALRM during the claim: status $status, not 142; stderr: $(cat err)"
+[ ! -e alarm.vcd ] || test_fail "SIGALRM during the claim: a dump was written"
+
 # --- unnamed, the port held: the generator, and the line says who holds the port ---------------
 run capture FAKE_PARPORT_HOLDER=ppdev0 -- unnamed.vcd --samples 1000 --quiet
 wait $!
@@ -113,4 +138,5 @@ grep -q "one sample every .*, Signalgenerator)" unnamed.vcd || test_fail "unname
 
 leftover=$(find . -name '.*' -type f | head -1)
 [ -z "$leftover" ] || test_fail "a temporary file was left: $leftover"
-echo "PASS: a port another device holds is named within 2 s, a stop signal during the wait ends as a signal does"
+echo "PASS: a port another device holds is named within 2 s (by any name of it), a stop signal during the wait" \
+  "ends as a signal does, SIGALRM during the claim too"

@@ -70,6 +70,8 @@ TEST(OutputTarget, EveryKindOfNameIsWrittenInPlaceReplacedOrRefused) {
   chmod("special.vcd", 07755);
   WriteWholeFile("linked-file.vcd", kOld);
   fs::create_symlink("linked-file.vcd", "link.vcd");
+  fs::create_symlink("made-by-link.vcd", "dangling.vcd");
+  fs::create_symlink("/nonexistent-lpt-directory/x.vcd", "link-to-nowhere.vcd");
   const std::string longName(250, 'n');
   const std::optional<std::string> blockDevice = SomeBlockDevice();
   mode_t mask = umask(0);
@@ -111,6 +113,14 @@ TEST(OutputTarget, EveryKindOfNameIsWrittenInPlaceReplacedOrRefused) {
          EXPECT_TRUE(S_ISLNK(ModeOf("link.vcd")));
          EXPECT_EQ(ReadWholeFile("linked-file.vcd"), kNew);
        }},
+      {"a symbolic link to no file yet: the file it names is made, as the shell's > makes it", "dangling.vcd",
+       Expect::Replaced, 0, static_cast<mode_t>(0666 & ~mask),
+       [] {
+         EXPECT_TRUE(S_ISLNK(ModeOf("dangling.vcd")));
+         EXPECT_EQ(ReadWholeFile("made-by-link.vcd"), kNew);
+       }},
+      {"a symbolic link into a directory that does not exist", "link-to-nowhere.vcd", Expect::Failed, ENOENT, 0,
+       [] { EXPECT_TRUE(S_ISLNK(ModeOf("link-to-nowhere.vcd"))) << "the link stays a link"; }},
       {"a name too long for the temporary name", longName, Expect::Replaced, 0, static_cast<mode_t>(0666 & ~mask),
        nullptr},
       {"a directory that does not exist", "nowhere/out.vcd", Expect::Failed, ENOENT, 0, nullptr},
@@ -185,6 +195,34 @@ TEST(OutputTarget, EveryKindOfNameIsWrittenInPlaceReplacedOrRefused) {
     EXPECT_EQ(bytes.empty(), in.error != 0) << in.name;
   }
   close(socketFd);
+}
+
+// In a sticky directory that anyone may write to (/tmp), a link is followed only where the kernel
+// follows it for the shell's `>`: a link of this user or of the directory's owner. Another user's
+// link there would make this user's output land where that user chose.
+TEST(OutputTarget, ALinkOfSomeoneElseInASharedStickyDirectoryIsNotFollowed) {
+  TempDirectory dir;
+  fs::create_directory("shared");
+  ASSERT_EQ(chmod("shared", 01777), 0);
+  fs::create_symlink("../own-target.vcd", "shared/own.vcd");
+  {
+    Result<OutputTarget> target = OutputTarget::Open("shared/own.vcd", std::nullopt);
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->Write(kNew), std::nullopt);
+    EXPECT_EQ(target->Commit(), std::nullopt);
+    EXPECT_EQ(ReadWholeFile("own-target.vcd"), kNew);
+  }
+  // Only root can give a link to another user; as an ordinary user the case is tried as root's.
+  if (geteuid() != 0) return;
+  fs::create_symlink("../victim.vcd", "shared/foreign.vcd");
+  ASSERT_EQ(lchown("shared/foreign.vcd", 54321, 54321), 0);
+  // The directory belongs to root, the link to neither the directory's owner nor the writer.
+  ASSERT_EQ(chown("shared", 0, 0), 0);
+  const Result<OutputTarget> target = OutputTarget::Open("shared/foreign.vcd", std::nullopt);
+  ASSERT_FALSE(target);
+  EXPECT_EQ(target.WhatFailed(), (Failure{Operation::OpenOutput, EACCES, "shared/foreign.vcd"}));
+  EXPECT_FALSE(fs::exists("victim.vcd"));
+  EXPECT_EQ(DirectoryNames("shared"), (std::vector<std::string>{"foreign.vcd", "own.vcd"}));
 }
 
 // A write that fails part way (the disk full) leaves the old file as it was and no temporary file.

@@ -32,16 +32,17 @@ guest_main() {
       lost=$(sed -n 's/.*Warnung: \([0-9.]*\) Abtastwerte gingen verloren.*/\1/p' err | tr -d .)
       # source, try, the dump's mean period and samples, those lost, the summary
       kernel_report capture "$source $try $(vcd_read mean-period one.vcd) ${lost:-0} $summary"
+      kernel_between_captures
     done
   done
 }
 
 host_main() {
   local -a runs reported
-  mapfile -t runs < <(kernel_trace runs)
+  mapfile -t runs < <(kernel_runs)
   mapfile -t reported < <(sed -n 's/^@@ capture //p' "$KERNEL_RUN/console")
   [ "${#runs[@]}" -eq "${#reported[@]}" ] ||
-    test_fail "${#reported[@]} captures, but the trace holds ${#runs[@]} runs of reads: $(kernel_trace runs 1000)"
+    test_fail "${#reported[@]} captures, but the trace holds ${#runs[@]} runs of reads: $(kernel_trace runs 1000 "$KERNEL_RUN_PAUSE_MS")"
   test_need sigrok-cli
   local i source try period samples lost copies summary first reads status data control spacing rate
   # Half a bit: an edge that a hole delays by less still leaves the decoder's samples in their bits.

@@ -17,7 +17,7 @@ fail() {
   poweroff -f
 }
 
-# Debian's kernel has no modules.dep here: /modules/order lists each module after those it needs.
+# The package has no modules.dep: /modules/order lists each module after those it needs.
 while read -r module; do
   insmod "/modules/$module.ko" || fail "insmod $module: $(dmesg | tail -n 5)"
 done </modules/order
@@ -25,7 +25,6 @@ done </modules/order
 argument() { sed -n "s/.*lpt\\.$1=\\([^ ]*\\).*/\\1/p" /proc/cmdline; }
 script=$(argument script)
 build=$(argument build)
-modules=$(argument modules)
 slowdown=$(argument slowdown)
 [ -n "$script" ] || fail "no lpt.script= on the kernel command line"
 
@@ -52,6 +51,9 @@ mount -t tmpfs shm "$root/dev/shm"
 mount -t tmpfs tmp "$root/tmp"
 mount -t tmpfs run "$root/run"
 chmod 1777 "$root/tmp" "$root/dev/shm"
+# The modules for the test to load (lp), where its shell sees them.
+mkdir -p "$root/run/lpt-modules"
+cp /modules/*.ko "$root/run/lpt-modules/" || fail "copying the modules for the test"
 for entry in $kept; do
   mkdir -p "$root${entry#*:}"
   mount --bind "${entry%%:*}" "$root${entry#*:}" || fail "binding ${entry#*:} back: $(dmesg | tail -n 5)"
@@ -64,7 +66,7 @@ mount -t 9p -o trans=virtio,version=9p2000.L results "$root/tmp/results" || fail
 read -r uptime _ </proc/uptime
 say booted "$uptime"
 chroot "$root" /usr/bin/env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin HOME=/tmp LANG=C.UTF-8 \
-  TMPDIR=/tmp LPT_IN_GUEST=1 LPT_BUILD="$build" LPT_KERNEL_MODULES="$modules" LPT_SLOWDOWN="${slowdown:-1}" \
+  TMPDIR=/tmp LPT_IN_GUEST=1 LPT_BUILD="$build" LPT_KERNEL_MODULES=/run/lpt-modules LPT_SLOWDOWN="${slowdown:-1}" \
   /bin/bash "$script" </dev/null 2>&1
 status=$?
 read -r uptime _ </proc/uptime

@@ -21,16 +21,18 @@
 # kernel_program (the build's lptanalyzer), kernel_probe (the fake's plain ppdev client, which
 # runs on the real driver as well), kernel_users (two users, one in group lp), kernel_lp (loads lp).
 #
-# The kernel comes from Debian: the package that linux-image-amd64 depends on in this machine's
-# release, fetched with apt-get download and unpacked into ${XDG_CACHE_HOME:-~/.cache}/lptanalyzer
-# once (kernel_fetch); never installed. KVM is used only where a guest boots with it within
-# KERNEL_KVM_DEADLINE seconds (kernel_accel), else TCG.
+# The kernel comes from Debian: the package that linux-image-amd64 depends on in the release that
+# LPT_KERNEL_RELEASE names (bookworm: 6.1, trixie: 6.12), by default the host's own, fetched through
+# a private apt list and unpacked into the cache once a version (scripts/debian_kernel.sh); never
+# installed. KVM is used only where a guest boots with it within KERNEL_KVM_DEADLINE seconds
+# (kernel_accel), else TCG.
 
 # shellcheck source=../support/script_support.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../support/script_support.sh"
 
 KERNEL_DIR=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
-KERNEL_CACHE=${LPT_KERNEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/lptanalyzer/kernel}
+# shellcheck source=../../scripts/debian_kernel.sh
+. "$KERNEL_DIR/../../scripts/debian_kernel.sh"
 KERNEL_KVM_DEADLINE=${KERNEL_KVM_DEADLINE:-15}
 # The fake's cost of one register read: a bus cycle of an ISA port. QEMU's own way to the fake (a
 # guest's I/O instruction, the device model, an ioctl) comes on top of it.
@@ -41,60 +43,95 @@ KERNEL_READ_NS=${KERNEL_READ_NS:-1000}
 # frame would fall into such a hole, at 960 baud few do. bench/measure_kernel_guest.sh measures the
 # guest at the generator's own pace.
 KERNEL_SLOWDOWN=${KERNEL_SLOWDOWN:-10}
-# The modules the guest loads at boot, each after those it needs (Debian 6.1 ships all as modules,
-# without a modules.dep): virtio-9p for the host's files, the port's drivers. The printer driver lp
-# is loaded only by the tests that want it beside the port (kernel_lp).
-KERNEL_MODULES=(virtio_ring virtio virtio_pci_modern_dev virtio_pci_legacy_dev virtio_pci
-  netfs fscache 9pnet 9pnet_virtio 9p parport parport_pc ppdev)
+# Captures one after another are told apart in the trace by the pause between them: the guest
+# waits KERNEL_BETWEEN_MS between two (kernel_between_captures), and a run of reads ends at a
+# pause over KERNEL_RUN_PAUSE_MS (kernel_runs). The start of the next capture alone may follow the
+# last one's reads within 300 ms; a busy host stops a guest for tens of milliseconds, on two
+# processors beside busy processes for a few hundred, not for a second.
+KERNEL_BETWEEN_MS=2500
+KERNEL_RUN_PAUSE_MS=1000
+# The modules the guest loads at boot: virtio-9p for the host's files, the port's drivers; each with
+# those it needs, as their own .modinfo names them (the package has no modules.dep), where the
+# kernel does not have them built in (6.12 builds virtio in, 6.1 has it as modules). The printer
+# driver lp comes along but is loaded only by the tests that want it beside the port (kernel_lp).
+KERNEL_MODULES=(virtio_pci 9pnet_virtio 9p parport_pc ppdev)
+KERNEL_LATER_MODULES=(lp)
 
 # --- on the host --------------------------------------------------------------------------------
 
-# kernel_package: the image package linux-image-amd64 depends on ("linux-image-6.1.0-59-amd64").
-kernel_package() {
-  apt-cache depends linux-image-amd64 2>/dev/null | sed -n 's/^ *Depends: \(linux-image-[0-9][^ ]*\)$/\1/p' | head -n 1
+# kernel_release: the Debian release whose kernel the guest boots: LPT_KERNEL_RELEASE, else the
+# host's own.
+kernel_release() {
+  if [ -n "${LPT_KERNEL_RELEASE:-}" ]; then
+    echo "$LPT_KERNEL_RELEASE"
+    return
+  fi
+  local codename
+  codename=$(. /etc/os-release 2>/dev/null && [ "${ID:-}" = debian ] && echo "${VERSION_CODENAME:-}")
+  [ -n "$codename" ] || test_fail "the host is no Debian with a release name: name the guest's in LPT_KERNEL_RELEASE (bookworm, trixie)"
+  echo "$codename"
 }
 
-# kernel_fetch: sets KERNEL_ROOT, the unpacked package in the cache (fetched once); fails with the
-# reason where apt cannot have it.
+# kernel_fetch: sets KERNEL_ROOT (the unpacked package in the cache), KERNEL_IMAGE and
+# KERNEL_MODULE_DIR for KERNEL_RELEASE; fails with the reason where apt cannot have it.
 kernel_fetch() {
-  local package version
-  package=$(kernel_package)
-  [ -n "$package" ] || test_fail "apt knows no linux-image-amd64 here (apt-get update first?)"
-  version=$(apt-cache show --no-all-versions "$package" 2>/dev/null | sed -n 's/^Version: //p' | head -n 1)
-  KERNEL_ROOT=$KERNEL_CACHE/${package}_$version
-  if [ ! -f "$KERNEL_ROOT/complete" ]; then
-    local fetch
-    mkdir -p "$KERNEL_CACHE"
-    fetch=$(mktemp -d "$KERNEL_CACHE/fetch.XXXXXX")
-    (cd "$fetch" && apt-get download "$package=$version" >download.log 2>&1) ||
-      test_fail "apt-get download $package=$version: $(tail -n 3 "$fetch/download.log")"
-    dpkg-deb -x "$fetch"/*.deb "$fetch/root" || test_fail "dpkg-deb -x of $package failed"
-    rm -rf "$KERNEL_ROOT"
-    mv "$fetch/root" "$KERNEL_ROOT"
-    rm -rf "$fetch"
-    touch "$KERNEL_ROOT/complete"
+  debian_kernel_fetch "$KERNEL_RELEASE" || test_fail "no kernel of Debian's $KERNEL_RELEASE"
+  KERNEL_ROOT=$DEBIAN_KERNEL_ROOT
+  KERNEL_IMAGE=$DEBIAN_KERNEL_IMAGE
+  KERNEL_MODULE_DIR=$DEBIAN_KERNEL_MODULES
+}
+
+# kernel_modules_index: KERNEL_MODULE_FILE, every module's file by its name (as the kernel names
+# it: "-" is "_"), and KERNEL_BUILTIN, the modules the kernel has built in (modules.builtin).
+kernel_modules_index() {
+  declare -gA KERNEL_MODULE_FILE=() KERNEL_BUILTIN=()
+  local path name
+  while read -r path; do
+    name=$(basename "$path")
+    name=${name%%.ko*}
+    KERNEL_MODULE_FILE[${name//-/_}]=$path
+  done < <(find "$KERNEL_MODULE_DIR/kernel" -name '*.ko' -o -name '*.ko.xz' -o -name '*.ko.zst')
+  if [ -f "$KERNEL_MODULE_DIR/modules.builtin" ]; then
+    while read -r path; do
+      name=$(basename "$path" .ko)
+      KERNEL_BUILTIN[${name//-/_}]=1
+    done <"$KERNEL_MODULE_DIR/modules.builtin"
   fi
-  KERNEL_IMAGE=$(find "$KERNEL_ROOT/boot" -name 'vmlinuz-*' | head -n 1)
-  KERNEL_MODULE_DIR=$(find "$KERNEL_ROOT/lib/modules" -mindepth 1 -maxdepth 1 -type d | head -n 1)
-  [ -f "$KERNEL_IMAGE" ] || test_fail "no kernel image in $KERNEL_ROOT"
-  [ -d "$KERNEL_MODULE_DIR" ] || test_fail "no modules in $KERNEL_ROOT"
+}
+
+# kernel_module_add TREE ORDER NAME: the module, plain (unpacked where the package has it as .xz or
+# .zst, which busybox's insmod cannot load), in TREE/modules, after those it needs; each module's
+# name appended to TREE/modules/ORDER after those it needs. Built-in modules are skipped.
+kernel_module_add() {
+  local tree=$1 order=$2 name=${3//-/_} file needs need
+  [ -z "${KERNEL_BUILTIN[$name]:-}" ] || return 0
+  [ ! -e "$tree/modules/$name.ko" ] || return 0
+  file=${KERNEL_MODULE_FILE[$name]:-}
+  [ -n "$file" ] || test_fail "the kernel has no module $name, neither as a file nor built in"
+  case $file in
+    *.xz) xz -dc "$file" ;;
+    *.zst) zstd -qdc "$file" ;;
+    *) cat "$file" ;;
+  esac >"$tree/modules/$name.ko" || test_fail "cannot unpack $file"
+  # What it needs: "depends=a,b" among the NUL-separated strings of its .modinfo.
+  needs=$(tr '\0' '\n' <"$tree/modules/$name.ko" | sed -n 's/^depends=//p' | head -n 1)
+  for need in ${needs//,/ }; do kernel_module_add "$tree" "$order" "$need"; done
+  echo "$name" >>"$tree/modules/$order"
 }
 
 # kernel_initramfs FILE: busybox-static, init.sh and the modules, as a gzipped cpio archive.
 kernel_initramfs() {
-  local tree module found
+  local tree module
   tree=$(mktemp -d "${TMPDIR:-/tmp}/lpt-initramfs.XXXXXX")
   mkdir -p "$tree/bin" "$tree/modules" "$tree/proc" "$tree/sys" "$tree/dev" "$tree/host"
   cp /bin/busybox "$tree/bin/busybox" || test_fail "no /bin/busybox (Debian package busybox-static)"
   "$tree/bin/busybox" --list | grep -vx busybox | while read -r applet; do ln -s busybox "$tree/bin/$applet"; done
   cp "$KERNEL_DIR/init.sh" "$tree/init"
   chmod +x "$tree/init"
-  for module in "${KERNEL_MODULES[@]}"; do
-    found=$(find "$KERNEL_MODULE_DIR/kernel" -name "$module.ko" | head -n 1)
-    [ -n "$found" ] || test_fail "the kernel has no module $module.ko"
-    cp "$found" "$tree/modules/"
-    echo "$module" >>"$tree/modules/order"
-  done
+  kernel_modules_index
+  : >"$tree/modules/order"
+  for module in "${KERNEL_MODULES[@]}"; do kernel_module_add "$tree" order "$module"; done
+  for module in "${KERNEL_LATER_MODULES[@]}"; do kernel_module_add "$tree" later "$module"; done
   (cd "$tree" && find . | "$tree/bin/busybox" cpio -o -H newc 2>/dev/null | gzip -1) >"$1"
   rm -rf "$tree"
 }
@@ -122,12 +159,13 @@ kernel_qemu() {
 # the accelerator (KERNEL_ACCEL: kvm where a guest boots with it in time, else tcg; LPT_KERNEL_ACCEL
 # chooses). Exported, so that the tests of one run share them.
 kernel_prepare() {
-  test_need qemu-system-x86_64 apt-cache apt-get dpkg-deb gzip
+  test_need qemu-system-x86_64 apt-cache apt-get dpkg-deb gzip xz zstd flock
   KERNEL_BUILD=$(realpath "$1")
   KERNEL_FAKE=$KERNEL_BUILD/tests/fake_parport/libfake_parport.so
   [ -x "$KERNEL_BUILD/lptanalyzer" ] || test_fail "no program in $KERNEL_BUILD"
   [ -f "$KERNEL_FAKE" ] || test_fail "no fake port library in $KERNEL_BUILD"
   KERNEL_INITRD_MADE=""
+  [ -n "${KERNEL_RELEASE:-}" ] || KERNEL_RELEASE=$(kernel_release) || exit 1
   if [ -z "${KERNEL_INITRD:-}" ]; then
     kernel_fetch
     KERNEL_INITRD=$(mktemp "${TMPDIR:-/tmp}/lpt-initramfs.XXXXXX.gz")
@@ -135,7 +173,7 @@ kernel_prepare() {
     kernel_initramfs "$KERNEL_INITRD"
   fi
   [ -n "${KERNEL_ACCEL:-}" ] || KERNEL_ACCEL=${LPT_KERNEL_ACCEL:-$(kernel_accel)}
-  export KERNEL_BUILD KERNEL_FAKE KERNEL_ROOT KERNEL_IMAGE KERNEL_MODULE_DIR KERNEL_INITRD KERNEL_ACCEL
+  export KERNEL_RELEASE KERNEL_BUILD KERNEL_FAKE KERNEL_ROOT KERNEL_IMAGE KERNEL_MODULE_DIR KERNEL_INITRD KERNEL_ACCEL
 }
 
 # kernel_accel: "kvm" where /dev/kvm can be used and a guest boots with it (to its test, which
@@ -166,7 +204,7 @@ kernel_boot() {
     FAKE_PARPORT_CONTROL=pins \
     FAKE_PARPORT_TRACE="$KERNEL_TRACE" \
     FAKE_PARPORT_LOG="$KERNEL_RUN/port.log" FAKE_PARPORT_LOG_REQUESTS=1 "$@" -- \
-    "lpt.script=$script" "lpt.build=$KERNEL_BUILD" "lpt.modules=$KERNEL_MODULE_DIR" "lpt.slowdown=$KERNEL_SLOWDOWN"
+    "lpt.script=$script" "lpt.build=$KERNEL_BUILD" "lpt.slowdown=$KERNEL_SLOWDOWN"
   start=$(date +%s%N)
   # The console must not be a terminal the tests share: stdin from /dev/null.
   timeout -k 5 "$seconds" "${KERNEL_COMMAND[@]}" </dev/null 2>"$KERNEL_RUN/qemu.err" | tr -d '\r' >"$KERNEL_RUN/console"
@@ -233,6 +271,10 @@ kernel_printer_copies() {
 # kernel_trace COMMAND ARGS: the fake's trace as trace_figures.py reads it.
 kernel_trace() { python3 "$KERNEL_DIR/trace_figures.py" "$1" "$KERNEL_TRACE" "${@:2}"; }
 
+# kernel_runs: the runs of reads of the captures that kernel_between_captures separated, one a
+# line (trace_figures.py runs, at least 10,000 reads each).
+kernel_runs() { kernel_trace runs 10000 "$KERNEL_RUN_PAUSE_MS"; }
+
 # --- in the guest -------------------------------------------------------------------------------
 
 kernel_report() { echo "@@ $*"; }
@@ -240,6 +282,9 @@ kernel_report() { echo "@@ $*"; }
 kernel_burst_period_ms() { echo $((100 * LPT_SLOWDOWN)); }
 kernel_program() { echo "$LPT_BUILD/lptanalyzer"; }
 kernel_probe() { echo "$LPT_BUILD/tests/fake_parport/fake_parport_probe"; }
+
+# kernel_between_captures: the pause that tells two captures apart in the trace.
+kernel_between_captures() { sleep "$(awk -v ms="$KERNEL_BETWEEN_MS" 'BEGIN { print ms / 1000 }')"; }
 
 # kernel_keep FILE NAME: FILE for the host part, as $KERNEL_RUN/results/NAME there.
 kernel_keep() { cp "$1" "/tmp/results/$2" || test_fail "cannot keep $1 for the host"; }
@@ -280,9 +325,9 @@ kernel_as() {
   (cd "/tmp/home-$user" && setpriv --reuid="$user" --regid="$user" --init-groups env HOME="/tmp/home-$user" "$@")
 }
 
-# kernel_lp: the printer driver, loaded from the kernel's package (its /dev/lp0 root:lp 0660 too).
+# kernel_lp: the printer driver, loaded from the initramfs's modules (its /dev/lp0 root:lp 0660 too).
 kernel_lp() {
-  busybox insmod "$(find "$LPT_KERNEL_MODULES/kernel" -name lp.ko | head -n 1)" || test_fail "insmod lp failed"
+  busybox insmod "$LPT_KERNEL_MODULES/lp.ko" || test_fail "insmod lp failed"
   for _ in $(seq 50); do [ -c /dev/lp0 ] && break; sleep 0.1; done
   [ -c /dev/lp0 ] || test_fail "lp made no /dev/lp0"
   chgrp lp /dev/lp0 && chmod 0660 /dev/lp0

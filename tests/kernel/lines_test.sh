@@ -31,6 +31,7 @@ guest_main() {
       kernel_keep all.vcd "lines-${source//[^a-z0-9]/_}-$try.vcd"
       # source, try, what the program said
       kernel_report lines "$source $try $(cat out)"
+      kernel_between_captures
     done
   done
   guest_control_copy
@@ -56,7 +57,7 @@ guest_control_copy() {
 
 host_main() {
   local -a runs reported
-  mapfile -t runs < <(kernel_trace runs)
+  mapfile -t runs < <(kernel_runs)
   mapfile -t reported < <(sed -n 's/^@@ lines //p' "$KERNEL_RUN/console")
   [ "${#runs[@]}" -eq "${#reported[@]}" ] || test_fail "${#reported[@]} captures, but ${#runs[@]} runs of reads in the trace"
   # Half of nAck's pulse (half a bit): a hole that long may hide the decoder's clock edge.

@@ -6,7 +6,8 @@
 #  - A capture started while lp prints (60,000 bytes: many seconds, as the printer takes a byte
 #    only while it is ready) waits at most a second and then names the printer driver
 #    (or gets the port, should lp let go of it within the second); the print job goes on.
-#  - A stop signal while a capture waits for lp ends it as the signal does: 143, "abgebrochen".
+#  - A stop signal while a capture waits for lp ends it as the signal does: 143, "abgebrochen"
+#    (strace sends it as the capture looks at the port's holder again).
 # Neither side hangs. The fake's log holds what QEMU wrote to the port: the job's text on the data
 # register (QEMU passes a write on only when the value changes) and one strobe for every byte of
 # both jobs.
@@ -26,7 +27,7 @@ guest_main() {
   kernel_lp
   local capture job status released ended
   # --- a print job while a capture holds the port --------------------------------------------
-  "$(kernel_program)" --capture held.vcd --port /dev/parport0 --continuous >held.out 2>held.err &
+  env --default-signal=INT,QUIT "$(kernel_program)" --capture held.vcd --port /dev/parport0 --continuous >held.out 2>held.err &
   capture=$!
   for _ in $(seq 200); do [ "$(active)" = ppdev0 ] && break; sleep 0.05; done
   [ "$(active)" = ppdev0 ] || test_fail "the capture never held the port (active: $(active))"
@@ -84,18 +85,17 @@ guest_main() {
   [ "$status" -eq 0 ] || test_fail "the long print job failed with status $status"
 }
 
-# SIGTERM to a capture that waits for lp to let go of the port: sent once strace has seen it look
-# at the port's holder twice (it looks every 50 ms while it waits).
+# SIGTERM to a capture that waits for lp to let go of the port, while it waits: strace delivers it
+# as the capture looks at the port's holder the second time (the first look found lp; it looks
+# again every 50 ms while it waits). Sent from outside, after a look seen in strace's output, it
+# could come after the capture's second of patience where the guest is slow.
 guest_stopped_while_waiting() {
   test_need strace
-  local pid status
+  local status
   [ ! -e long.done ] || test_fail "the long print job ended before the capture could wait for it"
-  strace -f -e trace=openat -o stopped.strace "$(kernel_program)" --capture stopped.vcd --port /dev/parport0 \
-    --time 200ms >stopped.out 2>stopped.err &
-  pid=$!
-  for _ in $(seq 300); do [ "$(grep -c 'devices/active' stopped.strace 2>/dev/null)" -ge 2 ] && break; sleep 0.05; done
-  kill -TERM "$(awk '/devices\/active/ { print $1; exit }' stopped.strace)" || test_fail "no capture to stop"
-  wait "$pid"
+  strace -f -P /proc/sys/dev/parport/parport0/devices/active -e trace=openat \
+    -e inject=openat:signal=SIGTERM:when=2 -o stopped.strace \
+    "$(kernel_program)" --capture stopped.vcd --port /dev/parport0 --time 200ms >stopped.out 2>stopped.err
   status=$?
   kernel_report stopped-while-waiting "status $status: $(cat stopped.err)"
   [ "$status" -eq 143 ] || test_fail "SIGTERM while the capture waited for lp: status $status; $(cat stopped.err)"

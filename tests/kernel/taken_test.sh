@@ -49,7 +49,7 @@ guest_main() {
   test_need strace Xvfb
   local first
   # The first analyser: a capture until Ctrl-C, which comes once everything below is done.
-  "$(kernel_program)" --capture first.vcd --port /dev/parport0 --continuous >first.out 2>first.err &
+  env --default-signal=INT,QUIT "$(kernel_program)" --capture first.vcd --port /dev/parport0 --continuous >first.out 2>first.err &
   first=$!
   for _ in $(seq 100); do [ "$(active)" = ppdev0 ] && break; sleep 0.05; done
   [ "$(active)" = ppdev0 ] || test_fail "the first capture never held the port (active: $(active))"
@@ -118,14 +118,13 @@ guest_exclusive() {
 host_main() {
   sed -n 's/^@@ \(second\|first\|exclusive-beside-holder\|plain-beside-holder\|active-with-lp\|exclusive-with-lp\|plain-with-lp\) /\1: /p' \
     "$KERNEL_RUN/console"
-  # The first capture: the longest run of reads in the trace; its dump fits them, without a hole
-  # that a waiting second analyser would have made.
-  local first run_first run_reads last longest
-  # The first capture begins the first long run of reads; it ends with the run that holds it
-  # where pauses of seconds are allowed (a hole is what is looked for).
+  # The first capture begins the first long run of reads: its warm-up read, then one a sample
+  # (its dump fits them). Its reads end with its samples: what the port reads later (the fake's
+  # client, lp) is no part of it.
+  local first samples last longest
   read -r first _ <<<"$(kernel_trace runs | head -n 1)"
-  read -r run_first run_reads _ <<<"$(kernel_trace runs 10000 5000 | awk -v f="$first" '$1 <= f && f < $1 + $2')"
-  last=$((run_first + run_reads - 1))
+  read -r _ samples <<<"$(vcd_read mean-period "$KERNEL_RUN/results/first.vcd")"
+  last=$((first + samples))
   python3 "$KERNEL_DIR/../../bench/placement.py" "$KERNEL_RUN/results/first.vcd" "$KERNEL_TRACE" \
     --first-read $((first + 1)) --summary >/dev/null || test_fail "the first capture's dump does not fit the port's reads"
   longest=$(kernel_trace hole "$first" "$last")

@@ -95,11 +95,15 @@ host_main() {
     # is the read of its wait that saw the lines differ from the reading taken when it was pressed:
     # the first change within the wait's reads (or the read after it), or the wait's first read
     # itself where the lines changed before it (or a pause of the guest cut the wait's reads off).
+    # Where the lines changed before the wait's first read and then stood still (the capture of a
+    # quiet stretch after a burst), there is no change among its reads at all.
     local candidates=($((first + 1)))
     if [ "$button" = TRIGG ]; then
       local trigger
-      trigger=$(kernel_trace first-change "$dense_first" "$end") || test_fail "TRIGG $try: no change the trigger saw"
-      candidates=("$trigger" $((trigger + 1)) "$dense_first")
+      candidates=("$dense_first")
+      if trigger=$(kernel_trace first-change "$dense_first" "$end" 2>/dev/null); then
+        candidates=("$trigger" $((trigger + 1)) "$dense_first")
+      fi
     fi
     # The trace up to this capture's end: the calibration's millions of reads after it would only
     # make the placement tool parse longer.

@@ -37,6 +37,7 @@ class RecordingCommandTest : public ::testing::Test {
     a.state.viewStart = 1234;
     a.state.stride = 4;
     a.state.markerSlot = 77;
+    a.imageHoldsCapture = true;  // as the start-up's capture leaves it
   }
   void Run(void (*command)(Analyzer&), const std::string& keys) {
     session.host.TypeAt(session.host.NowNs(), keys);
@@ -217,6 +218,20 @@ TEST_F(RecordingCommandTest, SaveIntoAMissingDirectoryReportsPathNotFound) {
   EXPECT_EQ(a.state.titleLine, "Titel vorher");
 }
 
+// Before any capture was read (start-up's left, or the port failing from its first read) the
+// image holds nothing read from anywhere: SAVE writes no file of it and says so, as F12 does.
+TEST_F(RecordingCommandTest, SaveWithoutACaptureWritesNothingAndSaysSo) {
+  a.imageHoldsCapture = false;
+  Run(SaveCommand, "empt\rnotiz\r");
+  EXPECT_EQ(Row(15, 6, 64), "noch keine Aufnahme in diesem Lauf (START, TRIGG oder LOAD)");
+  EXPECT_TRUE(DirectoryNames().empty());
+  EXPECT_EQ(a.state.titleLine, "Titel vorher");
+  // Once a capture is there, the same SAVE writes it.
+  a.imageHoldsCapture = true;
+  Run(SaveCommand, "empt\rnotiz\r");
+  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"empt.log"});
+}
+
 // --- LOAD --------------------------------------------------------------------------------------
 
 struct LoadNameCase {
@@ -293,6 +308,23 @@ TEST_F(RecordingCommandTest, LoadOfAFileThatIsNoRecordingReportsAndChangesNothin
     EXPECT_EQ(Image(), before) << name;
     ExpectViewUnchanged();
   }
+}
+
+// A recording shorter than its length field, after a capture: the screen and F12 then show the
+// file's samples and zeros, as --vcd converts it, and the window's title says what it lacked.
+TEST_F(RecordingCommandTest, LoadOfAShortRecordingReplacesTheWholeCaptureAndSaysWhatItLacked) {
+  std::vector<uint8_t> file = {0xFD, 0x00, 0x10, 0x00, 0x00, 0xE8, 0xFD};
+  file.insert(file.end(), 1000, 0xF0);
+  WriteWholeFile("KURZ.LOG", file);
+  SetImage(Pattern(2));
+  Run(LoadCommand, "kurz\r");
+  std::vector<uint8_t> expected(kRecordingImageBytes, 0);
+  std::fill(expected.begin(), expected.begin() + 1000, 0xF0);
+  EXPECT_EQ(Image(), expected);
+  EXPECT_EQ(a.state.titleLine.substr(0, 14), "KURZ.LOG >>>  ");
+  ASSERT_FALSE(session.host.notices.empty());
+  EXPECT_EQ(session.host.notices.back().text,
+            "KURZ.LOG: kürzer als sein Kopf angibt, 1.007 von 65.007 Bytes; die fehlenden Abtastwerte sind 0");
 }
 
 TEST_F(RecordingCommandTest, LoadFromAMissingDirectoryReportsPathNotFound) {

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "support/case_names.h"
@@ -42,6 +44,7 @@ class RecordingFileTest : public ::testing::Test {
   ScreenSession session;
   Analyzer& a = session.analyzer;
   ConventionalMemory& memory = session.pc.memory;
+  std::optional<std::string> shortfall;  // what a load says the file lacked
 };
 
 TEST_F(RecordingFileTest, SavedFileHoldsHeaderImageAndEndMarker) {
@@ -78,7 +81,7 @@ TEST_F(RecordingFileTest, SavingTwiceLeavesOneFileWithTheSecondImage) {
 TEST_F(RecordingFileTest, FileSavedAtAnotherSegmentLoadsTheSame) {
   const std::vector<uint8_t> image = Pattern(9);
   WriteWholeFile("OTHER.LOG", EncodeRecording(image.data(), 0x1234));
-  ASSERT_EQ(ReadRecording(a, "OTHER.LOG"), 0);
+  ASSERT_EQ(ReadRecording(a, "OTHER.LOG", shortfall), 0);
   EXPECT_EQ(Image(), image);
 }
 
@@ -87,33 +90,41 @@ struct PartialCase {
   uint16_t lengthField;
   size_t dataBytes;  // data bytes present in the file
   size_t loaded;     // image offsets 0..loaded-1 replaced
+  const char* shortfall;  // what the load says the file lacked; "" for a whole recording
 };
 
 void PrintTo(const PartialCase& c, std::ostream* os) { *os << c.what; }
 
 class PartialLoadTest : public RecordingFileTest, public ::testing::WithParamInterface<PartialCase> {};
 
-// The bytes that the length field and the file allow are loaded from offset 0 on.
-TEST_P(PartialLoadTest, LoadsWhatTheLengthAndFileAllow) {
+// The bytes that the length field and the file allow are loaded from offset 0 on; the rest of the
+// image is zero, as --vcd converts the file, never what the capture before it left there.
+TEST_P(PartialLoadTest, LoadsWhatTheLengthAndFileAllowAndZeroesTheRest) {
   const PartialCase c = GetParam();
-  const std::vector<uint8_t> before = Pattern(1);
   const std::vector<uint8_t> data = Pattern(77);
-  SetImage(before);
+  SetImage(Pattern(1));
   std::vector<uint8_t> file = Header(0xFD, 0x0BAD, c.lengthField);
   file.insert(file.end(), data.begin(), data.begin() + static_cast<ptrdiff_t>(c.dataBytes));
   WriteWholeFile("PART.LOG", file);
-  ASSERT_EQ(ReadRecording(a, "PART.LOG"), 0);
-  std::vector<uint8_t> expected = before;
+  ASSERT_EQ(ReadRecording(a, "PART.LOG", shortfall), 0);
+  std::vector<uint8_t> expected(kRecordingImageBytes, 0);
   std::copy(data.begin(), data.begin() + static_cast<ptrdiff_t>(c.loaded), expected.begin());
   EXPECT_EQ(Image(), expected);
+  EXPECT_EQ(shortfall.value_or(""), c.shortfall);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     , PartialLoadTest,
-    ::testing::Values(PartialCase{"length100", 100, 300, 100},
-                      PartialCase{"shorterThanItsLength", 65000, 1234, 1234},
-                      PartialCase{"headerOnly", 65000, 0, 0}, PartialCase{"lengthZero", 0, 500, 0},
-                      PartialCase{"fullWithoutEndMarker", 65000, 65000, 65000}),
+    ::testing::Values(
+        PartialCase{"length100", 100, 300, 100,
+                    "laut Kopf nur 100 Bytes lang, 84 von 64.896 Abtastwerten in der Datei; die übrigen sind 0"},
+        PartialCase{"shorterThanItsLength", 65000, 1234, 1234,
+                    "kürzer als sein Kopf angibt, 1.241 von 65.007 Bytes; die fehlenden Abtastwerte sind 0"},
+        PartialCase{"headerOnly", 65000, 0, 0,
+                    "kürzer als sein Kopf angibt, 7 von 65.007 Bytes; die fehlenden Abtastwerte sind 0"},
+        PartialCase{"lengthZero", 0, 500, 0,
+                    "laut Kopf nur 0 Bytes lang, 0 von 64.896 Abtastwerten in der Datei; die übrigen sind 0"},
+        PartialCase{"fullWithoutEndMarker", 65000, 65000, 65000, ""}),
     NameFrom<&PartialCase::what>{});
 
 struct RefusedCase {
@@ -130,7 +141,7 @@ TEST_P(RefusedFileTest, IsRefusedAndTheImageStays) {
   const std::vector<uint8_t> before = Pattern(5);
   SetImage(before);
   WriteWholeFile("BAD.LOG", GetParam().bytes);
-  EXPECT_EQ(ReadRecording(a, "BAD.LOG"), 54);
+  EXPECT_EQ(ReadRecording(a, "BAD.LOG", shortfall), 54);
   EXPECT_EQ(Image(), before);
 }
 
@@ -152,8 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RecordingFileTest, MissingFileOrDirectoryGivesTheirNumbers) {
   const std::vector<uint8_t> before = Pattern(4);
   SetImage(before);
-  EXPECT_EQ(ReadRecording(a, "NONE.LOG"), 53);
-  EXPECT_EQ(ReadRecording(a, "nodir/NONE.LOG"), 76);
+  EXPECT_EQ(ReadRecording(a, "NONE.LOG", shortfall), 53);
+  EXPECT_EQ(ReadRecording(a, "nodir/NONE.LOG", shortfall), 76);
   EXPECT_EQ(WriteRecording(a, "nodir/NEW.LOG"), 76);
   EXPECT_EQ(Image(), before);
 }
@@ -165,8 +176,8 @@ TEST_F(RecordingFileTest, ANameThatIsNoOrdinaryFileIsRefusedWithoutWaiting) {
   SetImage(before);
   ASSERT_EQ(mkfifo("PIPE.LOG", 0644), 0);
   ASSERT_EQ(mkdir("DIR.LOG", 0755), 0);
-  EXPECT_EQ(ReadRecording(a, "PIPE.LOG"), 68);  // device unavailable
-  EXPECT_EQ(ReadRecording(a, "DIR.LOG"), 75);   // access denied, as DOS answers for a directory
+  EXPECT_EQ(ReadRecording(a, "PIPE.LOG", shortfall), 68);  // device unavailable
+  EXPECT_EQ(ReadRecording(a, "DIR.LOG", shortfall), 75);   // access denied, as DOS answers for a directory
   EXPECT_EQ(Image(), before);
 }
 

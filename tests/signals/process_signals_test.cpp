@@ -297,6 +297,23 @@ TEST_F(ProcessSignals, ASignalThatEndsTheProgramWaitsForTheHold) {
   }
 }
 
+// A stop signal ignored at the start (nohup's SIGHUP, `trap '' INT`, a script's background job)
+// neither stops nor ends the program, however often it comes.
+TEST_F(ProcessSignals, AStopSignalIgnoredBeforeTheStartStaysIgnored) {
+  for (const int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    EXPECT_EXIT(
+        {
+          signal(stop, SIG_IGN);
+          InstallProcessSignals();
+          raise(stop);
+          raise(stop);
+          std::exit(FirstStopSignal() == 0 ? 7 : 8);
+        },
+        ::testing::ExitedWithCode(7), "")
+        << strsignal(stop);
+  }
+}
+
 // What the process was started with stays: a signal ignored then (`trap '' USR1`) ends nothing,
 // and a handler that was there before the program's (a runtime's) keeps the signal.
 TEST_F(ProcessSignals, ASignalIgnoredOrTakenBeforeTheStartKeepsThatAction) {
