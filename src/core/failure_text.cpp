@@ -1,5 +1,8 @@
 #include "core/failure_text.h"
 
+#include "core/german_text.h"
+#include "core/port_lines.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -51,27 +54,24 @@ std::string Reason(int error, ReasonFor purpose) {
   return std::generic_category().message(error);
 }
 
-std::string Quoted(const std::string& text) { return "„" + text + "“"; }
-
 std::string PaceRange() { return "der Takt des Signalgenerators reicht von 0 bis 1s (z. B. sim:1.37us, sim:20us)"; }
 
 std::string NothingToExport() { return "noch keine Aufnahme in diesem Lauf (START, TRIGG oder LOAD)"; }
 
-// An io: setting at base + 2 or base + 3 of a port: what lies there, and the two settings meant.
-std::string NotAPortAddress(const std::string& setting) {
-  const auto colon = setting.find(':');
-  const char* digits = setting.c_str() + (colon == std::string::npos ? 0 : colon + 1);
-  const unsigned long address = std::strtoul(digits, nullptr, 16);
-  const unsigned long base = address & ~3ul;
+// An io: setting at base + 2 or base + 3 of a port (the address in hexadecimal in the failure's
+// detail): what lies there, and the two settings meant.
+std::string NotAPortAddress(const Failure& f) {
+  const unsigned long address = std::strtoul(f.detail.c_str(), nullptr, 16);
+  const unsigned long base = PortBaseOf(static_cast<unsigned>(address));
   char text[200];
-  if (address - base == 2)
+  if (address - base == RegisterOffset(PortRegister::Control))
     std::snprintf(text, sizeof text, "%lXh ist das Steuerregister des Druckerports mit der Basis %lXh", address, base);
   else
     std::snprintf(text, sizeof text,
                   "%lXh liegt 3 über der Basis %lXh eines Druckerports und ist keines seiner Register", address, base);
   char meant[120];
   std::snprintf(meant, sizeof meant, "; io: nimmt die Basis (io:0x%lX) oder das Statusregister (io:0x%lX)", base,
-                base + 1);
+                base + RegisterOffset(PortRegister::Status));
   return std::string(text) + meant;
 }
 
@@ -197,7 +197,7 @@ std::string FailureReason(const Failure& f) {
   switch (f.operation) {
     case Operation::ChoosePort:
       if (f.error == ERANGE) return Quoted(f.subject) + ": " + PaceRange();
-      if (f.error == refusal::kNotAPortAddress) return Quoted(f.subject) + ": " + NotAPortAddress(f.subject);
+      if (f.error == refusal::kNotAPortAddress) return Quoted(f.subject) + ": " + NotAPortAddress(f);
       return Quoted(f.subject) + " ist keine Eingabequelle (möglich: " + PortSettingForms() + ")";
     case Operation::OpenPort:
       return ErrorReason(f.error) + JoinGroupHint(f);
@@ -220,6 +220,8 @@ std::string FailureReason(const Failure& f) {
       return ErrorReason(f.error);
     case Operation::OpenWindow:
       return WindowReason(f);
+    case Operation::ReadCommandLine:
+      return f.detail;
   }
   return ErrorReason(f.error);
 }
@@ -229,7 +231,7 @@ std::string FailureText(const Failure& f) {
     case Operation::ChoosePort:
       if (f.error == ERANGE) return "LPTANALYZER_PORT=\"" + f.subject + "\": " + PaceRange();
       if (f.error == refusal::kNotAPortAddress)
-        return "LPTANALYZER_PORT=\"" + f.subject + "\": " + NotAPortAddress(f.subject);
+        return "LPTANALYZER_PORT=\"" + f.subject + "\": " + NotAPortAddress(f);
       return "Unbekannte Eingabequelle LPTANALYZER_PORT=\"" + f.subject + "\" (möglich: " + PortSettingForms() + ")";
     case Operation::OpenPort:
       return f.subject + " lässt sich nicht öffnen: " + ErrorReason(f.error) + JoinGroupHint(f);
@@ -253,6 +255,8 @@ std::string FailureText(const Failure& f) {
       return NoticeLine("gesperrten Speicher", MemoryLockWhy(f), kLockFix);
     case Operation::OpenWindow:
       return "Das Fenster lässt sich nicht öffnen: " + WindowReason(f);
+    case Operation::ReadCommandLine:
+      return f.detail;
   }
   return f.subject + ": " + ErrorReason(f.error);
 }

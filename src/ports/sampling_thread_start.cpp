@@ -118,7 +118,7 @@ Result<SamplingThreadReport> StartSamplingWorkers(SamplingWorkers& workers, Samp
     // One thread at real-time priority on the only processor would stop the window and the
     // writer of the capture for as long as a run lasts, and the kernel would stop it in turn.
     // Without its partner a thread has no rest either.
-    report.notGranted = secondThreadError != 0 ? RealtimeNotGranted(secondThreadError)
+    report.granted = secondThreadError != 0 ? RealtimeNotGranted(secondThreadError)
                                                : Failure{Operation::GrantRealtime, refusal::kOnlyOneProcessor, {}};
   } else if (wantRealtime && cpus.size() == 2 && !claim.Take(cpus)) {
     // Another analyser samples at real-time priority on these two processors: a second pair of
@@ -126,7 +126,7 @@ Result<SamplingThreadReport> StartSamplingWorkers(SamplingWorkers& workers, Samp
     // for its hand-overs. Ordinary priority shares them with the rest of the machine.
     EndSamplingWorkers(workers, 1, report.threads);
     report.threads = 1;
-    report.notGranted = Failure{Operation::GrantRealtime, refusal::kProcessorsTaken, {}};
+    report.granted = Failure{Operation::GrantRealtime, refusal::kProcessorsTaken, {}};
   } else if (wantRealtime) {
     const RealtimeRequest requests[2] = {RequestRealtime(workers[0].tid, priority),
                                          RequestRealtime(workers[1].tid, priority)};
@@ -136,7 +136,7 @@ Result<SamplingThreadReport> StartSamplingWorkers(SamplingWorkers& workers, Samp
       if (requests[0].granted) ReturnToOrdinaryScheduling(workers[0].tid);
       EndSamplingWorkers(workers, 1, report.threads);
       report.threads = 1;
-      report.notGranted = RealtimeNotGranted(requests[0].granted ? requests[1].error : requests[0].error);
+      report.granted = RealtimeNotGranted(requests[0].granted ? requests[1].error : requests[0].error);
     }
   }
   if (!report.realtime) {
@@ -157,7 +157,7 @@ Result<SamplingThreadReport> StartSamplingWorkers(SamplingWorkers& workers, Samp
   Place(workers[1], cpus[1], movable);
   // At real-time priority a page fault is the one hold-up left that the sampler brings on itself.
   if (const int error = LockProcessPagesAsTouched(); error != 0)
-    report.notGranted = Failure{Operation::LockMemory, error, {}};
+    report.granted = Failure{Operation::LockMemory, error, {}};
   else
     report.memoryLocked = true;
   return report;

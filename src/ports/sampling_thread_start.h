@@ -64,8 +64,8 @@ struct SamplingThreadReport {
   // The two threads have the only two processors allowed, which everything else needs as well.
   bool sharesProcessors = false;
   // What the sampling runs without: real-time priority (GrantRealtime), or with it the memory lock
-  // (LockMemory). None where both were granted or real-time priority was not asked for.
-  std::optional<Failure> notGranted;
+  // (LockMemory). Ok where both were granted or real-time priority was not asked for.
+  Result<void> granted;
 };
 
 // Starts the workers, each running `loop` once it is placed, until it sees its `exit`: two where

@@ -172,21 +172,22 @@ TEST(FailureText, TheReasonAloneLeavesTheSubjectToTheMessage) {
 TEST(FailureText, AnIoAddressThatIsNoPortNamesItsBase) {
   const struct {
     const char* setting;
+    const char* address;  // as the setting's parser hands it on, in hexadecimal
     const char* reason;
   } cases[] = {
-      {"io:0x37a", "37Ah ist das Steuerregister des Druckerports mit der Basis 378h; io: nimmt die Basis (io:0x378) "
+      {"io:0x37a", "37A", "37Ah ist das Steuerregister des Druckerports mit der Basis 378h; io: nimmt die Basis (io:0x378) "
                    "oder das Statusregister (io:0x379)"},
-      {"io:0x37B", "37Bh liegt 3 über der Basis 378h eines Druckerports und ist keines seiner Register; io: nimmt "
+      {"io:0x37B", "37B", "37Bh liegt 3 über der Basis 378h eines Druckerports und ist keines seiner Register; io: nimmt "
                    "die Basis (io:0x378) oder das Statusregister (io:0x379)"},
-      {"io:27a", "27Ah ist das Steuerregister des Druckerports mit der Basis 278h; io: nimmt die Basis (io:0x278) "
+      {"io:27a", "27A", "27Ah ist das Steuerregister des Druckerports mit der Basis 278h; io: nimmt die Basis (io:0x278) "
                  "oder das Statusregister (io:0x279)"},
-      {"io:0xD012", "D012h ist das Steuerregister des Druckerports mit der Basis D010h; io: nimmt die Basis "
+      {"io:0xD012", "D012", "D012h ist das Steuerregister des Druckerports mit der Basis D010h; io: nimmt die Basis "
                     "(io:0xD010) oder das Statusregister (io:0xD011)"},
-      {"io:0xFFFF", "FFFFh liegt 3 über der Basis FFFCh eines Druckerports und ist keines seiner Register; io: nimmt "
+      {"io:0xFFFF", "FFFF", "FFFFh liegt 3 über der Basis FFFCh eines Druckerports und ist keines seiner Register; io: nimmt "
                     "die Basis (io:0xFFFC) oder das Statusregister (io:0xFFFD)"},
   };
   for (const auto& c : cases) {
-    const Failure failure{Operation::ChoosePort, refusal::kNotAPortAddress, c.setting};
+    const Failure failure{Operation::ChoosePort, refusal::kNotAPortAddress, c.setting, c.address};
     EXPECT_EQ(FailureText(failure), std::string("LPTANALYZER_PORT=\"") + c.setting + "\": " + c.reason);
     EXPECT_EQ(FailureReason(failure), std::string("„") + c.setting + "“: " + c.reason);
   }

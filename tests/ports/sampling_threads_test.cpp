@@ -55,9 +55,9 @@ SamplingThreads::Settings TurnOf(Duration turn, Duration lead, bool wantRealtime
 }
 
 bool ProcessorsTaken(const SamplingThreads& threads) {
-  const auto& notGranted = threads.Report().notGranted;
-  return notGranted && notGranted->operation == Operation::GrantRealtime &&
-         notGranted->error == refusal::kProcessorsTaken;
+  const auto& granted = threads.Report().granted;
+  return !granted.ok() && granted.WhatFailed().operation == Operation::GrantRealtime &&
+         granted.WhatFailed().error == refusal::kProcessorsTaken;
 }
 
 // The threads started as the program starts them; a start that fails ends the test program here,
@@ -79,8 +79,8 @@ std::unique_ptr<SamplingThreads> Started(Clock& clock, SamplingThreads::Settings
 
 // What the threads were not granted, as the terminal gets it ("" where they got everything).
 std::string NotGrantedText(const SamplingThreads& threads) {
-  const auto& notGranted = threads.Report().notGranted;
-  return notGranted ? FailureText(*notGranted) : std::string();
+  const auto& granted = threads.Report().granted;
+  return granted.ok() ? std::string() : FailureText(granted.WhatFailed());
 }
 
 int Policy() { return sched_getscheduler(0) & ~SCHED_RESET_ON_FORK; }
