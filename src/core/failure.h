@@ -21,8 +21,10 @@ enum class Operation : uint8_t {
   SyncDirectory,  // the flush of the directory after the rename: the file is there, perhaps not durably
   StartSampling,  // starting a thread that reads the port
   // Not granted, and the sampling runs without it: real-time priority for the threads that read
-  // the port (errno, refusal::kOnlyOneProcessor, kProcessorsTaken or kRefusedDespiteTheRight), and
-  // with it the process's memory locked in RAM.
+  // the port (errno, refusal::kOnlyOneProcessor, refusal::kProcessorsTaken,
+  // refusal::kRefusedDespiteTheRight or the missing step, refusal::kJoinGroup … kLogInAgain; detail:
+  // RealtimeKit's refusal, the D-Bus error's name, or empty where it was not asked), and with it the
+  // process's memory locked in RAM.
   GrantRealtime,
   LockMemory,
   // Opening the window: refusal::kNoDisplayNamed, refusal::kDisplayNotAnswering (subject: the
@@ -47,7 +49,12 @@ constexpr int kNoDisplayNamed = -9;         // neither DISPLAY nor WAYLAND_DISPL
 constexpr int kDisplayNotAnswering = -10;   // the display server named does not answer
 constexpr int kWindowSystemRefused = -11;   // the window system's own reason, in its own words
 constexpr int kWrongCommandLine = -12;      // the command line asks for what cannot be
-constexpr int kProcessorsTaken = -13;       // another analyser samples in real time on the same two processors
+// Real-time priority not granted (EPERM) to a user, by the step of the set-up that is missing:
+constexpr int kJoinGroup = -13;          // not in the group lp (the limits file is there)
+constexpr int kJoinGroupAndLimit = -14;  // not in the group lp, and no limits file gives it rtprio
+constexpr int kWriteLimits = -15;        // in the group lp, but no limits file gives it rtprio
+constexpr int kLogInAgain = -16;         // both, but the session has RLIMIT_RTPRIO 0: begun before
+constexpr int kProcessorsTaken = -17;  // another analyser samples in real time on the same two processors
 }  // namespace refusal
 
 struct Failure {

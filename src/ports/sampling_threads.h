@@ -15,10 +15,18 @@
 // waits no longer than that turn for it (the kernel leaves an ordinary task where it was preempted
 // rather than move it at once to the processor the turn left).
 //
+// A real-time thread may also have a limit on how long it runs without sleeping (RLIMIT_RTTIME,
+// which RealtimeKit requires: past its soft value the kernel sends SIGXCPU, past its hard value
+// SIGKILL). Taking turns sleeps each thread between its turns, so a turn and the spin before it
+// are kept below the limit, with a margin for the kernel's counting in ticks; a thread that would
+// still run past it (its partner not ready to take over) sleeps a moment first, a short hole in
+// the capture rather than the end of the program.
+//
 // Where the threads run, at which priority, and what the system did not grant: their start,
 // ports/sampling_thread_start.h.
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/clock.h"
 #include "core/duration.h"
@@ -47,6 +55,9 @@ class SamplingThreads : public StepRunner {
     int priority = 50;
     // False: ordinary priority, without asking (and the report has nothing not granted).
     bool wantRealtime = true;
+    // How long a real-time thread may run without sleeping; none: the process's RLIMIT_RTTIME
+    // (its soft value) as it is once real-time priority is granted.
+    std::optional<Duration> realtimeRunLimit;
   };
 
   // Starts the threads; `clock` measures the turns (the steps may move it themselves: a test
