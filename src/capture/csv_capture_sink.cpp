@@ -28,8 +28,7 @@ class CsvCaptureSink : public SampleSink {
       text += ',';
       text += lines_.NameOf(*line);
     }
-    text += "
-";
+    text += "\n";
     return {};
   }
   Result<void> Append(const SampleBlock& block) override {
