@@ -35,11 +35,16 @@ void LongCapture::Aside() {
     pc.console.PrintText(CaptureProgressText(read_.load(std::memory_order_relaxed), count_));
     pc.host.Service();
   } catch (...) {
+    // The program's end, thrown by Service() (core/program_exit.h) on the thread that samples:
+    // kept and thrown again on the analyser's thread once the sampling has stopped.
     programEnd_ = std::current_exception();
     left_.store(true, std::memory_order_relaxed);
     return;
   }
-  if (LeaveAsked(a_)) left_.store(true, std::memory_order_relaxed);
+  // While it runs long the capture reads the keyboard, as a command that reads it: ESC leaves it,
+  // and every other key typed meanwhile is its to drop, so that none of them lands in the next
+  // prompt (the line input of SAVE or LOAD) hours later.
+  if (pc.keyboard.TakeAllKeysFinding(kEscapeCode) || pc.mouse.PressPending()) left_.store(true, std::memory_order_relaxed);
 }
 
 void LongCapture::Finish() {

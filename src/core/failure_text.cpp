@@ -1,5 +1,8 @@
 #include "core/failure_text.h"
 
+#include "core/german_text.h"
+#include "core/port_lines.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -51,27 +54,24 @@ std::string Reason(int error, ReasonFor purpose) {
   return std::generic_category().message(error);
 }
 
-std::string Quoted(const std::string& text) { return "„" + text + "“"; }
-
 std::string PaceRange() { return "der Takt des Signalgenerators reicht von 0 bis 1s (z. B. sim:1.37us, sim:20us)"; }
 
 std::string NothingToExport() { return "noch keine Aufnahme in diesem Lauf (START, TRIGG oder LOAD)"; }
 
-// An io: setting at base + 2 or base + 3 of a port: what lies there, and the two settings meant.
-std::string NotAPortAddress(const std::string& setting) {
-  const auto colon = setting.find(':');
-  const char* digits = setting.c_str() + (colon == std::string::npos ? 0 : colon + 1);
-  const unsigned long address = std::strtoul(digits, nullptr, 16);
-  const unsigned long base = address & ~3ul;
+// An io: setting at base + 2 or base + 3 of a port (the address in hexadecimal in the failure's
+// detail): what lies there, and the two settings meant.
+std::string NotAPortAddress(const Failure& f) {
+  const unsigned long address = std::strtoul(f.detail.c_str(), nullptr, 16);
+  const unsigned long base = PortBaseOf(static_cast<unsigned>(address));
   char text[200];
-  if (address - base == 2)
+  if (address - base == RegisterOffset(PortRegister::Control))
     std::snprintf(text, sizeof text, "%lXh ist das Steuerregister des Druckerports mit der Basis %lXh", address, base);
   else
     std::snprintf(text, sizeof text,
                   "%lXh liegt 3 über der Basis %lXh eines Druckerports und ist keines seiner Register", address, base);
   char meant[120];
   std::snprintf(meant, sizeof meant, "; io: nimmt die Basis (io:0x%lX) oder das Statusregister (io:0x%lX)", base,
-                base + 1);
+                base + RegisterOffset(PortRegister::Status));
   return std::string(text) + meant;
 }
 
@@ -98,8 +98,18 @@ std::string NoticeLine(const std::string& without, const std::string& why, const
 constexpr const char* kPriorityFix = "usermod -aG lp NAME, rtprio für lp";
 constexpr const char* kLockFix = "usermod -aG lp NAME, memlock für lp";
 
+// What RealtimeKit answered (the D-Bus error's name), in a few words: not there (no system bus,
+// nothing that provides it), or refused. Empty where it was not asked.
+std::string RealtimeKitWords(const std::string& answer) {
+  if (answer.empty()) return "";
+  for (const char* absent : {"org.freedesktop.DBus.Error.NoServer", "org.freedesktop.DBus.Error.ServiceUnknown",
+                             "org.freedesktop.DBus.Error.NameHasNoOwner"})
+    if (answer == absent) return "RealtimeKit fehlt";
+  return "RealtimeKit verweigert";
+}
+
 // Why real-time priority was not granted, where it is not the usual lack of rights (EPERM).
-std::string RealtimeWhy(const Failure& f) {
+std::string RealtimeCause(const Failure& f) {
   switch (f.error) {
     case EPERM: return "";
     // The right is there, and still refused: a cgroup without real-time time (cpu.rt_runtime_us
@@ -108,12 +118,27 @@ std::string RealtimeWhy(const Failure& f) {
     // There a real-time sampler would stop everything else on the machine (the window, the writer
     // of the capture) for as long as it runs.
     case refusal::kOnlyOneProcessor: return "nur ein Prozessor frei";
+    // The step of the set-up that is missing: the group, the limits file, a new login.
+    case refusal::kJoinGroup:
+    case refusal::kJoinGroupAndLimit: return "nicht in der Gruppe lp";
+    case refusal::kWriteLimits: return "keine rtprio-Grenze für lp in /etc/security/limits.d";
+    case refusal::kLogInAgain: return "rtprio 0 in dieser Sitzung";
     default: return ErrorReason(f.error);
   }
 }
 
+std::string RealtimeWhy(const Failure& f) {
+  const std::string kit = RealtimeKitWords(f.detail), cause = RealtimeCause(f);
+  if (kit.empty() || cause.empty()) return kit + cause;
+  return kit + ", " + cause;
+}
+
 std::string RealtimeText(const Failure& f) {
   const char* fix = f.error == EPERM                              ? kPriorityFix
+                    : f.error == refusal::kJoinGroupAndLimit      ? kPriorityFix
+                    : f.error == refusal::kJoinGroup              ? "usermod -aG lp NAME, neu anmelden"
+                    : f.error == refusal::kWriteLimits            ? "rtprio für lp, neu anmelden"
+                    : f.error == refusal::kLogInAgain             ? "neu anmelden"
                     : f.error == refusal::kRefusedDespiteTheRight ? "Echtzeit-Laufzeit für die cgroup"
                     : f.error == refusal::kOnlyOneProcessor       ? "zwei Prozessoren zulassen"
                                                                   : "";
@@ -194,7 +219,7 @@ std::string FailureReason(const Failure& f) {
   switch (f.operation) {
     case Operation::ChoosePort:
       if (f.error == ERANGE) return Quoted(f.subject) + ": " + PaceRange();
-      if (f.error == refusal::kNotAPortAddress) return Quoted(f.subject) + ": " + NotAPortAddress(f.subject);
+      if (f.error == refusal::kNotAPortAddress) return Quoted(f.subject) + ": " + NotAPortAddress(f);
       return Quoted(f.subject) + " ist keine Eingabequelle (möglich: " + PortSettingForms() + ")";
     case Operation::OpenPort:
       return ErrorReason(f.error) + JoinGroupHint(f);
@@ -217,6 +242,8 @@ std::string FailureReason(const Failure& f) {
       return ErrorReason(f.error);
     case Operation::OpenWindow:
       return WindowReason(f);
+    case Operation::ReadCommandLine:
+      return f.detail;
   }
   return ErrorReason(f.error);
 }
@@ -226,7 +253,7 @@ std::string FailureText(const Failure& f) {
     case Operation::ChoosePort:
       if (f.error == ERANGE) return "LPTANALYZER_PORT=\"" + f.subject + "\": " + PaceRange();
       if (f.error == refusal::kNotAPortAddress)
-        return "LPTANALYZER_PORT=\"" + f.subject + "\": " + NotAPortAddress(f.subject);
+        return "LPTANALYZER_PORT=\"" + f.subject + "\": " + NotAPortAddress(f);
       return "Unbekannte Eingabequelle LPTANALYZER_PORT=\"" + f.subject + "\" (möglich: " + PortSettingForms() + ")";
     case Operation::OpenPort:
       return f.subject + " lässt sich nicht öffnen: " + ErrorReason(f.error) + JoinGroupHint(f);
@@ -250,6 +277,8 @@ std::string FailureText(const Failure& f) {
       return NoticeLine("gesperrten Speicher", MemoryLockWhy(f), kLockFix);
     case Operation::OpenWindow:
       return "Das Fenster lässt sich nicht öffnen: " + WindowReason(f);
+    case Operation::ReadCommandLine:
+      return f.detail;
   }
   return f.subject + ": " + ErrorReason(f.error);
 }

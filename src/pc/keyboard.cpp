@@ -44,3 +44,10 @@ Key Keyboard::WaitKey() {
     host_.SleepUntilNs(host_.NowNs() + 1000000000);  // input ends the sleep at once
   }
 }
+
+bool Keyboard::TakeAllKeysFinding(uint8_t code) {
+  bool found = false;
+  for (const Key& key : buffer_) found = found || key.code == code;
+  buffer_.clear();
+  return found;
+}

@@ -28,6 +28,8 @@ class Keyboard {
   // Takes the first waiting key with this character code, if there is one; the other keys stay
   // waiting in their order. No host service.
   bool TakeKeyWithCode(uint8_t code);
+  // Takes every waiting key; true when one of them had this character code. No host service.
+  bool TakeAllKeysFinding(uint8_t code);
 
  private:
   Host& host_;

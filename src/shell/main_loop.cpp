@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <string_view>
 
 #include "acquisition/calibration.h"
@@ -47,15 +48,34 @@ int32_t TimeAt(const AnalyzerState& s, int64_t position) {
 // The live state of bits 4..7. A port whose reads fail shows no value: the 0xFF of a failed read
 // would read as all four lines high (the title names the fault). The rest of row 28 is blanked
 // then, so that no value of an earlier pass stays beside the "*".
+//
+// Row 28 ends at column 80: with a long marker time (after a calibration at a slow pace, or the
+// marker near the end of a capture) the readout does not run on into row 29 over the panel's
+// labels. What does not fit is left out: the blanks around the value first, then the value whole,
+// never a part of its digits, which would read as another value.
 void PrintLiveState(Analyzer& a) {
   TextConsole& console = a.pc.console;
+  if (console.cursorRow != kLiveStateRow) return;
+  const int room = kTextColumns + 1 - console.cursorColumn;
   const auto port = static_cast<uint16_t>(a.state.inputPort);
   const Result<uint8_t> value = a.pc.ports.Read(port);
-  if (value) {
+  const std::string number = value ? TextConsole::NumberText(*value & kScreenChannelBits) : std::string();
+  const std::string digits = number.empty() ? number : number.substr(1);
+  if (value && static_cast<int>(number.size()) + 1 <= room) {
     console.PrintNumber(*value & kScreenChannelBits);
-  } else if (console.cursorRow == kLiveStateRow) {
-    console.PrintText(TextConsole::Blanks(kTextColumns + 1 - console.cursorColumn));
+  } else if (value && static_cast<int>(number.size()) <= room) {
+    console.PrintText(number);
+  } else if (value && static_cast<int>(digits.size()) <= room) {
+    console.PrintText(digits);
+  } else if (room > 0) {
+    console.PrintText(TextConsole::Blanks(room));
   }
+}
+
+// Text printed on the current row only, cut at column 80 where it would not fit.
+void PrintWithinRow(TextConsole& console, std::string_view text) {
+  const int room = kTextColumns + 1 - console.cursorColumn;
+  if (room > 0) console.PrintText(text.substr(0, static_cast<size_t>(room)));
 }
 }  // namespace
 
@@ -130,7 +150,7 @@ void MainLoop(Analyzer& a) {
     console.Locate(28, 65);
     console.PrintText("Ma:");
     console.PrintNumber(s.markerTime);
-    console.PrintText(" *");
+    PrintWithinRow(console, " *");
     PrintLiveState(a);
 
     // Label and time as the previous pass left them; the difference may need 33 bits.

@@ -7,6 +7,7 @@
 
 #include "recording/capture_export.h"
 #include "support/case_names.h"
+#include "support/screen_text.h"
 #include "support/session.h"
 #include "support/test_sources.h"
 
@@ -127,6 +128,22 @@ INSTANTIATE_TEST_SUITE_P(, TriggerEdges,
                                            Edge{"falling bit 5", 0x2F, 0x0F},
                                            Edge{"several at once", 0x50, 0xA0}),
                          NameFrom<&Edge::what>{});
+
+// The message stands alone on row 29 while the wait lasts: nothing of the pointer's readout that
+// the main loop left there stays beside it ("Flanke ??50").
+TEST_F(CaptureCommandsTest, TheWaitsMessageStandsAloneOnTheReadout) {
+  Lines([](uint64_t, uint64_t) -> uint8_t { return 0xC0; });
+  s.pc.console.EnterGraphicsMode();
+  s.pc.console.SetColours(12);
+  s.pc.console.Locate(29, 64);
+  s.pc.console.PrintText(" TRIGG*-1234550");
+  s.pc.console.Locate(29, 64);
+  std::string during;
+  s.host.At(20 * kMs, [&] { during = ScreenText(s.pc.screen, 29, 64, 80, 12); });
+  s.host.KeyAt(50 * kMs, kEsc);
+  TriggeredCapture(a);
+  EXPECT_EQ(during, "Flanke ??        ");
+}
 
 TEST_F(CaptureCommandsTest, ChangesOfBitsZeroToThreeAloneNeverEndTheWait) {
   // Bits 0..3 count on every read; only ESC after 50 ms ends the wait, without a capture.

@@ -126,6 +126,19 @@ TEST_F(LongCaptureTest, ShowsItsProgressAfterHalfASecondWithThePointerAndTakesAl
   EXPECT_TRUE(s.host.notices.empty());
 }
 
+// Keys typed while a capture runs long are the capture's: none of them waits for the next prompt,
+// and the capture, which only ESC leaves, runs to its end.
+TEST_F(LongCaptureTest, KeysTypedDuringALongCaptureAreDroppedByIt) {
+  Generator(Duration::Milliseconds(1));
+  s.host.TypeAt(2 * kSecond, "abc");
+  s.host.TypeAt(40 * kSecond, "name\r");
+  EXPECT_TRUE(CaptureSamples(a, 2));
+  EXPECT_EQ(SamplesEqualTo(kOldSample), 0);
+  s.pc.host.Service();
+  EXPECT_EQ(s.pc.keyboard.Pending(), 0u);
+  EXPECT_TRUE(s.host.notices.empty());
+}
+
 // What ends a capture that runs long, at 2 s into it (about 2,000 of 64,896 samples read).
 struct Ending {
   const char* what;
@@ -162,7 +175,7 @@ TEST_P(LongCaptureEnding, WithinAServicePeriodAndTheImageAndTimeLineStayThoseOfB
   ASSERT_TRUE(a.captureTimeLine);
   EXPECT_EQ(a.captureTimeLine->Marks(), before.Marks());
   EXPECT_TRUE(a.imageHoldsCapture);
-  EXPECT_FALSE(a.portFault);
+  EXPECT_TRUE(a.portReading.ok());
   if (ending.programEndStatus != -1) return;  // the program ends: nothing more is shown
   ASSERT_EQ(s.host.notices.size(), 1u);
   const uint64_t read = SamplesInNotice(s.host.notices[0].text);

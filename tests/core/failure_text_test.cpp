@@ -138,6 +138,22 @@ TEST(FailureText, WhatTheSamplingThreadsWereNotGrantedIsOneLineWithTheFix) {
        "zulassen" + more},
       {{Operation::GrantRealtime, EAGAIN, {}},
        std::string("Abtasten ohne Echtzeit-Priorität (") + std::strerror(EAGAIN) + "), Lücken möglich" + more},
+      // A user without rights of their own: the step of the set-up that is missing, and what
+      // RealtimeKit answered (by the D-Bus error's name: not there, or refused).
+      {{Operation::GrantRealtime, refusal::kJoinGroupAndLimit, {}, "org.freedesktop.DBus.Error.ServiceUnknown"},
+       "Abtasten ohne Echtzeit-Priorität (RealtimeKit fehlt, nicht in der Gruppe lp), Lücken möglich; Abhilfe: "
+       "usermod -aG lp NAME, rtprio für lp" + more},
+      {{Operation::GrantRealtime, refusal::kJoinGroup, {}, "org.freedesktop.DBus.Error.NoServer"},
+       "Abtasten ohne Echtzeit-Priorität (RealtimeKit fehlt, nicht in der Gruppe lp), Lücken möglich; Abhilfe: "
+       "usermod -aG lp NAME, neu anmelden" + more},
+      {{Operation::GrantRealtime, refusal::kWriteLimits, {}, "org.freedesktop.DBus.Error.AccessDenied"},
+       "Abtasten ohne Echtzeit-Priorität (RealtimeKit verweigert, keine rtprio-Grenze für lp in "
+       "/etc/security/limits.d), Lücken möglich; Abhilfe: rtprio für lp, neu anmelden" + more},
+      {{Operation::GrantRealtime, refusal::kLogInAgain, {}, "org.freedesktop.DBus.Error.NameHasNoOwner"},
+       "Abtasten ohne Echtzeit-Priorität (RealtimeKit fehlt, rtprio 0 in dieser Sitzung), Lücken möglich; "
+       "Abhilfe: neu anmelden" + more},
+      {{Operation::GrantRealtime, refusal::kLogInAgain, {}},
+       "Abtasten ohne Echtzeit-Priorität (rtprio 0 in dieser Sitzung), Lücken möglich; Abhilfe: neu anmelden" + more},
       {{Operation::LockMemory, ENOMEM, {}},
        "Abtasten ohne gesperrten Speicher, Lücken möglich; Abhilfe: usermod -aG lp NAME, memlock für lp" + more},
       {{Operation::LockMemory, EPERM, {}},
@@ -169,21 +185,22 @@ TEST(FailureText, TheReasonAloneLeavesTheSubjectToTheMessage) {
 TEST(FailureText, AnIoAddressThatIsNoPortNamesItsBase) {
   const struct {
     const char* setting;
+    const char* address;  // as the setting's parser hands it on, in hexadecimal
     const char* reason;
   } cases[] = {
-      {"io:0x37a", "37Ah ist das Steuerregister des Druckerports mit der Basis 378h; io: nimmt die Basis (io:0x378) "
+      {"io:0x37a", "37A", "37Ah ist das Steuerregister des Druckerports mit der Basis 378h; io: nimmt die Basis (io:0x378) "
                    "oder das Statusregister (io:0x379)"},
-      {"io:0x37B", "37Bh liegt 3 über der Basis 378h eines Druckerports und ist keines seiner Register; io: nimmt "
+      {"io:0x37B", "37B", "37Bh liegt 3 über der Basis 378h eines Druckerports und ist keines seiner Register; io: nimmt "
                    "die Basis (io:0x378) oder das Statusregister (io:0x379)"},
-      {"io:27a", "27Ah ist das Steuerregister des Druckerports mit der Basis 278h; io: nimmt die Basis (io:0x278) "
+      {"io:27a", "27A", "27Ah ist das Steuerregister des Druckerports mit der Basis 278h; io: nimmt die Basis (io:0x278) "
                  "oder das Statusregister (io:0x279)"},
-      {"io:0xD012", "D012h ist das Steuerregister des Druckerports mit der Basis D010h; io: nimmt die Basis "
+      {"io:0xD012", "D012", "D012h ist das Steuerregister des Druckerports mit der Basis D010h; io: nimmt die Basis "
                     "(io:0xD010) oder das Statusregister (io:0xD011)"},
-      {"io:0xFFFF", "FFFFh liegt 3 über der Basis FFFCh eines Druckerports und ist keines seiner Register; io: nimmt "
+      {"io:0xFFFF", "FFFF", "FFFFh liegt 3 über der Basis FFFCh eines Druckerports und ist keines seiner Register; io: nimmt "
                     "die Basis (io:0xFFFC) oder das Statusregister (io:0xFFFD)"},
   };
   for (const auto& c : cases) {
-    const Failure failure{Operation::ChoosePort, refusal::kNotAPortAddress, c.setting};
+    const Failure failure{Operation::ChoosePort, refusal::kNotAPortAddress, c.setting, c.address};
     EXPECT_EQ(FailureText(failure), std::string("LPTANALYZER_PORT=\"") + c.setting + "\": " + c.reason);
     EXPECT_EQ(FailureReason(failure), std::string("„") + c.setting + "“: " + c.reason);
   }

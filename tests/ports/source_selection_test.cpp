@@ -43,9 +43,9 @@ TEST(OpenPortSource, UnsetTakesTheFirstPortOrElseTheGeneratorAndSaysWhy) {
     ASSERT_TRUE(source);
     if (access("/dev/parport0", F_OK) != 0) {
       EXPECT_EQ(source->source->Name(), "Signalgenerator");
-      ASSERT_TRUE(source->portPassedOver.has_value());
-      EXPECT_EQ(*source->portPassedOver, (Failure{Operation::OpenPort, ENOENT, "Druckerport /dev/parport0"}));
-      EXPECT_EQ(PassedOverText(*source->portPassedOver, source->source->Name()),
+      ASSERT_FALSE(source->portTried.ok());
+      EXPECT_EQ(source->portTried.WhatFailed(), (Failure{Operation::OpenPort, ENOENT, "Druckerport /dev/parport0"}));
+      EXPECT_EQ(PassedOverText(source->portTried.WhatFailed(), source->source->Name()),
                 "Druckerport /dev/parport0 lässt sich nicht öffnen: nicht vorhanden; Eingang ist der "
                 "Signalgenerator");
     }
@@ -53,7 +53,7 @@ TEST(OpenPortSource, UnsetTakesTheFirstPortOrElseTheGeneratorAndSaysWhy) {
   // A source that is named was chosen: nothing was passed over.
   auto named = OpenPortSource("sim", clock);
   ASSERT_TRUE(named);
-  EXPECT_FALSE(named->portPassedOver.has_value());
+  EXPECT_TRUE(named->portTried.ok());
 }
 
 TEST(ParsePortSetting, NamesTheSourceWithoutOpeningIt) {
@@ -85,18 +85,19 @@ TEST(ParsePortSetting, IoTakesAPortByItsBaseOrItsStatusRegister) {
   const struct {
     const char* setting;
     unsigned status;  // 0: refused
+    const char* refused = "";  // the address the refusal names, in hexadecimal
   } cases[] = {
       {"io:0x378", 0x379}, {"io:0x379", 0x379}, {"io:378", 0x379},     {"io:0X379", 0x379},
       {"io:0x278", 0x279}, {"io:0x279", 0x279}, {"io:0x3BC", 0x3BD},   {"io:0x3bd", 0x3BD},
       {"io:0xD010", 0xD011}, {"io:0xFFFC", 0xFFFD}, {"io:0x4", 0x5},   {"io:0x1", 0x1},
-      {"io:0x37a", 0},     {"io:0x37B", 0},     {"io:0x27A", 0},       {"io:0x3BE", 0},
-      {"io:0x3BF", 0},     {"io:0xD013", 0},    {"io:0xFFFF", 0},      {"io:0x2", 0},
+      {"io:0x37a", 0, "37A"}, {"io:0x37B", 0, "37B"}, {"io:0x27A", 0, "27A"}, {"io:0x3BE", 0, "3BE"},
+      {"io:0x3BF", 0, "3BF"}, {"io:0xD013", 0, "D013"}, {"io:0xFFFF", 0, "FFFF"}, {"io:0x2", 0, "2"},
   };
   for (const auto& c : cases) {
     const Result<PortChoice> choice = ParsePortSetting(c.setting);
     if (c.status == 0) {
       ASSERT_FALSE(choice) << c.setting;
-      EXPECT_EQ(choice.WhatFailed(), (Failure{Operation::ChoosePort, refusal::kNotAPortAddress, c.setting}));
+      EXPECT_EQ(choice.WhatFailed(), (Failure{Operation::ChoosePort, refusal::kNotAPortAddress, c.setting, c.refused}));
       continue;
     }
     ASSERT_TRUE(choice) << c.setting;

@@ -149,6 +149,42 @@ TEST_F(MainLoopTest, ReadoutsOfTheFirstTwoPasses) {
   EXPECT_EQ(session.redraws, 1);
 }
 
+struct LongMarkerCase {
+  int32_t markerTime;
+  uint8_t status;
+  std::string row28;  // columns 65..80
+};
+
+class LongMarkerTest : public MainLoopTest, public ::testing::WithParamInterface<LongMarkerCase> {};
+
+// A long marker time (after a calibration at a slow pace, or the marker near the end of a capture)
+// leaves less room for the live value: its blanks go first, then the value whole, never part of
+// its digits; nothing of row 28 runs on into row 29 over the panel.
+TEST_P(LongMarkerTest, RowTwentyEightEndsAtColumnEighty) {
+  const LongMarkerCase c = GetParam();
+  session.SetStatus(c.status);
+  s.markerTime = c.markerTime;
+  std::string row28, label;
+  At(160 * kMs, [&] {
+    row28 = Row(28, 65, 80);
+    label = Row(29, 1, 13);
+  });
+  host.KeyAt(170 * kMs, kEsc);
+  EXPECT_EQ(session.RunCycles().status, 0);
+  EXPECT_EQ(row28, c.row28);
+  EXPECT_EQ(label, "  DIR   QUIT ");
+}
+
+INSTANTIATE_TEST_SUITE_P(, LongMarkerTest,
+                         ::testing::Values(LongMarkerCase{12345, 0xE0, "Ma: 12345  * 224"},
+                                           LongMarkerCase{224000, 0xE0, "Ma: 224000  *224"},
+                                           LongMarkerCase{224000, 0x10, "Ma: 224000  * 16"},
+                                           LongMarkerCase{1234567, 0xE0, "Ma: 1234567  *  "},
+                                           LongMarkerCase{1234567, 0x00, "Ma: 1234567  * 0"},
+                                           LongMarkerCase{123456789, 0xE0, "Ma: 123456789  *"}),
+                         [](const auto& p) { return "Marker" + std::to_string(p.param.markerTime) + "Port" +
+                                                    std::to_string(p.param.status); });
+
 // A port whose reads fail from a number of reads on: a failed read gives 0xFF, all lines high.
 class FailingPort : public PortSourceBase<FailingPort> {
  public:
@@ -158,8 +194,8 @@ class FailingPort : public PortSourceBase<FailingPort> {
     failed_ = true;
     return 0xFF;
   }
-  std::optional<Failure> ReadFailure() const {
-    if (!failed_) return std::nullopt;
+  Result<void> LastRead() const {
+    if (!failed_) return {};
     return Failure{Operation::ReadPort, EIO, "Testport"};
   }
   std::string Name() const override { return "Testport"; }
