@@ -43,6 +43,8 @@ constexpr int kRefusedDespiteTheRight = -8; // EPERM with CAP_SYS_NICE: a cgroup
 constexpr int kNoDisplayNamed = -9;         // neither DISPLAY nor WAYLAND_DISPLAY is set
 constexpr int kDisplayNotAnswering = -10;   // the display server named does not answer
 constexpr int kWindowSystemRefused = -11;   // the window system's own reason, in its own words
+constexpr int kNotAPortBase = -12;          // io: where no parallel port has its registers
+constexpr int kPortAddressNotHex = -13;     // io: an address written without its 0x
 }  // namespace refusal
 
 struct Failure {

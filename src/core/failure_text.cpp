@@ -75,6 +75,29 @@ std::string NotAPortAddress(const std::string& setting) {
   return std::string(text) + meant;
 }
 
+// An io: setting where no parallel port has its registers.
+std::string NotAPortBase(const std::string& setting) {
+  const auto colon = setting.find(':');
+  const char* digits = setting.c_str() + (colon == std::string::npos ? 0 : colon + 1);
+  char text[240];
+  std::snprintf(text, sizeof text,
+                "an %lXh liegt kein Druckerport; io: nimmt 0x378, 0x278, 0x3BC oder die Basis einer PCI- oder "
+                "PCIe-Karte (ein Vielfaches von 8 ab 0x1000, wie lspci -v sie nennt)",
+                std::strtoul(digits, nullptr, 16));
+  return text;
+}
+
+// An io: address written without its 0x: "888" is 888h to one reader and 888 (378h) to another.
+std::string PortAddressNotHex() { return "die Adresse braucht ihr 0x (hexadezimal, wie io:0x378); ohne ist sie mehrdeutig"; }
+
+// The io: refusals of a setting, after its name; empty for the others.
+std::string PortAddressRefusal(const Failure& f) {
+  if (f.error == refusal::kNotAPortAddress) return NotAPortAddress(f.subject);
+  if (f.error == refusal::kNotAPortBase) return NotAPortBase(f.subject);
+  if (f.error == refusal::kPortAddressNotHex) return PortAddressNotHex();
+  return {};
+}
+
 std::string InputText(const Failure& f) {
   if (f.error == refusal::kNotARegularFile) return "ist keine gewöhnliche Datei (eine FIFO, ein Gerät oder ein Socket)";
   if (f.error == ENOENT) return FileErrorReason(f.error, false);
@@ -194,7 +217,7 @@ std::string FailureReason(const Failure& f) {
   switch (f.operation) {
     case Operation::ChoosePort:
       if (f.error == ERANGE) return Quoted(f.subject) + ": " + PaceRange();
-      if (f.error == refusal::kNotAPortAddress) return Quoted(f.subject) + ": " + NotAPortAddress(f.subject);
+      if (const std::string refused = PortAddressRefusal(f); !refused.empty()) return Quoted(f.subject) + ": " + refused;
       return Quoted(f.subject) + " ist keine Eingabequelle (möglich: " + PortSettingForms() + ")";
     case Operation::OpenPort:
       return ErrorReason(f.error) + JoinGroupHint(f);
@@ -225,8 +248,8 @@ std::string FailureText(const Failure& f) {
   switch (f.operation) {
     case Operation::ChoosePort:
       if (f.error == ERANGE) return "LPTANALYZER_PORT=\"" + f.subject + "\": " + PaceRange();
-      if (f.error == refusal::kNotAPortAddress)
-        return "LPTANALYZER_PORT=\"" + f.subject + "\": " + NotAPortAddress(f.subject);
+      if (const std::string refused = PortAddressRefusal(f); !refused.empty())
+        return "LPTANALYZER_PORT=\"" + f.subject + "\": " + refused;
       return "Unbekannte Eingabequelle LPTANALYZER_PORT=\"" + f.subject + "\" (möglich: " + PortSettingForms() + ")";
     case Operation::OpenPort:
       return f.subject + " lässt sich nicht öffnen: " + ErrorReason(f.error) + JoinGroupHint(f);

@@ -175,15 +175,37 @@ TEST(FailureText, AnIoAddressThatIsNoPortNamesItsBase) {
                    "oder das Statusregister (io:0x379)"},
       {"io:0x37B", "37Bh liegt 3 über der Basis 378h eines Druckerports und ist keines seiner Register; io: nimmt "
                    "die Basis (io:0x378) oder das Statusregister (io:0x379)"},
-      {"io:27a", "27Ah ist das Steuerregister des Druckerports mit der Basis 278h; io: nimmt die Basis (io:0x278) "
-                 "oder das Statusregister (io:0x279)"},
+      {"io:0x27a", "27Ah ist das Steuerregister des Druckerports mit der Basis 278h; io: nimmt die Basis "
+                   "(io:0x278) oder das Statusregister (io:0x279)"},
       {"io:0xD012", "D012h ist das Steuerregister des Druckerports mit der Basis D010h; io: nimmt die Basis "
                     "(io:0xD010) oder das Statusregister (io:0xD011)"},
-      {"io:0xFFFF", "FFFFh liegt 3 über der Basis FFFCh eines Druckerports und ist keines seiner Register; io: nimmt "
-                    "die Basis (io:0xFFFC) oder das Statusregister (io:0xFFFD)"},
+      {"io:0xD013", "D013h liegt 3 über der Basis D010h eines Druckerports und ist keines seiner Register; io: nimmt "
+                    "die Basis (io:0xD010) oder das Statusregister (io:0xD011)"},
   };
   for (const auto& c : cases) {
     const Failure failure{Operation::ChoosePort, refusal::kNotAPortAddress, c.setting};
+    EXPECT_EQ(FailureText(failure), std::string("LPTANALYZER_PORT=\"") + c.setting + "\": " + c.reason);
+    EXPECT_EQ(FailureReason(failure), std::string("„") + c.setting + "“: " + c.reason);
+  }
+}
+
+// io: where no port can be, and an address without its 0x: what io: takes, in both words.
+TEST(FailureText, AnIoAddressWhereNoPortCanBeSaysWhichAddressesAre) {
+  const std::string bases =
+      "io: nimmt 0x378, 0x278, 0x3BC oder die Basis einer PCI- oder PCIe-Karte (ein Vielfaches von 8 ab 0x1000, wie "
+      "lspci -v sie nennt)";
+  const std::string withoutHex = "die Adresse braucht ihr 0x (hexadezimal, wie io:0x378); ohne ist sie mehrdeutig";
+  const struct {
+    const char* setting;
+    int refusal;
+    std::string reason;
+  } cases[] = {
+      {"io:0x1", refusal::kNotAPortBase, "an 1h liegt kein Druckerport; " + bases},
+      {"io:0x3F8", refusal::kNotAPortBase, "an 3F8h liegt kein Druckerport; " + bases},
+      {"io:888", refusal::kPortAddressNotHex, withoutHex},
+  };
+  for (const auto& c : cases) {
+    const Failure failure{Operation::ChoosePort, c.refusal, c.setting};
     EXPECT_EQ(FailureText(failure), std::string("LPTANALYZER_PORT=\"") + c.setting + "\": " + c.reason);
     EXPECT_EQ(FailureReason(failure), std::string("„") + c.setting + "“: " + c.reason);
   }
