@@ -33,18 +33,18 @@ std::string PortFailureOutcome(const CaptureOptions& o, const StreamCaptureResul
       kind == OutputTarget::Kind::ReplacedFile ? "keine Datei geschrieben" : "nichts geschrieben";
   if (!r.began) return o.trigger ? "bevor der Trigger kam; " + nothing : nothing;
   if (!o.format->streams) {
-    std::string text = "nach " + GermanCount(r.samples) + " Abtastwerten";
+    std::string text = "nach " + GermanSamplesDative(r.samples);
     if (o.format->exactSamples)
       text += ", " + std::string(o.format->oneOf) + " hält aber genau " + GermanCount(*o.format->exactSamples);
     return text + ": " + nothing;
   }
-  return OutputName(o.output) + ": " + GermanCount(r.samples) + " Abtastwerte geschrieben (" + GermanSeconds(r.length) +
+  return OutputName(o.output) + ": " + GermanSamples(r.samples) + " geschrieben (" + GermanSeconds(r.length) +
          "), bis zum letzten guten Lesen" + (o.format->notesAtEnd ? "; der Kommentar am Ende nennt den Fehler" : "");
 }
 
 // What the command says when the file is written: where, how many, how fast, where the trigger is.
 std::string Summary(const CaptureOptions& o, const StreamCaptureResult& r) {
-  std::string text = WrittenText(o.output) + ": " + GermanCount(r.samples) + " Abtastwerte in " +
+  std::string text = WrittenText(o.output) + ": " + GermanSamples(r.samples) + " in " +
                      GermanSeconds(r.length) + " (" + GermanRate(r.samples, r.length) + ")";
   if (r.triggerSample) text += ", Trigger bei Abtastwert " + GermanCount(*r.triggerSample);
   // Stretches without a read: what the lines did there is not in the file.
@@ -148,7 +148,7 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
   if (format.exactSamples && r.samples != *format.exactSamples) {
     target->Abandon();
     return Fail(err,
-                "abgebrochen nach " + GermanCount(r.samples) + " Abtastwerten; " + std::string(format.oneOf) +
+                "abgebrochen nach " + GermanSamplesDative(r.samples) + "; " + std::string(format.oneOf) +
                     " hält genau " + GermanCount(*format.exactSamples) + ", keine Datei geschrieben",
                 InterruptedStatus());
   }

@@ -7,6 +7,7 @@
 
 #include "capture/trigger_parser.h"
 #include "core/failure_text.h"
+#include "core/german_numbers.h"
 #include "ports/source_selection.h"
 
 namespace {
@@ -149,6 +150,10 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
     const std::string_view name = arg.substr(0, equals);
     const bool takesValue = std::find(std::begin(kValueOptions), std::end(kValueOptions), name) != std::end(kValueOptions);
     const bool isFlag = std::find(std::begin(kFlagOptions), std::end(kFlagOptions), name) != std::end(kFlagOptions);
+    // A job named again: the job it is, not an unknown option.
+    if (name == "--capture") return std::string("--capture ist zweimal angegeben");
+    if (name == "--vcd" || name == "--help" || name == "--version")
+      return std::string(name) + " ist ein Auftrag für sich, keine Option von --capture (lptanalyzer " + std::string(name) + " …)";
     if (!takesValue && !isFlag) return "unbekannte Option " + Quoted(arg);
     if (std::find(seen.begin(), seen.end(), name) != seen.end())
       return std::string(name) + " ist zweimal angegeben";
@@ -249,8 +254,7 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
     return "--samplerate gilt nur für " + Listed(uniform) + ", nicht für " + named;
   }
   if (f.exactSamples && (o.time || o.continuous || *o.samples != *f.exactSamples)) {
-    const std::string exact = std::to_string(*f.exactSamples);
-    return named + " hält genau " + exact + " Abtastwerte: --samples " + exact +
+    return named + " hält genau " + GermanSamples(*f.exactSamples) + ": --samples " + std::to_string(*f.exactSamples) +
            " oder keine Angabe, kein --time, kein --continuous";
   }
   return o;

@@ -264,6 +264,11 @@ int ConvertCommand(const std::vector<std::string_view>& args, std::ostream& out,
                                      " ist keine Zeit von 1ns bis 1s (Zahl mit Einheit ns, us oder ms, z. B. 1.37us)");
         period = *parsed;
       }
+    } else if (arg == "--vcd") {
+      return UsageError(err, "--vcd ist zweimal angegeben");
+    } else if (arg == "--capture" || arg == "--help" || arg == "--version") {
+      return UsageError(err, std::string(arg) + " ist ein Auftrag für sich, keine Option von --vcd (lptanalyzer " +
+                                 std::string(arg) + " …)");
     } else if (arg.size() > 1 && arg[0] == '-') {
       return UsageError(err, "unbekannte Option " + Quoted(arg));
     } else if (arg.empty()) {

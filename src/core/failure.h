@@ -45,6 +45,7 @@ constexpr int kDisplayNotAnswering = -10;   // the display server named does not
 constexpr int kWindowSystemRefused = -11;   // the window system's own reason, in its own words
 constexpr int kNotAPortBase = -12;          // io: where no parallel port has its registers
 constexpr int kPortAddressNotHex = -13;     // io: an address written without its 0x
+constexpr int kNoNewFilesHere = -14;        // an output in a directory that makes no files (/proc, /sys)
 }  // namespace refusal
 
 struct Failure {

@@ -3,13 +3,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <system_error>
+#include <cstring>
+#include <string>
 
 namespace {
 // The reasons a user meets, in the program's own words, so that no message mixes languages
 // whatever the locale. A file's reasons may read differently from a device's: `reading` and
 // `writing` (nullptr: as the column before) are for a file being read, or being created or written,
-// where a missing entry can only be the directory. Every other reason is the system's own text.
+// where a missing entry can only be the directory. Every other reason is named by its number and
+// the system's name for it ("Systemfehler 121 (EREMOTEIO)").
 struct ReasonText {
   int error;
   const char* any;
@@ -37,6 +39,18 @@ constexpr ReasonText kReasonTexts[] = {
     {ENOMEM, "zu wenig Speicher"},
     {EMFILE, "zu viele offene Dateien"},
     {ENFILE, "zu viele offene Dateien"},
+    {ENOSYS, "vom System nicht unterstützt"},
+    {ETIMEDOUT, "Zeitüberschreitung"},
+    {EAGAIN, "vorübergehend nicht verfügbar"},
+    {EINVAL, "ungültiges Argument"},
+    {ENOTTY, "für dieses Gerät nicht möglich"},
+    {EOPNOTSUPP, "nicht unterstützt"},
+    {EXDEV, "auf einem anderen Dateisystem"},
+    {ETXTBSY, "Programmdatei in Gebrauch"},
+    {EMLINK, "zu viele Verweise"},
+    {ENOEXEC, "kein ausführbares Programm"},
+    {EFAULT, "ungültige Adresse"},
+    {ERANGE, "Wert außerhalb des Bereichs"},
 };
 
 enum class ReasonFor { Any, ReadingFile, WritingFile };
@@ -48,7 +62,9 @@ std::string Reason(int error, ReasonFor purpose) {
     const char* writing = r.writing ? r.writing : reading;
     return purpose == ReasonFor::ReadingFile ? reading : purpose == ReasonFor::WritingFile ? writing : r.any;
   }
-  return std::generic_category().message(error);
+  // Rarer ones by number and the system's name for it, in German words whatever the locale.
+  const char* name = strerrorname_np(error);
+  return "Systemfehler " + std::to_string(error) + (name ? std::string(" (") + name + ")" : std::string());
 }
 
 std::string Quoted(const std::string& text) { return "„" + text + "“"; }
@@ -190,6 +206,8 @@ std::string OutputText(const Failure& f) {
       return "ist ein Socket; geschrieben wird in Dateien, FIFOs und zeichenorientierte Geräte";
     case refusal::kNothingToExport:
       return NothingToExport();
+    case refusal::kNoNewFilesHere:
+      return "kann nicht geschrieben werden: in diesem Verzeichnis legt das System keine Dateien an (wie in /proc und /sys)";
     default:
       break;
   }

@@ -42,6 +42,13 @@ TEST(ErrorReason, TheReasonsAUserMeetsAreGermanWhateverTheLocale) {
        "der Leser hat die Ausgabe geschlossen"},
       {ENAMETOOLONG, "Name zu lang", "Name zu lang", "Name zu lang"},
       {ENOMEM, "zu wenig Speicher", "zu wenig Speicher", "zu wenig Speicher"},
+      // ioperm where the kernel has no port I/O (a container, another architecture), a device
+      // that does not answer in time, a thread the system cannot start now.
+      {ENOSYS, "vom System nicht unterstützt", "vom System nicht unterstützt", "vom System nicht unterstützt"},
+      {ETIMEDOUT, "Zeitüberschreitung", "Zeitüberschreitung", "Zeitüberschreitung"},
+      {EAGAIN, "vorübergehend nicht verfügbar", "vorübergehend nicht verfügbar", "vorübergehend nicht verfügbar"},
+      {EINVAL, "ungültiges Argument", "ungültiges Argument", "ungültiges Argument"},
+      {EXDEV, "auf einem anderen Dateisystem", "auf einem anderen Dateisystem", "auf einem anderen Dateisystem"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::strerror(c.error));
@@ -52,11 +59,18 @@ TEST(ErrorReason, TheReasonsAUserMeetsAreGermanWhateverTheLocale) {
   }
 }
 
-TEST(ErrorReason, AnyOtherReasonIsTheSystemsOwnText) {
-  for (const int error : {EXDEV, ETXTBSY, EMLINK, EINVAL}) {
-    EXPECT_EQ(ErrorReason(error), std::strerror(error));
-    EXPECT_EQ(FileErrorReason(error, true), std::strerror(error));
-    EXPECT_FALSE(FileErrorReason(error, true).empty());
+// A rarer reason is no English text of the system's either: its number, and the system's name for
+// it where it has one.
+TEST(ErrorReason, AnyOtherReasonIsNamedByItsNumber) {
+  const struct {
+    int error;
+    const char* text;
+  } cases[] = {{EREMOTEIO, "Systemfehler 121 (EREMOTEIO)"}, {ENOLINK, "Systemfehler 67 (ENOLINK)"},
+               {9999, "Systemfehler 9999"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ErrorReason(c.error), c.text);
+    EXPECT_EQ(FileErrorReason(c.error, true), c.text);
+    EXPECT_EQ(FileErrorReason(c.error, false), c.text);
   }
 }
 
@@ -102,12 +116,15 @@ TEST(FailureText, EachKindOfFailureIsToldWithItsSubject) {
        "/dev/sda: ist ein Blockgerät; geschrieben wird in Dateien, FIFOs und zeichenorientierte Geräte"},
       {{Operation::OpenOutput, refusal::kSocket, "sock"},
        "sock: ist ein Socket; geschrieben wird in Dateien, FIFOs und zeichenorientierte Geräte"},
+      {{Operation::OpenOutput, refusal::kNoNewFilesHere, "/proc/version"},
+       "/proc/version: kann nicht geschrieben werden: in diesem Verzeichnis legt das System keine Dateien an (wie in "
+       "/proc und /sys)"},
       {{Operation::WriteOutput, EFBIG, "big.vcd"}, "big.vcd: kann nicht geschrieben werden: Grenze der Dateigröße erreicht (ulimit -f oder Dateisystem)"},
       {{Operation::WriteOutput, EPIPE, "-"}, "die Standardausgabe: der Leser hat die Ausgabe geschlossen"},
       {{Operation::WriteOutput, EINTR, "-"}, "die Standardausgabe: kann nicht geschrieben werden: durch ein Signal unterbrochen"},
       {{Operation::SyncDirectory, EIO, "out.vcd"}, "out.vcd: kann nicht geschrieben werden: Ein-/Ausgabefehler"},
       {{Operation::StartSampling, EAGAIN, {}},
-       std::string("der Abtast-Thread lässt sich nicht starten: ") + std::strerror(EAGAIN)},
+       "der Abtast-Thread lässt sich nicht starten: vorübergehend nicht verfügbar"},
       {{Operation::OpenWindow, refusal::kNoDisplayNamed, {}},
        "Das Fenster lässt sich nicht öffnen: kein Bildschirm (DISPLAY oder WAYLAND_DISPLAY fehlt)"},
       {{Operation::OpenWindow, refusal::kDisplayNotAnswering, ":99"},
@@ -137,14 +154,14 @@ TEST(FailureText, WhatTheSamplingThreadsWereNotGrantedIsOneLineWithTheFix) {
        "Abtasten ohne Echtzeit-Priorität (nur ein Prozessor frei), Lücken möglich; Abhilfe: zwei Prozessoren "
        "zulassen" + more},
       {{Operation::GrantRealtime, EAGAIN, {}},
-       std::string("Abtasten ohne Echtzeit-Priorität (") + std::strerror(EAGAIN) + "), Lücken möglich" + more},
+       "Abtasten ohne Echtzeit-Priorität (vorübergehend nicht verfügbar), Lücken möglich" + more},
       {{Operation::LockMemory, ENOMEM, {}},
        "Abtasten ohne gesperrten Speicher, Lücken möglich; Abhilfe: usermod -aG lp NAME, memlock für lp" + more},
       {{Operation::LockMemory, EPERM, {}},
        "Abtasten ohne gesperrten Speicher, Lücken möglich; Abhilfe: usermod -aG lp NAME, memlock für lp" + more},
       {{Operation::LockMemory, EAGAIN, {}},
-       std::string("Abtasten ohne gesperrten Speicher (") + std::strerror(EAGAIN) +
-           "), Lücken möglich; Abhilfe: usermod -aG lp NAME, memlock für lp" + more},
+       "Abtasten ohne gesperrten Speicher (vorübergehend nicht verfügbar), Lücken möglich; Abhilfe: usermod -aG lp "
+       "NAME, memlock für lp" + more},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FailureText(c.failure), c.text) << c.failure.error;
