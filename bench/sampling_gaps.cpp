@@ -136,8 +136,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   SamplingThreads& threads = **started;
-  const std::string notGranted =
-      threads.Report().notGranted ? FailureText(*threads.Report().notGranted) : std::string("-");
+  const std::string granted =
+      threads.Report().granted.ok() ? std::string("-") : FailureText(threads.Report().granted.WhatFailed());
   Probe probe;
   probe.largest.reserve(6);
   probe.handOverGaps.reserve(100000);
@@ -180,6 +180,6 @@ int main(int argc, char** argv) {
       static_cast<double>(probe.maxHandOverGapNs) / 1000.0, static_cast<unsigned long long>(probe.over10us),
       static_cast<unsigned long long>(probe.over100us), static_cast<unsigned long long>(probe.over1ms),
       static_cast<unsigned long long>(probe.over10ms), largest.c_str(), longHoles.empty() ? "-" : longHoles.c_str(),
-      notGranted.c_str());
+      granted.c_str());
   return 0;
 }

@@ -58,11 +58,11 @@ double PipelineNsPerSample(uint64_t samples, uint64_t& lost, size_t& bytes) {
   settings.limits.samples = samples;
   std::atomic<int> never{0};
   const StreamCaptureResult r = RunStreamCapture(generator, clock, sink, settings, never, nullptr);
-  const FailureOrNone committed = target->Commit();
+  const Result<void> committed = target->Commit();
   unlink(path.c_str());
   // A dump that did not reach the disk whole measured no pipeline.
-  if (committed) {
-    std::fprintf(stderr, "%s\n", FailureText(*committed).c_str());
+  if (!committed.ok()) {
+    std::fprintf(stderr, "%s\n", FailureText(committed.WhatFailed()).c_str());
     return std::nan("");
   }
   lost = r.lostInAll;

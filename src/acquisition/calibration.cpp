@@ -79,7 +79,7 @@ void CalibrateTimeBase(Analyzer& a) {
   bool passFailed = false;
   while (!clockStopped) {
     if (!CaptureSamples(a, 1)) {
-      // The port failed (a.portFault tells why) or a long pass was left: what was counted so far
+      // The port failed (a.portReading tells why) or a long pass was left: what was counted so far
       // measures nothing.
       passFailed = true;
       break;

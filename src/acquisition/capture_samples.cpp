@@ -37,7 +37,7 @@ enum class Ending { Captured, PortFailed, Left, WaitLeft };
 
 struct Run {
   Ending ending = Ending::Captured;
-  std::optional<Failure> fault;
+  Result<void> portReading;
   uint64_t samplesRead = 0;  // of a capture that was left
   TimeLine timeLine;
   std::optional<uint64_t> trigger;
@@ -115,13 +115,13 @@ Run RunSamplingLoop(Analyzer& a, uint16_t delayCount, std::optional<PortSample> 
   watch.Finish();
 
   Run run;
-  run.fault = sampler.Fault();
+  run.portReading = sampler.PortReading();
   // The sink fills memory and has no failure of its own to tell; should one come, the selection
   // makes no call after it, the image stays as it was, as after a port's failure, and the title
   // names it.
-  FailureOrNone sinkFailure = selection.Finish(false, run.fault);
-  if (!run.fault && sinkFailure) run.fault = *sinkFailure;
-  if (run.fault) {
+  Result<void> written = selection.Finish(false, run.portReading);
+  if (run.portReading.ok() && !written.ok()) run.portReading = written;
+  if (!run.portReading.ok()) {
     run.ending = Ending::PortFailed;
   } else if (!began) {
     run.ending = Ending::WaitLeft;
@@ -142,7 +142,7 @@ bool Capture(Analyzer& a, uint16_t delayCount, std::optional<PortSample> referen
   Run run = RunSamplingLoop(a, delayCount, reference, watch);
   switch (run.ending) {
     case Ending::PortFailed:
-      a.portFault = std::move(run.fault);
+      a.portReading = std::move(run.portReading);
       return false;
     case Ending::WaitLeft:
       return false;
@@ -156,7 +156,7 @@ bool Capture(Analyzer& a, uint16_t delayCount, std::optional<PortSample> referen
     case Ending::Captured:
       break;
   }
-  a.portFault.reset();
+  a.portReading = {};
   a.captureTimeLine = std::move(run.timeLine);
   a.captureTrigger = run.trigger;
   a.captureGaps = std::move(run.gaps);

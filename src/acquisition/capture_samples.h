@@ -10,7 +10,7 @@ struct Analyzer;
 // 0040:00E0. The reads run through the sampler on the threads that read the port and through the
 // same selection as a capture without a window, into the capture image; the capture's time line
 // goes to a.captureTimeLine, with the gaps the selection found in it to a.captureGaps. When the
-// port fails the image keeps its samples, a.portFault says why, and the result is false. A capture
+// port fails the image keeps its samples, a.portReading says why, and the result is false. A capture
 // that runs long shows its progress (after `screenFirst`, if given) and can be left
 // (acquisition/long_capture.h): the image then keeps its samples too, the window's title says how
 // far it came, and the result is false.
@@ -22,5 +22,5 @@ bool CaptureSamples(Analyzer& a, uint16_t delayCount, ScreenFirst screenFirst = 
 // between them the host is served: the wait has no end of its own, ESC or a click leaves it without
 // a capture (the click then acts in the main loop, as a click during a long capture does), closing
 // the window ends the program; other keys stay for the main loop. A port that stops answering ends
-// the wait (a.portFault says why). The result: whether a capture was taken.
+// the wait (a.portReading says why). The result: whether a capture was taken.
 bool CaptureSamplesOnChange(Analyzer& a, uint16_t delayCount, PortSample reference);

@@ -35,6 +35,8 @@ void LongCapture::Aside() {
     pc.console.PrintText(CaptureProgressText(read_.load(std::memory_order_relaxed), count_));
     pc.host.Service();
   } catch (...) {
+    // The program's end, thrown by Service() (core/program_exit.h) on the thread that samples:
+    // kept and thrown again on the analyser's thread once the sampling has stopped.
     programEnd_ = std::current_exception();
     left_.store(true, std::memory_order_relaxed);
     return;

@@ -31,7 +31,7 @@ struct Analyzer {
   std::vector<Gap> captureGaps;
   // Why the last capture did not happen: shown in place of the title until a capture succeeds
   // again. The image keeps the samples it had.
-  std::optional<Failure> portFault;
+  Result<void> portReading;
 
   // The capture image in memory (valid after start-up allocated the buffer).
   uint8_t* CaptureImage() { return pc.memory.At(captureBufferSegment, 0, kCaptureBufferBytes); }

@@ -5,14 +5,13 @@
 #include <filesystem>
 #include <limits>
 
+#include "capture/format_rules.h"
 #include "capture/trigger_parser.h"
 #include "core/failure_text.h"
-#include "core/german_numbers.h"
+#include "core/german_text.h"
 #include "ports/source_selection.h"
 
 namespace {
-std::string Quoted(std::string_view text) { return "„" + std::string(text) + "“"; }
-
 std::string LowerCase(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -33,13 +32,6 @@ std::string AllLineNames() {
 }
 constexpr std::string_view kFlagOptions[] = {"--continuous", "--quiet"};
 
-// "A, B oder C".
-std::string Listed(const std::vector<std::string>& items) {
-  std::string text;
-  for (size_t i = 0; i < items.size(); ++i) text += (i == 0 ? "" : i + 1 == items.size() ? " oder " : ", ") + items[i];
-  return text;
-}
-
 // The formats' names, for --format.
 std::vector<std::string> FormatNames() {
   std::vector<std::string> names;
@@ -55,6 +47,19 @@ std::string AllEndings() {
   return Listed(endings);
 }
 
+// "16M", "64k", "100": a count as --samples and --pretrigger take it.
+std::string ShortCount(uint64_t n) {
+  if (n != 0 && n % 1000000 == 0) return std::to_string(n / 1000000) + "M";
+  if (n != 0 && n % 1000 == 0) return std::to_string(n / 1000) + "k";
+  return std::to_string(n);
+}
+
+// "100 Tage: 144000min": the longest --time and --timeout, in days and as the options write it.
+std::string LongestTimeText() {
+  constexpr int64_t kMinute = Duration::Seconds(60).Picoseconds();
+  const int64_t minutes = kLongestCaptureTime.Picoseconds() / kMinute;
+  return std::to_string(minutes / (24 * 60)) + " Tage: " + std::to_string(minutes) + "min";
+}
 }  // namespace
 
 std::optional<uint64_t> ParseSampleRate(std::string_view text) {
@@ -72,12 +77,12 @@ std::optional<uint64_t> ParseSampleRate(std::string_view text) {
   return value;
 }
 
-std::optional<std::string> PortOptionProblem(std::string_view value) {
-  if (value.empty()) return "--port: die Quelle fehlt";
+Result<void> CheckPortOption(std::string_view value) {
+  if (value.empty()) return UsageFailure("--port: die Quelle fehlt");
   // Named on the command line, it is judged as the rest of it: before anything is opened.
   if (const Result<PortChoice> choice = ParsePortSetting(std::string(value).c_str()); !choice)
-    return "--port: " + FailureReason(choice.WhatFailed());
-  return std::nullopt;
+    return UsageFailure("--port: " + FailureReason(choice.WhatFailed()));
+  return {};
 }
 
 std::string FormatChoice() {
@@ -86,19 +91,12 @@ std::string FormatChoice() {
   return choice;
 }
 
-std::string AnyLinesFormats() {
-  std::vector<std::string> titles;
-  for (const OutputFormat* f : OutputFormats())
-    if (f->anyLines) titles.emplace_back(f->title);
-  return Listed(titles);
-}
-
 bool IsCaptureOption(std::string_view name) {
   return std::find(std::begin(kValueOptions), std::end(kValueOptions), name) != std::end(kValueOptions) ||
          std::find(std::begin(kFlagOptions), std::end(kFlagOptions), name) != std::end(kFlagOptions);
 }
 
-std::variant<LineSelection, std::string> ParseLines(std::string_view text) {
+Result<LineSelection> ParseLines(std::string_view text) {
   if (text == "all") return LineSelection::All();
   std::vector<const PortLine*> lines;
   while (true) {
@@ -106,10 +104,10 @@ std::variant<LineSelection, std::string> ParseLines(std::string_view text) {
     const std::string_view name = text.substr(0, comma);
     const PortLine* line = LineNamed(name);
     if (!line) {
-      return "--lines: unbekannte Leitung " + Quoted(name) + " (all oder " + AllLineNames() + ")";
+      return UsageFailure("--lines: unbekannte Leitung " + Quoted(name) + " (all oder " + AllLineNames() + ")");
     }
     if (std::find(lines.begin(), lines.end(), line) != lines.end()) {
-      return "--lines: die Leitung " + std::string(name) + " ist zweimal genannt";
+      return UsageFailure("--lines: die Leitung " + std::string(name) + " ist zweimal genannt");
     }
     lines.push_back(line);
     if (comma == std::string_view::npos) break;
@@ -132,7 +130,7 @@ std::optional<uint64_t> ParseSampleCount(std::string_view text, bool zeroAllowed
   return value;
 }
 
-std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<std::string_view>& args) {
+Result<CaptureOptions> ParseCaptureOptions(const std::vector<std::string_view>& args) {
   CaptureOptions o;
   std::vector<std::string> outputs;
   std::vector<std::string> seen;
@@ -141,7 +139,7 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     // An empty name is none: it would be found only when the capture, perhaps hours long, is done.
-    if (arg.empty()) return "--capture: der Name der Ausgabe ist leer (Dateiname oder - für die Standardausgabe)";
+    if (arg.empty()) return UsageFailure("--capture: der Name der Ausgabe ist leer (Dateiname oder - für die Standardausgabe)");
     if (arg == "-" || arg[0] != '-') {
       outputs.emplace_back(arg);
       continue;
@@ -151,15 +149,16 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
     const bool takesValue = std::find(std::begin(kValueOptions), std::end(kValueOptions), name) != std::end(kValueOptions);
     const bool isFlag = std::find(std::begin(kFlagOptions), std::end(kFlagOptions), name) != std::end(kFlagOptions);
     // A job named again: the job it is, not an unknown option.
-    if (name == "--capture") return std::string("--capture ist zweimal angegeben");
+    if (name == "--capture") return UsageFailure("--capture ist zweimal angegeben");
     if (name == "--vcd" || name == "--help" || name == "--version")
-      return std::string(name) + " ist ein Auftrag für sich, keine Option von --capture (lptanalyzer " + std::string(name) + " …)";
-    if (!takesValue && !isFlag) return "unbekannte Option " + Quoted(arg);
+      return UsageFailure(std::string(name) + " ist ein Auftrag für sich, keine Option von --capture (lptanalyzer " +
+                          std::string(name) + " …)");
+    if (!takesValue && !isFlag) return UsageFailure("unbekannte Option " + Quoted(arg));
     if (std::find(seen.begin(), seen.end(), name) != seen.end())
-      return std::string(name) + " ist zweimal angegeben";
+      return UsageFailure(std::string(name) + " ist zweimal angegeben");
     seen.emplace_back(name);
     if (isFlag) {
-      if (equals != std::string_view::npos) return std::string(name) + " erwartet keinen Wert";
+      if (equals != std::string_view::npos) return UsageFailure(std::string(name) + " erwartet keinen Wert");
       if (name == "--continuous") o.continuous = true;
       if (name == "--quiet") o.quiet = true;
       continue;
@@ -177,62 +176,60 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
                          : name == "--format"                    ? "das Format"
                          : name == "--samplerate"                ? "die Rate"
                                                                  : "die Zahl";
-      return std::string(name) + ": " + what + " fehlt";
+      return UsageFailure(std::string(name) + ": " + what + " fehlt");
     }
     if (name == "--port") {
-      if (auto problem = PortOptionProblem(value)) return *problem;
+      LPT_TRY(CheckPortOption(value));
       o.port = std::string(value);
     } else if (name == "--samples" || name == "--pretrigger") {
       const auto count = ParseSampleCount(value, name == "--pretrigger");
       if (!count)
-        return std::string(name) + ": " + Quoted(value) + " ist keine Anzahl (" +
-               (name == "--samples" ? "ab 1, " : "") + kCountForm + ")";
-      if (name == "--samples") o.samples = count;
-      else o.pretrigger = *count;
+        return UsageFailure(std::string(name) + ": " + Quoted(value) + " ist keine Anzahl (" +
+               (name == "--samples" ? "ab 1, " : "") + kCountForm + ")");
+      if (name == "--samples") o.capture.limits.samples = count;
+      else o.capture.limits.pretrigger = *count;
     } else if (name == "--time" || name == "--timeout") {
       const auto time = ParseDuration(value);
       if ((time && *time > kLongestCaptureTime) || IsTooLongDuration(value))
-        return std::string(name) + ": " + Quoted(value) + " ist zu lang (höchstens 100 Tage: 144000min)";
+        return UsageFailure(std::string(name) + ": " + Quoted(value) + " ist zu lang (höchstens " + LongestTimeText() + ")");
       if (!time || *time <= Duration())
-        return std::string(name) + ": " + Quoted(value) + " ist keine Zeit (" + kTimeForm + ")";
-      (name == "--time" ? o.time : o.timeout) = time;
+        return UsageFailure(std::string(name) + ": " + Quoted(value) + " ist keine Zeit (" + kTimeForm + ")");
+      (name == "--time" ? o.capture.limits.duration : o.capture.limits.timeout) = time;
     } else if (name == "--lines") {
-      auto lines = ParseLines(value);
-      if (auto* error = std::get_if<std::string>(&lines)) return std::move(*error);
-      o.lines = std::get<LineSelection>(lines);
+      LPT_ASSIGN_OR_RETURN(o.capture.lines, ParseLines(value));
     } else if (name == "--trigger") {
       triggerText = std::string(value);  // read once the lines are known
     } else if (name == "--samplerate") {
       o.sampleRate = ParseSampleRate(value);
       if (!o.sampleRate)
-        return "--samplerate: " + Quoted(value) + " ist keine Rate (1 bis 1G Abtastwerte je Sekunde, mit k, M oder G, "
-               "z. B. 730k, 1M)";
+        return UsageFailure("--samplerate: " + Quoted(value) +
+                            " ist keine Rate (1 bis 1G Abtastwerte je Sekunde, mit k, M oder G, z. B. 730k, 1M)");
     } else if (name == "--format") {
       format = FormatNamed(value);
-      if (!format) return "--format: " + Quoted(value) + " ist kein Format (" + Listed(FormatNames()) + ")";
+      if (!format) return UsageFailure("--format: " + Quoted(value) + " ist kein Format (" + Listed(FormatNames()) + ")");
     }
   }
 
   if (triggerText) {
-    auto trigger = ParseTrigger(*triggerText, o.lines);
-    if (auto* error = std::get_if<std::string>(&trigger)) return "--trigger: " + *error;
-    o.trigger = std::get<TriggerCondition>(trigger);
+    LPT_ASSIGN_OR_RETURN(o.capture.limits.trigger, ParseTrigger(*triggerText, o.capture.lines),
+                         [](Failure& f) { f.detail = "--trigger: " + f.detail; });
     o.triggerText = *triggerText;
   }
 
-  if (outputs.empty()) return "--capture: die Ausgabe fehlt (Dateiname oder - für die Standardausgabe)";
-  if (outputs.size() > 1) return "--capture: zu viele Ausgaben (" + Quoted(outputs[1]) + ")";
+  if (outputs.empty()) return UsageFailure("--capture: die Ausgabe fehlt (Dateiname oder - für die Standardausgabe)");
+  if (outputs.size() > 1) return UsageFailure("--capture: zu viele Ausgaben (" + Quoted(outputs[1]) + ")");
   o.output = outputs[0];
-  if (o.samples && o.time) return "--samples und --time schließen einander aus";
-  if (o.continuous && (o.samples || o.time)) return "--continuous schließt --samples und --time aus";
-  if (!o.trigger && std::find(seen.begin(), seen.end(), "--pretrigger") != seen.end())
-    return "--pretrigger gilt nur mit --trigger";
-  if (!o.trigger && o.timeout) return "--timeout gilt nur mit --trigger";
-  if (!o.samples && !o.time && !o.continuous) o.samples = kDefaultCaptureSamples;
-  if (o.pretrigger > kLongestPretrigger) return "--pretrigger: höchstens 16M Abtastwerte";
-  if (o.samples && o.pretrigger >= *o.samples)
-    return "--pretrigger: " + std::to_string(o.pretrigger) + " Abtastwerte vor dem Trigger lassen in " +
-           std::to_string(*o.samples) + " keinen Platz für den Trigger";
+  if (o.capture.limits.samples && o.capture.limits.duration) return UsageFailure("--samples und --time schließen einander aus");
+  if (o.continuous && (o.capture.limits.samples || o.capture.limits.duration)) return UsageFailure("--continuous schließt --samples und --time aus");
+  if (!o.capture.limits.trigger && std::find(seen.begin(), seen.end(), "--pretrigger") != seen.end())
+    return UsageFailure("--pretrigger gilt nur mit --trigger");
+  if (!o.capture.limits.trigger && o.capture.limits.timeout) return UsageFailure("--timeout gilt nur mit --trigger");
+  if (!o.capture.limits.samples && !o.capture.limits.duration && !o.continuous) o.capture.limits.samples = kDefaultCaptureSamples;
+  if (o.capture.limits.pretrigger > kLongestPretrigger)
+    return UsageFailure("--pretrigger: höchstens " + ShortCount(kLongestPretrigger) + " Abtastwerte");
+  if (o.capture.limits.samples && o.capture.limits.pretrigger >= *o.capture.limits.samples)
+    return UsageFailure("--pretrigger: " + std::to_string(o.capture.limits.pretrigger) + " Abtastwerte vor dem Trigger lassen in " +
+           std::to_string(*o.capture.limits.samples) + " keinen Platz für den Trigger");
 
   if (format) {
     o.format = format;
@@ -240,22 +237,9 @@ std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<
     const std::string ending = std::filesystem::path(o.output).extension().string();
     o.format = ending.empty() ? &DefaultFormat() : FormatOfEnding(ending);
     if (!o.format)
-      return Quoted(o.output) + ": unbekannte Endung " + Quoted(LowerCase(ending)) + " (" + AllEndings() +
-             ", oder --format " + FormatChoice() + ")";
+      return UsageFailure(Quoted(o.output) + ": unbekannte Endung " + Quoted(LowerCase(ending)) + " (" + AllEndings() +
+             ", oder --format " + FormatChoice() + ")");
   }
-  const OutputFormat& f = *o.format;
-  const std::string named = std::string(f.oneOf) + " (" + std::string(f.endings.front()) + ")";
-  if (!f.anyLines && !o.lines.IsScreen())
-    return named + " hält die vier Statusleitungen des Bildschirms: mit --lines nur als " + AnyLinesFormats();
-  if (o.sampleRate && !f.uniform) {
-    std::vector<std::string> uniform;
-    for (const OutputFormat* other : OutputFormats())
-      if (other->uniform) uniform.push_back(std::string(other->oneOf) + " (" + std::string(other->endings.front()) + ")");
-    return "--samplerate gilt nur für " + Listed(uniform) + ", nicht für " + named;
-  }
-  if (f.exactSamples && (o.time || o.continuous || *o.samples != *f.exactSamples)) {
-    return named + " hält genau " + GermanSamples(*f.exactSamples) + ": --samples " + std::to_string(*f.exactSamples) +
-           " oder keine Angabe, kein --time, kein --continuous";
-  }
+  LPT_TRY(FormatTakes(*o.format, {o.capture.lines, o.capture.limits, o.continuous, o.sampleRate}));
   return o;
 }

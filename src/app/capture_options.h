@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "capture/output_format.h"
+#include "capture/stream_capture.h"
 #include "capture/trigger_condition.h"
 #include "core/capture_layout.h"
 #include "core/duration.h"
@@ -30,21 +30,18 @@ constexpr Duration kLongestCaptureTime = Duration::Seconds(100LL * 24 * 3600);
 struct CaptureOptions {
   std::string output;
   std::optional<std::string> port;    // the LPTANALYZER_PORT value to use instead of the setting
-  LineSelection lines = LineSelection::Screen();
-  std::optional<uint64_t> samples;    // in all (the default when no time and not continuous)
-  std::optional<Duration> time;       // from the trigger (or the first sample) on
+  // The capture as the stream takes it: its lines and limits (--samples, the default when neither
+  // a time nor --continuous is given; --time; --trigger, --pretrigger, --timeout).
+  StreamCaptureSettings capture;
   bool continuous = false;            // until interrupted
-  std::optional<TriggerCondition> trigger;
   std::string triggerText;            // as given, for messages
-  uint64_t pretrigger = 0;
-  std::optional<Duration> timeout;
   const OutputFormat* format = &DefaultFormat();
   std::optional<uint64_t> sampleRate;  // --samplerate, in Hz, for a format of uniform samples
   bool quiet = false;
 };
 
-// "all" or names of the port's lines ("d0,d1,nstrobe"), or the German message when wrong.
-std::variant<LineSelection, std::string> ParseLines(std::string_view text);
+// "all" or names of the port's lines ("d0,d1,nstrobe"), or the usage failure that says what is wrong.
+Result<LineSelection> ParseLines(std::string_view text);
 
 // "100", "64896", "10k", "100M": a whole number of 1 or more (0 allowed when `zeroAllowed`).
 std::optional<uint64_t> ParseSampleCount(std::string_view text, bool zeroAllowed = false);
@@ -52,16 +49,15 @@ std::optional<uint64_t> ParseSampleCount(std::string_view text, bool zeroAllowed
 // "730k", "1M", "500kHz", "2000000": a rate of 1 Hz to 1 GHz, in Hz.
 std::optional<uint64_t> ParseSampleRate(std::string_view text);
 
-// What is wrong with the value of --port (the capture's and the window's), or nothing.
-std::optional<std::string> PortOptionProblem(std::string_view value);
+// Whether the value of --port (the capture's and the window's) names a source; the usage failure
+// that says what is wrong where it does not.
+Result<void> CheckPortOption(std::string_view value);
 
 // "vcd|log": the values of --format, as the help and the messages show them.
 std::string FormatChoice();
-// "VCD": the formats that hold the lines --lines chooses.
-std::string AnyLinesFormats();
 
 // Whether `name` (without "=VALUE") is one of the options after "--capture".
 bool IsCaptureOption(std::string_view name);
 
-// The options after "--capture", or the German message (UTF-8) for a wrong command line.
-std::variant<CaptureOptions, std::string> ParseCaptureOptions(const std::vector<std::string_view>& args);
+// The options after "--capture", or the usage failure for a wrong command line.
+Result<CaptureOptions> ParseCaptureOptions(const std::vector<std::string_view>& args);

@@ -8,21 +8,8 @@
 // Texts are German, UTF-8 for the terminal.
 #include <optional>
 #include <ostream>
-#include <string>
 
-#include "app/exit_status.h"
-#include "core/duration.h"
-
-// The time per sample of a recording, which holds none: by default the start value of the
-// analyser's time per sample; given, from 1 ns to 1 s.
-constexpr Duration kDefaultPeriod = Duration::Microseconds(2);
-constexpr Duration kShortestPeriod = Duration::Nanoseconds(1);
-constexpr Duration kLongestPeriod = Duration::Seconds(1);
-
-// What the window takes from the command line: the source, instead of LPTANALYZER_PORT.
-struct WindowOptions {
-  std::optional<std::string> port;
-};
+#include "app/window_options.h"
 
 // Returns no status when the analyser is to start (no arguments, or only the window's), with its
 // options in `window` when given; otherwise does the job, prints to `out` and `err`, and returns

@@ -7,6 +7,10 @@
 
 int TellFailure(std::ostream& err, const Failure& failure) {
   err << "lptanalyzer: " << FailureText(failure) << "\n";
+  if (failure.operation == Operation::ReadCommandLine) {
+    err << kHelpHint;
+    return kExitUsageError;
+  }
   const bool waitEnded =
       (failure.operation == Operation::OpenOutput || failure.operation == Operation::WaitForPort) && failure.error == EINTR;
   return waitEnded ? InterruptedStatus() : kExitFileError;

@@ -6,8 +6,12 @@
 
 #include "core/failure.h"
 
-// Prints "lptanalyzer: TEXT" (core/failure_text.h) and returns the exit status: 128 + n when the
-// stop signal n ended the wait for a FIFO's reader or for the port, else 1.
+// Where to read how the command line goes, after a message about a wrong one.
+constexpr const char* kHelpHint = "Hilfe: lptanalyzer --help\n";
+
+// Prints "lptanalyzer: TEXT" (core/failure_text.h) and returns the exit status: 2 with the hint to
+// the help for a wrong command line (UsageFailure), 128 + n when the stop signal n ended the wait
+// for a FIFO's reader or for the port, else 1.
 int TellFailure(std::ostream& err, const Failure& failure);
 
 // The start of the closing message of a job that wrote its output: "x.vcd geschrieben", or for

@@ -6,14 +6,14 @@
 Result<std::unique_ptr<PortSource>> OpenPortFor(const char* setting, Clock& clock, std::ostream& err) {
   Result<OpenedSource> opened = OpenPortSource(setting, clock);
   if (!opened) return opened.WhatFailed();
-  if (opened->portPassedOver)
-    err << "lptanalyzer: " << PassedOverText(*opened->portPassedOver, opened->source->Name()) << "\n";
+  if (!opened->portTried.ok())
+    err << "lptanalyzer: " << PassedOverText(opened->portTried.WhatFailed(), opened->source->Name()) << "\n";
   return std::move(opened->source);
 }
 
 Result<std::unique_ptr<SamplingThreads>> StartSamplingFor(Clock& clock, std::ostream& err, bool quiet) {
   Result<std::unique_ptr<SamplingThreads>> threads = SamplingThreads::Start(clock);
-  if (threads && (*threads)->Report().notGranted && !quiet)
-    err << "lptanalyzer: " << FailureText(*(*threads)->Report().notGranted) << "\n";
+  if (threads && !(*threads)->Report().granted.ok() && !quiet)
+    err << "lptanalyzer: " << FailureText((*threads)->Report().granted.WhatFailed()) << "\n";
   return threads;
 }

@@ -16,40 +16,40 @@ CaptureImageSink::CaptureImageSink(uint8_t* image, uint32_t count)
   gaps_.reserve(kGapsKept);
 }
 
-FailureOrNone CaptureImageSink::Begin(const SampleStreamStart&) { return std::nullopt; }
+Result<void> CaptureImageSink::Begin(const SampleStreamStart&) { return {}; }
 
-FailureOrNone CaptureImageSink::Append(const SampleBlock& block) {
-  if (block.samples.empty() || block.First() >= count_) return std::nullopt;
+Result<void> CaptureImageSink::Append(const SampleBlock& block) {
+  if (block.samples.empty() || block.First() >= count_) return {};
   const size_t n = std::min<size_t>(block.samples.size(), count_ - block.First());
   uint8_t* to = staged_.data() + block.First();
   for (size_t k = 0; k < n; ++k) to[k] = StatusByte(block.samples[k]);
   timeLine_.AppendRun(block.timeLine);
   filled_ = block.First() + n;
-  return std::nullopt;
+  return {};
 }
 
-FailureOrNone CaptureImageSink::Trigger(uint64_t sample) {
+Result<void> CaptureImageSink::Trigger(uint64_t sample) {
   trigger_ = sample;
-  return std::nullopt;
+  return {};
 }
 
-FailureOrNone CaptureImageSink::Gap(const ::Gap& gap) {
+Result<void> CaptureImageSink::Gap(const ::Gap& gap) {
   gaps_.push_back(gap);
-  return std::nullopt;
+  return {};
 }
 
 // Samples that were read but never came hold no value the image could show.
-FailureOrNone CaptureImageSink::Lost(uint64_t first, uint64_t count) {
+Result<void> CaptureImageSink::Lost(uint64_t first, uint64_t count) {
   const uint64_t end = std::min<uint64_t>(first + count, count_);
   if (end > first) {
     lost_ += end - first;
     filled_ = end;
   }
-  return std::nullopt;
+  return {};
 }
 
-FailureOrNone CaptureImageSink::End(const SampleStreamEnd& end) {
-  complete_ = filled_ == count_ && lost_ == 0 && !end.fault;
+Result<void> CaptureImageSink::End(const SampleStreamEnd& end) {
+  complete_ = filled_ == count_ && lost_ == 0 && end.portReading.ok();
   if (complete_) {
     std::memcpy(image_, staged_.data(), count_);
   } else {
@@ -57,5 +57,5 @@ FailureOrNone CaptureImageSink::End(const SampleStreamEnd& end) {
     trigger_.reset();
     gaps_.clear();
   }
-  return std::nullopt;
+  return {};
 }

@@ -22,12 +22,12 @@ class CaptureImageSink : public SampleSink {
   // `image`: where sample 0 goes (image offset 16); `count` samples make the capture.
   CaptureImageSink(uint8_t* image, uint32_t count);
 
-  FailureOrNone Begin(const SampleStreamStart& start) override;
-  FailureOrNone Append(const SampleBlock& block) override;
-  FailureOrNone Trigger(uint64_t sample) override;
-  FailureOrNone Gap(const ::Gap& gap) override;
-  FailureOrNone Lost(uint64_t first, uint64_t count) override;
-  FailureOrNone End(const SampleStreamEnd& end) override;
+  Result<void> Begin(const SampleStreamStart& start) override;
+  Result<void> Append(const SampleBlock& block) override;
+  Result<void> Trigger(uint64_t sample) override;
+  Result<void> Gap(const ::Gap& gap) override;
+  Result<void> Lost(uint64_t first, uint64_t count) override;
+  Result<void> End(const SampleStreamEnd& end) override;
   // The capture is held whole: its gaps are judged over its whole time line.
   const TimeLine* WholeTimeLine() const override { return &timeLine_; }
 

@@ -18,9 +18,9 @@ std::optional<uint64_t> CaptureSelection::TriggerSample() const {
   return *trigger_ - start_;
 }
 
-bool CaptureSelection::SinkAccepted(FailureOrNone failure) {
-  if (!failure) return true;
-  failure_ = std::move(failure);
+bool CaptureSelection::SinkAccepted(Result<void> written) {
+  if (written.ok()) return true;
+  failure_ = std::move(written);
   state_ = State::Failed;
   return false;
 }
@@ -178,7 +178,7 @@ bool CaptureSelection::SendGaps() {
   return true;
 }
 
-FailureOrNone CaptureSelection::Finish(bool interrupted, const std::optional<Failure>& fault) {
+Result<void> CaptureSelection::Finish(bool interrupted, const Result<void>& portReading) {
   if (!began_ || state_ == State::Failed) return failure_;
   if (const TimeLine* whole = sink_.WholeTimeLine()) {
     found_ = whole->Gaps();
@@ -191,7 +191,7 @@ FailureOrNone CaptureSelection::Finish(bool interrupted, const std::optional<Fai
   end.length = lastTime_ - originTime_;
   end.lostSamples = lost_;
   end.interrupted = interrupted;
-  end.fault = fault;
+  end.portReading = portReading;
   SinkAccepted(sink_.End(end));
   return failure_;
 }

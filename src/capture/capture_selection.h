@@ -43,7 +43,7 @@ class CaptureSelection {
   // The sampler's number after the last sample wanted, once known (else the largest number).
   uint64_t SampleLimit() const { return end_; }
   // Ends the output, if it began, with the sink's End. Returns the failure of a write, if one failed.
-  FailureOrNone Finish(bool interrupted, const std::optional<Failure>& fault);
+  Result<void> Finish(bool interrupted, const Result<void>& portReading);
 
   uint64_t Written() const { return began_ ? written_ - start_ : 0; }
   Duration Length() const { return began_ ? lastTime_ - originTime_ : Duration(); }
@@ -60,7 +60,7 @@ class CaptureSelection {
              const SampleChunk& triggerChunk);
   void SendToSink(const SampleChunk& chunk);
   bool SendGaps();
-  bool SinkAccepted(FailureOrNone failure);
+  bool SinkAccepted(Result<void> written);
 
   CaptureLimits limits_;
   SampleSink& sink_;
@@ -78,7 +78,7 @@ class CaptureSelection {
   std::optional<uint64_t> trigger_;
   Duration originTime_, durationFrom_, lastTime_;
   uint64_t lost_ = 0;
-  FailureOrNone failure_;
+  Result<void> failure_;
   std::vector<TimeMark> slice_;
   LearnedPeriodGapFinder gapFinder_;
   std::vector<Gap> found_;

@@ -35,6 +35,6 @@ void RunChunkSampler(Sampler& sampler, StepRunner& runner, ChunkRing& ring, Samp
     control.elapsedPs.store(sampler.Elapsed().Picoseconds(), std::memory_order_relaxed);
     return !sampler.Failed();
   });
-  control.fault = sampler.Fault();
+  control.portReading = sampler.PortReading();
   control.done.store(true, std::memory_order_release);
 }

@@ -25,8 +25,8 @@ struct SamplerControl {
   std::atomic<uint64_t> taken{0};
   std::atomic<int64_t> elapsedPs{0};
   std::atomic<uint64_t> lost{0};
-  std::atomic<bool> done{false};  // after it, `fault` is set and no chunk follows
-  std::optional<Failure> fault;   // why the port stopped reading, if it did
+  std::atomic<bool> done{false};  // after it, `portReading` is set and no chunk follows
+  Result<void> portReading;       // ok, or why the port stopped reading
 };
 
 // Samples until the limit, a stop, an interrupt or a failing port, in steps on `runner`.

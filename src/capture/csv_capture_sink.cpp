@@ -17,18 +17,18 @@ constexpr size_t kFlushBytes = 256 * 1024;
 
 class CsvCaptureSink : public SampleSink {
  public:
-  explicit CsvCaptureSink(std::function<FailureOrNone(std::string_view)> write) : write_(std::move(write)) {}
+  explicit CsvCaptureSink(std::function<Result<void>(std::string_view)> write) : write_(std::move(write)) {}
 
-  FailureOrNone Begin(const SampleStreamStart& start) override {
+  Result<void> Begin(const SampleStreamStart& start) override {
     lines_ = start.lines;
     wires_ = lines_.Lines();
     mask_ = lines_.Mask();
     text_ = "time_s";
     for (const PortLine* line : wires_) text_ += "," + std::string(lines_.NameOf(*line));
     text_ += "\n";
-    return std::nullopt;
+    return {};
   }
-  FailureOrNone Append(const SampleBlock& block) override {
+  Result<void> Append(const SampleBlock& block) override {
     TimeLineView::Walker times(block.timeLine);
     for (size_t k = 0; k < block.samples.size(); ++k) {
       const PortSample sample = block.samples[k];
@@ -39,10 +39,10 @@ class CsvCaptureSink : public SampleSink {
     }
     return Flush(kFlushBytes);
   }
-  FailureOrNone Trigger(uint64_t) override { return std::nullopt; }
-  FailureOrNone Gap(const ::Gap&) override { return std::nullopt; }
-  FailureOrNone Lost(uint64_t, uint64_t) override { return std::nullopt; }
-  FailureOrNone End(const SampleStreamEnd& end) override {
+  Result<void> Trigger(uint64_t) override { return {}; }
+  Result<void> Gap(const ::Gap&) override { return {}; }
+  Result<void> Lost(uint64_t, uint64_t) override { return {}; }
+  Result<void> End(const SampleStreamEnd& end) override {
     if (started_) Row(end.length, last_);
     return Flush(0);
   }
@@ -57,14 +57,14 @@ class CsvCaptureSink : public SampleSink {
     for (const PortLine* line : wires_) text_ += lines_.LevelOf(*line, sample) ? ",1" : ",0";
     text_ += '\n';
   }
-  FailureOrNone Flush(size_t atLeast) {
-    if (text_.size() < atLeast || text_.empty()) return std::nullopt;
-    const FailureOrNone failure = write_(text_);
+  Result<void> Flush(size_t atLeast) {
+    if (text_.size() < atLeast || text_.empty()) return {};
+    const Result<void> failure = write_(text_);
     text_.clear();
     return failure;
   }
 
-  std::function<FailureOrNone(std::string_view)> write_;
+  std::function<Result<void>(std::string_view)> write_;
   LineSelection lines_ = LineSelection::Screen();
   std::vector<const PortLine*> wires_;
   PortSample mask_ = 0;

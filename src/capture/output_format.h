@@ -17,7 +17,7 @@
 // What a format's sink is made with.
 struct FormatSinkSetup {
   // Takes the output as it is ready and returns the failure of the write, if one failed.
-  std::function<FailureOrNone(std::string_view)> write;
+  std::function<Result<void>(std::string_view)> write;
   WallTime date;  // when the output is made, for a header that names it
   // The output's samples where the whole capture is handed over at once (F12, --vcd); none for a
   // stream, whose length is known only at its end.
@@ -32,7 +32,7 @@ struct OutputFormat {
   std::string_view oneOf;  // one output of it, in a message: "eine Aufzeichnung"
   // File endings in lower case, the first the format's own (the one F12 and --vcd give a name).
   std::span<const std::string_view> endings;
-  std::string_view help;   // its line in the help, after the ending
+  std::string_view help;   // its line in the help, after the ending; @EXACT@ the exactSamples
   // Written while the capture samples, of any length, kept up to the last good read when the port
   // fails; else written at the end, whole or not at all.
   bool streams = true;

@@ -36,23 +36,23 @@ std::string WriteCapture(const OutputFormat& format, const Capture& capture, con
   std::string out;
   const std::unique_ptr<SampleSink> sink = format.makeSink({[&out](std::string_view text) {
                                                               out += text;
-                                                              return FailureOrNone();
+                                                              return Result<void>();
                                                             },
                                                             date, capture.samples.size()});
   // A sink takes no call after a failed one. Its failures are its writer's, and this writer appends
   // to memory: none comes, and the text is the whole output.
-  FailureOrNone failure = sink->Begin({capture.sourceName, capture.lines, capture.timeLine.Measured()});
-  if (!failure && capture.triggerSample) failure = sink->Trigger(*capture.triggerSample);
+  Result<void> written = sink->Begin({capture.sourceName, capture.lines, capture.timeLine.Measured()});
+  if (written.ok() && capture.triggerSample) written = sink->Trigger(*capture.triggerSample);
   // The line as the output counts it: sample 0 at time 0.
   std::vector<TimeMark> marks;
   const TimeLineView line = capture.timeLine.View();
   if (!line.Empty()) line.AppendSlice(line.First(), line.End(), line.First(), line.TimeOf(line.First()), marks);
   for (const Gap& gap : capture.timeLine.Gaps())
-    if (!failure) failure = sink->Gap({gap.firstSample - line.First(), gap.endSample - line.First(), gap.length, gap.usual});
-  if (!failure && !capture.samples.empty()) failure = sink->Append({capture.samples, TimeLineView(marks)});
+    if (written.ok()) written = sink->Gap({gap.firstSample - line.First(), gap.endSample - line.First(), gap.length, gap.usual});
+  if (written.ok() && !capture.samples.empty()) written = sink->Append({capture.samples, TimeLineView(marks)});
   SampleStreamEnd end;
   end.samples = capture.samples.size();
   end.length = capture.timeLine.Length();
-  if (!failure) failure = sink->End(end);
+  if (written.ok()) written = sink->End(end);
   return out;
 }

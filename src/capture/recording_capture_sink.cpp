@@ -21,23 +21,23 @@ void RecordingCaptureSink::Fill(uint64_t first, std::span<const uint8_t> samples
   filled_ = std::max<uint64_t>(filled_, first + n);
 }
 
-FailureOrNone RecordingCaptureSink::Append(const SampleBlock& block) {
+Result<void> RecordingCaptureSink::Append(const SampleBlock& block) {
   std::vector<uint8_t> status(block.samples.size());
   for (size_t k = 0; k < status.size(); ++k) status[k] = StatusByte(block.samples[k]);
   Fill(block.First(), status);
-  return std::nullopt;
+  return {};
 }
 
 // A recording has no way to say that samples are missing: they hold the last value read before.
-FailureOrNone RecordingCaptureSink::Lost(uint64_t first, uint64_t count) {
+Result<void> RecordingCaptureSink::Lost(uint64_t first, uint64_t count) {
   const uint8_t last = first == 0 ? 0xFF : image_[kFirstSampleOffset + std::min<uint64_t>(first, kSamples) - 1];
   const std::vector<uint8_t> held(static_cast<size_t>(std::min<uint64_t>(count, kSamples)), last);
   Fill(first, held);
-  return std::nullopt;
+  return {};
 }
 
-FailureOrNone RecordingCaptureSink::End(const SampleStreamEnd&) {
-  if (!Complete()) return std::nullopt;
+Result<void> RecordingCaptureSink::End(const SampleStreamEnd&) {
+  if (!Complete()) return {};
   std::fill_n(image_.begin(), kNoteAreaBytes, static_cast<uint8_t>(' '));
   const std::vector<uint8_t> file = EncodeRecording(image_.data(), kImageSegment);
   return write_(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
@@ -56,7 +56,7 @@ extern constinit const OutputFormat kRecordingFormat{
     .title = "Aufzeichnung",
     .oneOf = "eine Aufzeichnung",
     .endings = kRecordingEndings,
-    .help = "eine Aufzeichnung, die LOAD lädt: genau 64.896 Abtastwerte, nur vollständig geschrieben",
+    .help = "eine Aufzeichnung, die LOAD lädt: genau @EXACT@ Abtastwerte, nur vollständig geschrieben",
     .streams = false,
     .anyLines = false,
     .notesAtEnd = false,

@@ -14,16 +14,16 @@
 
 class RecordingCaptureSink : public SampleSink {
  public:
-  using Writer = std::function<FailureOrNone(std::string_view)>;
+  using Writer = std::function<Result<void>(std::string_view)>;
   explicit RecordingCaptureSink(Writer write);
 
-  FailureOrNone Begin(const SampleStreamStart&) override { return std::nullopt; }
-  FailureOrNone Append(const SampleBlock& block) override;
-  FailureOrNone Trigger(uint64_t) override { return std::nullopt; }
-  FailureOrNone Gap(const ::Gap&) override { return std::nullopt; }
-  FailureOrNone Lost(uint64_t first, uint64_t count) override;
+  Result<void> Begin(const SampleStreamStart&) override { return {}; }
+  Result<void> Append(const SampleBlock& block) override;
+  Result<void> Trigger(uint64_t) override { return {}; }
+  Result<void> Gap(const ::Gap&) override { return {}; }
+  Result<void> Lost(uint64_t first, uint64_t count) override;
   // Writes the recording when it holds all its samples; else nothing (see Complete()).
-  FailureOrNone End(const SampleStreamEnd& end) override;
+  Result<void> End(const SampleStreamEnd& end) override;
   bool Complete() const { return filled_ == kSamples; }
 
   // The paragraph the window's start-up gives the capture buffer; the file names it, LOAD ignores it.

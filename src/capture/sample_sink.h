@@ -24,23 +24,23 @@ struct SampleStreamEnd {
   Duration length;            // from the first sample to the end of the last
   uint64_t lostSamples = 0;   // taken from the port but dropped: the writer could not keep up
   bool interrupted = false;   // ended early by the user
-  std::optional<Failure> fault;  // the port stopped reading: the samples end at the last good read
+  Result<void> portReading;  // failed: the port stopped reading, the samples end at the last good read
 };
 
 class SampleSink {
  public:
   virtual ~SampleSink() = default;
   // Each returns the failure of a write, if one failed; after a failure no further call comes.
-  virtual FailureOrNone Begin(const SampleStreamStart& start) = 0;
+  virtual Result<void> Begin(const SampleStreamStart& start) = 0;
   // The next block; its first sample follows the previous block's last (or a Lost span).
-  virtual FailureOrNone Append(const SampleBlock& block) = 0;
+  virtual Result<void> Append(const SampleBlock& block) = 0;
   // The trigger condition was met at `sample`; comes before the block that holds it.
-  virtual FailureOrNone Trigger(uint64_t sample) = 0;
+  virtual Result<void> Trigger(uint64_t sample) = 0;
   // A held-up stretch (the rule of IsGap), told once judged: during the capture or before End.
-  virtual FailureOrNone Gap(const ::Gap& gap) = 0;
+  virtual Result<void> Gap(const ::Gap& gap) = 0;
   // Samples `first` to first+count-1 were taken but dropped; the next block goes on after them.
-  virtual FailureOrNone Lost(uint64_t first, uint64_t count) = 0;
-  virtual FailureOrNone End(const SampleStreamEnd& end) = 0;
+  virtual Result<void> Lost(uint64_t first, uint64_t count) = 0;
+  virtual Result<void> End(const SampleStreamEnd& end) = 0;
 
   // A sink that keeps the whole output's time line (a capture it holds whole) shows it here from
   // Begin on, and the output's gaps are then judged over the whole of it at the end, as a whole

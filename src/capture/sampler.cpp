@@ -4,7 +4,7 @@ uint32_t Sampler::Step(SampleChunk& chunk, uint32_t want) {
   chunk.marks.clear();
   chunk.first = taken_;
   chunk.count = 0;
-  if (want == 0 || fault_) return 0;
+  if (want == 0 || !portReading_.ok()) return 0;
   // Only where the caller did not make room already (a stream's ring slot, once).
   if (source_.StampsEveryRead()) chunk.marks.reserve(static_cast<size_t>(want) + 1);
   SampleRequest request;
@@ -29,6 +29,6 @@ uint32_t Sampler::Step(SampleChunk& chunk, uint32_t want) {
   // Before the end mark, the last reading's own (a source that stamps every reading).
   if (got != 0 && source_.StampsEveryRead()) previousStamp_ = chunk.marks[chunk.marks.size() - 2].time;
   // A run ends early at its deadline, or at a failed read, which it then names.
-  fault_ = std::move(run.failure);
+  portReading_ = std::move(run.reading);
   return got;
 }

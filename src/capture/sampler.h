@@ -22,15 +22,15 @@ class Sampler {
       : source_(source), clock_(clock), registers_(registers), countdownSteps_(countdownSteps) {}
 
   // One run of up to `want` readings into `chunk` (fewer at the step's end or a failing port).
-  // Returns the readings taken; after a failure Failed() is true and Fault() says why.
+  // Returns the readings taken; after a failure Failed() is true and PortReading() says why.
   uint32_t Step(SampleChunk& chunk, uint32_t want);
 
   uint64_t Taken() const { return taken_; }
   // From the capture's first reading to the end of the last step.
   Duration Elapsed() const { return elapsed_; }
-  bool Failed() const { return fault_.has_value(); }
-  // Why the port failed, once it did.
-  const std::optional<Failure>& Fault() const { return fault_; }
+  bool Failed() const { return !portReading_.ok(); }
+  // Ok, or why the port failed, once it did.
+  const Result<void>& PortReading() const { return portReading_; }
 
  private:
   PortSource& source_;
@@ -41,5 +41,5 @@ class Sampler {
   uint64_t taken_ = 0;
   Duration elapsed_;
   Duration previousStamp_;  // of the last reading, where every reading is stamped
-  std::optional<Failure> fault_;
+  Result<void> portReading_;
 };

@@ -34,35 +34,35 @@ SigrokSessionSink::SigrokSessionSink(Writer write, std::optional<uint64_t> rate,
                                      size_t memberBytes)
     : write_(std::move(write)), rate_(rate), measuredSamples_(measuredSamples), memberBytes_(memberBytes) {}
 
-FailureOrNone SigrokSessionSink::Begin(const SampleStreamStart& start) {
+Result<void> SigrokSessionSink::Begin(const SampleStreamStart& start) {
   lines_ = start.lines;
   wires_ = lines_.Lines();
   unitBytes_ = (wires_.size() + 1 + 7) / 8;  // the lines and the gap channel
-  return std::nullopt;
+  return {};
 }
 
-FailureOrNone SigrokSessionSink::Append(const SampleBlock& block) {
+Result<void> SigrokSessionSink::Append(const SampleBlock& block) {
   if (started_) return Resample(block);
   held_.push_back({{block.samples.begin(), block.samples.end()},
                    {block.timeLine.Marks().begin(), block.timeLine.Marks().end()}});
   heldEnd_ = block.End();
-  return heldEnd_ >= measuredSamples_ ? StartOutput() : std::nullopt;
+  return heldEnd_ >= measuredSamples_ ? StartOutput() : Result<void>();
 }
 
-FailureOrNone SigrokSessionSink::Gap(const ::Gap& gap) {
+Result<void> SigrokSessionSink::Gap(const ::Gap& gap) {
   gaps_.push_back(gap);
-  return std::nullopt;
+  return {};
 }
 
-FailureOrNone SigrokSessionSink::Lost(uint64_t, uint64_t) {
+Result<void> SigrokSessionSink::Lost(uint64_t, uint64_t) {
   if (!started_ && !held_.empty()) {
-    if (FailureOrNone failure = StartOutput()) return failure;
+    LPT_TRY(StartOutput());
   }
   lostBeforeNext_ = true;
-  return std::nullopt;
+  return {};
 }
 
-FailureOrNone SigrokSessionSink::StartOutput() {
+Result<void> SigrokSessionSink::StartOutput() {
   started_ = true;
   if (!rate_) {
     TimeLine line;
@@ -76,24 +76,20 @@ FailureOrNone SigrokSessionSink::StartOutput() {
   metadata += "probe" + std::to_string(wires_.size() + 1) + "=" + std::string(kGapChannelName) + "\n";
   metadata += "unitsize=" + std::to_string(unitBytes_) + "\n";
   const std::string_view version = "2";
-  if (FailureOrNone failure =
-          archive_.Add("version", std::span(reinterpret_cast<const uint8_t*>(version.data()), version.size()), false))
-    return failure;
-  if (FailureOrNone failure = archive_.Add(
-          "metadata", std::span(reinterpret_cast<const uint8_t*>(metadata.data()), metadata.size()), true))
-    return failure;
+  LPT_TRY(archive_.Add("version", std::span(reinterpret_cast<const uint8_t*>(version.data()), version.size()), false));
+  LPT_TRY(archive_.Add("metadata", std::span(reinterpret_cast<const uint8_t*>(metadata.data()), metadata.size()), true));
   member_.reserve(memberBytes_);
   std::vector<HeldBlock> held;
   held.swap(held_);
   for (const HeldBlock& block : held) {
-    if (FailureOrNone failure = Resample({block.samples, TimeLineView(block.marks)})) return failure;
+    LPT_TRY(Resample({block.samples, TimeLineView(block.marks)}));
   }
-  return std::nullopt;
+  return {};
 }
 
-FailureOrNone SigrokSessionSink::FillUntil(Duration time) {
+Result<void> SigrokSessionSink::FillUntil(Duration time) {
   const uint64_t until = OutputsBefore(time, *rate_);
-  if (!haveRead_ || until <= outputSamples_) return std::nullopt;
+  if (!haveRead_ || until <= outputSamples_) return {};
   // The stretch since the last read was held up, or lost: its samples say so.
   while (!gaps_.empty() && gaps_.front().endSample <= lastRead_) gaps_.pop_front();
   const bool blind = lostBeforeNext_ || (!gaps_.empty() && gaps_.front().firstSample <= lastRead_);
@@ -103,17 +99,17 @@ FailureOrNone SigrokSessionSink::FillUntil(Duration time) {
   for (; outputSamples_ < until; ++outputSamples_) {
     member_.insert(member_.end(), bytes, bytes + unitBytes_);
     if (member_.size() + unitBytes_ > memberBytes_) {
-      if (FailureOrNone failure = AddMember()) return failure;
+      LPT_TRY(AddMember());
     }
   }
-  return std::nullopt;
+  return {};
 }
 
-FailureOrNone SigrokSessionSink::Resample(const SampleBlock& block) {
+Result<void> SigrokSessionSink::Resample(const SampleBlock& block) {
   TimeLineView::Walker times(block.timeLine);
   for (size_t k = 0; k < block.samples.size(); ++k) {
     const uint64_t number = block.First() + k;
-    if (FailureOrNone failure = FillUntil(times.TimeOf(number))) return failure;
+    LPT_TRY(FillUntil(times.TimeOf(number)));
     uint32_t levels = 0;
     for (size_t w = 0; w < wires_.size(); ++w)
       if (lines_.LevelOf(*wires_[w], block.samples[k])) levels |= 1u << w;
@@ -122,24 +118,24 @@ FailureOrNone SigrokSessionSink::Resample(const SampleBlock& block) {
     lastLevels_ = levels;
     lostBeforeNext_ = false;
   }
-  return std::nullopt;
+  return {};
 }
 
-FailureOrNone SigrokSessionSink::AddMember() {
+Result<void> SigrokSessionSink::AddMember() {
   ++members_;
-  FailureOrNone failure = archive_.Add("logic-1-" + std::to_string(members_), member_, true);
+  Result<void> added = archive_.Add("logic-1-" + std::to_string(members_), member_, true);
   member_.clear();
-  return failure;
+  return added;
 }
 
-FailureOrNone SigrokSessionSink::End(const SampleStreamEnd& end) {
+Result<void> SigrokSessionSink::End(const SampleStreamEnd& end) {
   if (!started_) {
-    if (FailureOrNone failure = StartOutput()) return failure;
+    LPT_TRY(StartOutput());
   }
-  if (FailureOrNone failure = FillUntil(end.length)) return failure;
+  LPT_TRY(FillUntil(end.length));
   // sigrok reads the members until one is missing; a capture without samples has one, empty.
   if (!member_.empty() || members_ == 0) {
-    if (FailureOrNone failure = AddMember()) return failure;
+    LPT_TRY(AddMember());
   }
   return archive_.Finish(write_);
 }

@@ -35,28 +35,28 @@ class SigrokSessionSink : public SampleSink {
  public:
   static constexpr uint64_t kMeasuredSamples = 65536;
   static constexpr size_t kMemberBytes = 4 << 20;
-  using Writer = std::function<FailureOrNone(std::string_view)>;
+  using Writer = std::function<Result<void>(std::string_view)>;
   // `rate` in Hz, or none for the measured one over `measuredSamples` reads.
   SigrokSessionSink(Writer write, std::optional<uint64_t> rate, uint64_t measuredSamples = kMeasuredSamples,
                     size_t memberBytes = kMemberBytes);
 
-  FailureOrNone Begin(const SampleStreamStart& start) override;
-  FailureOrNone Append(const SampleBlock& block) override;
-  FailureOrNone Trigger(uint64_t) override { return std::nullopt; }
-  FailureOrNone Gap(const ::Gap& gap) override;
-  FailureOrNone Lost(uint64_t first, uint64_t count) override;
-  FailureOrNone End(const SampleStreamEnd& end) override;
+  Result<void> Begin(const SampleStreamStart& start) override;
+  Result<void> Append(const SampleBlock& block) override;
+  Result<void> Trigger(uint64_t) override { return {}; }
+  Result<void> Gap(const ::Gap& gap) override;
+  Result<void> Lost(uint64_t first, uint64_t count) override;
+  Result<void> End(const SampleStreamEnd& end) override;
 
  private:
   struct HeldBlock {
     std::vector<PortSample> samples;
     std::vector<TimeMark> marks;
   };
-  FailureOrNone StartOutput();
-  FailureOrNone Resample(const SampleBlock& block);
+  Result<void> StartOutput();
+  Result<void> Resample(const SampleBlock& block);
   // Output samples up to (not including) the first at or after `time`, at the last read's level.
-  FailureOrNone FillUntil(Duration time);
-  FailureOrNone AddMember();
+  Result<void> FillUntil(Duration time);
+  Result<void> AddMember();
 
   Writer write_;
   std::optional<uint64_t> rate_;

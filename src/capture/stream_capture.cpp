@@ -60,12 +60,12 @@ StreamCaptureResult RunStreamCapture(PortSource& source, Clock& clock, SampleSin
 
   const auto every = std::chrono::nanoseconds(settings.reportEvery.RoundedNanoseconds());
   auto nextReport = std::chrono::steady_clock::now() + every;
-  FailureOrNone outputGone;
+  Result<void> outputThere;
   while (!writerDone.load(std::memory_order_acquire)) {
     std::this_thread::sleep_for(kReporterTick);
-    if (!outputGone && settings.checkOutput) {
-      outputGone = settings.checkOutput();
-      if (outputGone) control.stop.store(true, std::memory_order_relaxed);
+    if (outputThere.ok() && settings.checkOutput) {
+      outputThere = settings.checkOutput();
+      if (!outputThere.ok()) control.stop.store(true, std::memory_order_relaxed);
     }
     if (report && std::chrono::steady_clock::now() >= nextReport) {
       nextReport += every;
@@ -81,10 +81,10 @@ StreamCaptureResult RunStreamCapture(PortSource& source, Clock& clock, SampleSin
   // The sampler reads on ahead of the writer, which alone finds where a --time or a trigger's count
   // ends: a read that failed after the last sample the output wanted takes nothing from it.
   const bool complete = selection.Current() == CaptureSelection::State::Complete;
-  const std::optional<Failure> fault = complete ? std::nullopt : control.fault;
-  const bool interrupted = interrupt.load() != 0 && !complete && !fault;
-  FailureOrNone endFailure = selection.Finish(interrupted, fault);
-  if (!endFailure) endFailure = outputGone;
+  const Result<void> portReading = complete ? Result<void>() : control.portReading;
+  const bool interrupted = interrupt.load() != 0 && !complete && portReading.ok();
+  Result<void> writing = selection.Finish(interrupted, portReading);
+  if (writing.ok()) writing = outputThere;
   result.began = selection.Began();
   result.samples = selection.Written();
   result.length = selection.Length();
@@ -93,15 +93,15 @@ StreamCaptureResult RunStreamCapture(PortSource& source, Clock& clock, SampleSin
   result.sampling = Duration::Picoseconds(control.elapsedPs.load());
   result.lostInOutput = selection.LostInOutput();
   result.lostInAll = control.lost.load();
-  result.portFault = fault;
+  result.portReading = portReading;
   result.gaps = selection.GapCount();
   result.longestGap = selection.LongestGap();
-  if (endFailure) {
+  if (!writing.ok()) {
     result.ending = StreamCaptureResult::Ending::WriteFailed;
-    result.writeFailure = endFailure;
+    result.writing = writing;
   } else if (selection.Current() == CaptureSelection::State::TimedOut) {
     result.ending = StreamCaptureResult::Ending::TimedOut;
-  } else if (fault) {
+  } else if (!portReading.ok()) {
     result.ending = StreamCaptureResult::Ending::PortFailed;
   } else if (interrupted) {
     result.ending = StreamCaptureResult::Ending::Interrupted;

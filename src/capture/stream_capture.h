@@ -34,8 +34,8 @@ struct StreamCaptureResult {
   uint64_t taken = 0;                       // reads in all, waiting included
   Duration sampling;                        // from the first read to the last
   uint64_t lostInOutput = 0, lostInAll = 0; // reads the writer could not take
-  std::optional<Failure> writeFailure;
-  std::optional<Failure> portFault;
+  Result<void> writing;
+  Result<void> portReading;
   uint64_t gaps = 0;                        // in the output
   Duration longestGap;
 };
@@ -52,7 +52,7 @@ struct StreamCaptureSettings {
   StepRunner* runner = nullptr;             // the threads that read the port; none: a thread of its own
   // Looked at between reports (every few tens of milliseconds), also while the trigger is awaited
   // and nothing is written: a failure (a reader that has gone) ends the capture as a failed write.
-  std::function<FailureOrNone()> checkOutput;
+  std::function<Result<void>()> checkOutput;
 };
 
 StreamCaptureResult RunStreamCapture(PortSource& source, Clock& clock, SampleSink& sink,

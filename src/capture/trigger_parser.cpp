@@ -1,7 +1,8 @@
 #include "capture/trigger_parser.h"
 
+#include "core/german_text.h"
+
 namespace {
-std::string Quoted(std::string_view text) { return "„" + std::string(text) + "“"; }
 
 // The captured line of that name (or, for the screen's four, register bit number), or nullptr.
 const PortLine* NamedLine(std::string_view name, const LineSelection& lines) {
@@ -26,11 +27,11 @@ std::string KnownNames(const LineSelection& lines) {
 }
 }  // namespace
 
-std::variant<TriggerCondition, std::string> ParseTrigger(std::string_view text, const LineSelection& lines) {
+Result<TriggerCondition> ParseTrigger(std::string_view text, const LineSelection& lines) {
   const std::string example = std::string(lines.NameOf(*lines.Lines().back())) + "=r";
   const std::string form = " (LEITUNG=WERT, z. B. " + example + ")";
   if (text.empty()) {
-    return "die Bedingung fehlt" + form;
+    return UsageFailure("die Bedingung fehlt" + form);
   }
   TriggerCondition condition;
   PortSample named = 0;
@@ -39,18 +40,18 @@ std::variant<TriggerCondition, std::string> ParseTrigger(std::string_view text, 
     const std::string_view part = text.substr(0, comma);
     const size_t equals = part.find('=');
     if (equals == std::string_view::npos || equals == 0 || equals + 1 == part.size()) {
-      return Quoted(part) + " ist keine Bedingung" + form;
+      return UsageFailure(Quoted(part) + " ist keine Bedingung" + form);
     }
     const std::string_view wire = part.substr(0, equals);
     const std::string_view value = part.substr(equals + 1);
     const PortLine* line = NamedLine(wire, lines);
     if (!line) {
       if (!lines.IsScreen() && LineNamed(wire))
-        return "die Leitung " + std::string(wire) + " wird nicht aufgenommen (--lines)";
-      return "unbekannte Leitung " + Quoted(wire) + " (" + KnownNames(lines) + ")";
+        return UsageFailure("die Leitung " + std::string(wire) + " wird nicht aufgenommen (--lines)");
+      return UsageFailure("unbekannte Leitung " + Quoted(wire) + " (" + KnownNames(lines) + ")");
     }
     const std::string name(lines.NameOf(*line));
-    if (named & line->Mask()) return "die Leitung " + name + " ist zweimal genannt";
+    if (named & line->Mask()) return UsageFailure("die Leitung " + name + " ist zweimal genannt");
     named |= line->Mask();
     // The value as the dump shows the line; the register bit is the opposite for an inverted
     // line shown at its pin.
@@ -62,7 +63,7 @@ std::variant<TriggerCondition, std::string> ParseTrigger(std::string_view text, 
     } else if (value == "e") {
       condition.RequireChange(line->Mask(), std::nullopt);
     } else {
-      return Quoted(value) + " ist kein Wert für " + name + " (r steigend, f fallend, e jede Flanke, 0 oder 1)";
+      return UsageFailure(Quoted(value) + " ist kein Wert für " + name + " (r steigend, f fallend, e jede Flanke, 0 oder 1)");
     }
     if (comma == std::string_view::npos) break;
     text.remove_prefix(comma + 1);

@@ -6,10 +6,10 @@
 // r (rising), f (falling), e (either edge), 0 or 1.
 #include <string>
 #include <string_view>
-#include <variant>
 
+#include "core/failure.h"
 #include "core/line_selection.h"
 #include "capture/trigger_condition.h"
 
-// The condition, or the German message (UTF-8, for the terminal) that says what is wrong.
-std::variant<TriggerCondition, std::string> ParseTrigger(std::string_view text, const LineSelection& lines);
+// The condition, or the usage failure whose German text says what is wrong.
+Result<TriggerCondition> ParseTrigger(std::string_view text, const LineSelection& lines);

@@ -11,12 +11,12 @@ constexpr size_t kNotesShown = kGapsShown;  // of each kind; the rest are counte
 VcdCaptureSink::VcdCaptureSink(Writer write, const WallTime& date, uint64_t measuredSamples)
     : write_(std::move(write)), date_(date), measuredSamples_(measuredSamples) {}
 
-FailureOrNone VcdCaptureSink::Begin(const SampleStreamStart& start) {
+Result<void> VcdCaptureSink::Begin(const SampleStreamStart& start) {
   start_ = start;
-  return std::nullopt;
+  return {};
 }
 
-FailureOrNone VcdCaptureSink::Append(const SampleBlock& block) {
+Result<void> VcdCaptureSink::Append(const SampleBlock& block) {
   if (laterTrigger_ && *laterTrigger_ < block.End()) {
     laterNotes_.push_back("trigger at sample " + std::to_string(*laterTrigger_) + ", " +
                           DurationText(block.timeLine.TimeOf(*laterTrigger_)) + " after the first");
@@ -29,32 +29,32 @@ FailureOrNone VcdCaptureSink::Append(const SampleBlock& block) {
   held_.push_back({{block.samples.begin(), block.samples.end()},
                    {block.timeLine.Marks().begin(), block.timeLine.Marks().end()}});
   heldEnd_ = block.End();
-  return heldEnd_ >= measuredSamples_ ? StartDump(false) : std::nullopt;
+  return heldEnd_ >= measuredSamples_ ? StartDump(false) : Result<void>();
 }
 
-FailureOrNone VcdCaptureSink::Trigger(uint64_t sample) {
+Result<void> VcdCaptureSink::Trigger(uint64_t sample) {
   if (!changes_) {
     trigger_ = sample;
   } else {
     laterTrigger_ = sample;  // its time comes with its block
   }
-  return std::nullopt;
+  return {};
 }
 
 void VcdCaptureSink::Note(std::vector<std::string>& notes, uint64_t& count, std::string text) {
   if (++count <= kNotesShown) notes.push_back(std::move(text));
 }
 
-FailureOrNone VcdCaptureSink::Gap(const ::Gap& gap) {
+Result<void> VcdCaptureSink::Gap(const ::Gap& gap) {
   if (!changes_) {
     headerGaps_.push_back(gap);
   } else {
     Note(gapNotes_, gaps_, VcdGapNote(gap));
   }
-  return std::nullopt;
+  return {};
 }
 
-FailureOrNone VcdCaptureSink::StartDump(bool whole) {
+Result<void> VcdCaptureSink::StartDump(bool whole) {
   TimeLine line({}, start_.measured);
   for (const HeldBlock& block : held_) line.AppendRun(TimeLineView(block.marks));
   if (line.Marks().empty()) line = TimeLine({{0, Duration()}, {0, Duration()}});  // not one sample: the header alone
@@ -78,20 +78,20 @@ FailureOrNone VcdCaptureSink::StartDump(bool whole) {
   return Flush(kFlushBytes);
 }
 
-FailureOrNone VcdCaptureSink::Lost(uint64_t first, uint64_t count) {
+Result<void> VcdCaptureSink::Lost(uint64_t first, uint64_t count) {
   lost_ += count;
   Note(lostNotes_, lostSpans_,
        "lost: samples " + std::to_string(first) + " to " + std::to_string(first + count - 1) +
            " were read but not written (the output did not keep up); their values are not in the dump");
   // A gap in the numbers: the unit is chosen from what is held so far.
   if (!changes_ && !held_.empty()) return StartDump(false);
-  return std::nullopt;
+  return {};
 }
 
-FailureOrNone VcdCaptureSink::End(const SampleStreamEnd& end) {
+Result<void> VcdCaptureSink::End(const SampleStreamEnd& end) {
   const bool whole = !changes_;
   if (whole) {
-    if (FailureOrNone failure = StartDump(true)) return failure;
+    LPT_TRY(StartDump(true));
   }
   changes_->End(text_, end.length);
 
@@ -107,9 +107,9 @@ FailureOrNone VcdCaptureSink::End(const SampleStreamEnd& end) {
   if (lostSpans_ > kNotesShown) notes.push_back(std::to_string(lostSpans_ - kNotesShown) + " more spans lost");
   if (lost_ != 0) notes.push_back(std::to_string(lost_) + " samples lost in all");
   if (end.interrupted) notes.push_back("interrupted: the capture was ended early after " + std::to_string(end.samples) + " samples");
-  if (end.fault)
+  if (!end.portReading.ok())
     notes.push_back("ended early after " + std::to_string(end.samples) +
-                    " samples: the port stopped reading (" + FailureText(*end.fault) + "); the dump ends at the last good read");
+                    " samples: the port stopped reading (" + FailureText(end.portReading.WhatFailed()) + "); the dump ends at the last good read");
   if (!notes.empty()) {
     std::string text;
     for (size_t i = 0; i < notes.size(); ++i) text += (i ? "\n   " : "") + notes[i];
@@ -118,11 +118,11 @@ FailureOrNone VcdCaptureSink::End(const SampleStreamEnd& end) {
   return Flush(0);
 }
 
-FailureOrNone VcdCaptureSink::Flush(size_t atLeast) {
-  if (text_.empty() || text_.size() < atLeast) return std::nullopt;
-  FailureOrNone failure = write_(text_);
+Result<void> VcdCaptureSink::Flush(size_t atLeast) {
+  if (text_.empty() || text_.size() < atLeast) return {};
+  Result<void> written = write_(text_);
   text_.clear();
-  return failure;
+  return written;
 }
 
 namespace {

@@ -27,23 +27,23 @@ class VcdCaptureSink : public SampleSink {
  public:
   static constexpr uint64_t kMeasuredSamples = 65536;
   // `write` takes the text as it is ready (about 256 KiB at a time) and returns its failure, if any.
-  using Writer = std::function<FailureOrNone(std::string_view)>;
+  using Writer = std::function<Result<void>(std::string_view)>;
   VcdCaptureSink(Writer write, const WallTime& date, uint64_t measuredSamples = kMeasuredSamples);
 
-  FailureOrNone Begin(const SampleStreamStart& start) override;
-  FailureOrNone Append(const SampleBlock& block) override;
-  FailureOrNone Trigger(uint64_t sample) override;
-  FailureOrNone Gap(const ::Gap& gap) override;
-  FailureOrNone Lost(uint64_t first, uint64_t count) override;
-  FailureOrNone End(const SampleStreamEnd& end) override;
+  Result<void> Begin(const SampleStreamStart& start) override;
+  Result<void> Append(const SampleBlock& block) override;
+  Result<void> Trigger(uint64_t sample) override;
+  Result<void> Gap(const ::Gap& gap) override;
+  Result<void> Lost(uint64_t first, uint64_t count) override;
+  Result<void> End(const SampleStreamEnd& end) override;
 
  private:
   struct HeldBlock {
     std::vector<PortSample> samples;
     std::vector<TimeMark> marks;
   };
-  FailureOrNone StartDump(bool whole);
-  FailureOrNone Flush(size_t atLeast);
+  Result<void> StartDump(bool whole);
+  Result<void> Flush(size_t atLeast);
   void Note(std::vector<std::string>& notes, uint64_t& count, std::string text);
 
   Writer write_;

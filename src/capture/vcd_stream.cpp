@@ -5,15 +5,6 @@
 #include "core/version.h"
 
 namespace {
-const char* RegisterName(PortRegister r) {
-  switch (r) {
-    case PortRegister::Data: return "data";
-    case PortRegister::Status: return "status";
-    case PortRegister::Control: return "control";
-  }
-  return "?";
-}
-
 // What the first comment says the wires are.
 std::string WiresText(const LineSelection& lines) {
   if (!lines.IsScreen()) return "Parallel port lines at their connector pins";
@@ -37,7 +28,7 @@ std::string WiresDetail(const LineSelection& lines) {
   }
   std::string text = ":";
   for (const PortLine* line : lines.Lines()) {
-    text += "\n   " + std::string(line->name) + ": pin " + std::to_string(line->pin) + ", " + RegisterName(line->reg) +
+    text += "\n   " + std::string(line->name) + ": pin " + std::to_string(line->pin) + ", " + std::string(NamesOf(line->reg).dump) +
             " register bit " + std::to_string(line->bit);
     if (line->inverted) text += ", which reads the inverse of the pin";
   }

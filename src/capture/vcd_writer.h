@@ -17,4 +17,4 @@ std::string WriteVcd(const Capture& capture, const WallTime& date);
 
 // Writes the dump to `path`, replacing an existing file atomically; the failure is the failing
 // step's.
-FailureOrNone WriteVcdFile(const std::string& path, const Capture& capture, const WallTime& date);
+Result<void> WriteVcdFile(const std::string& path, const Capture& capture, const WallTime& date);

@@ -28,6 +28,9 @@ enum class Operation : uint8_t {
   // Opening the window: refusal::kNoDisplayNamed, refusal::kDisplayNotAnswering (subject: the
   // display named, detail: a second one), refusal::kWindowSystemRefused (detail: its own reason).
   OpenWindow,
+  // Reading the command line: refusal::kWrongCommandLine, detail: what is wrong, in German
+  // ("--samples ist zweimal angegeben"). Nothing was opened or started yet.
+  ReadCommandLine,
 };
 
 // Reasons that are no errno: the program refuses, before any system call fails.
@@ -43,9 +46,10 @@ constexpr int kRefusedDespiteTheRight = -8; // EPERM with CAP_SYS_NICE: a cgroup
 constexpr int kNoDisplayNamed = -9;         // neither DISPLAY nor WAYLAND_DISPLAY is set
 constexpr int kDisplayNotAnswering = -10;   // the display server named does not answer
 constexpr int kWindowSystemRefused = -11;   // the window system's own reason, in its own words
-constexpr int kNotAPortBase = -12;          // io: where no parallel port has its registers
-constexpr int kPortAddressNotHex = -13;     // io: an address written without its 0x
-constexpr int kNoNewFilesHere = -14;        // an output in a directory that makes no files (/proc, /sys)
+constexpr int kWrongCommandLine = -12;      // the command line asks for what cannot be
+constexpr int kNotAPortBase = -13;          // io: where no parallel port has its registers
+constexpr int kPortAddressNotHex = -14;     // io: an address written without its 0x
+constexpr int kNoNewFilesHere = -15;        // an output in a directory that makes no files (/proc, /sys)
 }  // namespace refusal
 
 struct Failure {
@@ -62,34 +66,94 @@ struct Failure {
   bool operator==(const Failure&) const = default;
 };
 
-// No failure, or the one that ended the operation: true (and *it) when there is one. A call whose
-// failure nobody reads does not compile: each one is told, kept or handed on.
-class [[nodiscard]] FailureOrNone : public std::optional<Failure> {
- public:
-  using std::optional<Failure>::optional;
-  FailureOrNone(std::optional<Failure> failure) : std::optional<Failure>(std::move(failure)) {}
-  friend bool operator==(const FailureOrNone& a, const FailureOrNone& b) {
-    return a.has_value() == b.has_value() && (!a || *a == *b);
-  }
-  friend bool operator==(const FailureOrNone& a, const Failure& b) { return a && *a == b; }
-  friend bool operator==(const FailureOrNone& a, std::nullopt_t) { return !a; }
-};
-
-// A value, or the failure that kept it from being made; as little to be dropped unread.
-template <class T>
+// A value, or the failure that kept it from being made: ok() (and true, and *it) when there is the
+// value. Result<void> is the outcome of an operation that makes none: ok() when it succeeded. Every
+// result reads the same way round, and one whose failure nobody reads does not compile: each is
+// told, kept or handed on (LPT_TRY below).
+template <class T = void>
 class [[nodiscard]] Result {
  public:
   Result(T value) : state_(std::move(value)) {}
   Result(Failure failure) : state_(std::move(failure)) {}
 
   explicit operator bool() const { return state_.index() == 0; }
+  bool ok() const { return state_.index() == 0; }
   T& operator*() { return std::get<0>(state_); }
   const T& operator*() const { return std::get<0>(state_); }
   T* operator->() { return &std::get<0>(state_); }
   const T* operator->() const { return &std::get<0>(state_); }
   // Only where there is no value.
   const Failure& WhatFailed() const { return std::get<1>(state_); }
+  Failure& WhatFailed() { return std::get<1>(state_); }
 
  private:
   std::variant<T, Failure> state_;
 };
+
+template <>
+class [[nodiscard]] Result<void> {
+ public:
+  Result() = default;  // succeeded
+  Result(Failure failure) : failure_(std::move(failure)) {}
+
+  // No operator bool: `if (done.ok())` reads one way only.
+  bool ok() const { return !failure_; }
+  // Only where it failed.
+  const Failure& WhatFailed() const { return *failure_; }
+  Failure& WhatFailed() { return *failure_; }
+
+  friend bool operator==(const Result& a, const Result& b) = default;
+  friend bool operator==(const Result& a, const Failure& b) { return a.failure_ == b; }
+
+ private:
+  std::optional<Failure> failure_;
+};
+
+// A command line that is wrong, and what is wrong with it (German, UTF-8).
+inline Failure UsageFailure(std::string whatIsWrong) {
+  return Failure{Operation::ReadCommandLine, refusal::kWrongCommandLine, {}, std::move(whatIsWrong)};
+}
+
+// The failure of a system call that has just set errno, in the words of this system's failures.
+Failure ErrnoFailure(Operation operation, std::string subject, std::string detail = {});
+
+// Hands the failure of `expression` (a Result of any kind) on to the caller, whose own Result it
+// becomes; the value, where there is one, is dropped. A second argument, a callable taking the
+// Failure&, adds the caller's context first (its subject, a detail):
+//   LPT_TRY(temporary.Write(data));
+//   LPT_TRY(ReadFilePrefix(path, n, bytes), [&](Failure& f) { f.subject = shownName; });
+#define LPT_TRY(...) LPT_TRY_PICK(__VA_ARGS__, LPT_TRY_WITH, LPT_TRY_PLAIN, )(__VA_ARGS__)
+#define LPT_TRY_PICK(a, b, chosen, ...) chosen
+#define LPT_TRY_PLAIN(expression)                         \
+  do {                                                    \
+    if (auto lpt_result_ = (expression); !lpt_result_.ok())    \
+      return std::move(lpt_result_.WhatFailed());         \
+  } while (false)
+#define LPT_TRY_WITH(expression, context)                 \
+  do {                                                    \
+    if (auto lpt_result_ = (expression); !lpt_result_.ok()) {  \
+      Failure lpt_failure_ = std::move(lpt_result_.WhatFailed()); \
+      (context)(lpt_failure_);                            \
+      return lpt_failure_;                                \
+    }                                                     \
+  } while (false)
+
+// `declaration = *expression` where `expression` holds a value; else its failure handed on as
+// LPT_TRY does, with the caller's context where a third argument gives it:
+//   LPT_ASSIGN_OR_RETURN(OutputTarget target, OutputTarget::Open(name, input));
+#define LPT_ASSIGN_OR_RETURN(...) \
+  LPT_TRY_PICK3(__VA_ARGS__, LPT_ASSIGN_WITH, LPT_ASSIGN_PLAIN, )(__VA_ARGS__)
+#define LPT_TRY_PICK3(a, b, c, chosen, ...) chosen
+#define LPT_ASSIGN_PLAIN(declaration, expression) LPT_ASSIGN_WITH(declaration, expression, [](Failure&) {})
+#define LPT_ASSIGN_WITH(declaration, expression, context) \
+  LPT_ASSIGN_AT(declaration, expression, context, LPT_TRY_JOIN(lpt_value_, __LINE__))
+#define LPT_TRY_JOIN(a, b) LPT_TRY_JOIN_(a, b)
+#define LPT_TRY_JOIN_(a, b) a##b
+#define LPT_ASSIGN_AT(declaration, expression, context, name) \
+  auto name = (expression);                                   \
+  if (!name.ok()) {                                           \
+    Failure lpt_failure_ = std::move(name.WhatFailed());      \
+    (context)(lpt_failure_);                                  \
+    return lpt_failure_;                                      \
+  }                                                           \
+  declaration = std::move(*name)

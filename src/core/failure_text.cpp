@@ -1,5 +1,8 @@
 #include "core/failure_text.h"
 
+#include "core/german_text.h"
+#include "core/port_lines.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -67,39 +70,35 @@ std::string Reason(int error, ReasonFor purpose) {
   return "Systemfehler " + std::to_string(error) + (name ? std::string(" (") + name + ")" : std::string());
 }
 
-std::string Quoted(const std::string& text) { return "„" + text + "“"; }
-
 std::string PaceRange() { return "der Takt des Signalgenerators reicht von 0 bis 1s (z. B. sim:1.37us, sim:20us)"; }
 
 std::string NothingToExport() { return "noch keine Aufnahme in diesem Lauf (START, TRIGG oder LOAD)"; }
 
-// An io: setting at base + 2 or base + 3 of a port: what lies there, and the two settings meant.
-std::string NotAPortAddress(const std::string& setting) {
-  const auto colon = setting.find(':');
-  const char* digits = setting.c_str() + (colon == std::string::npos ? 0 : colon + 1);
-  const unsigned long address = std::strtoul(digits, nullptr, 16);
-  const unsigned long base = address & ~3ul;
+// An io: setting at base + 2 or base + 3 of a port (the address in hexadecimal in the failure's
+// detail): what lies there, and the two settings meant.
+std::string NotAPortAddress(const Failure& f) {
+  const unsigned long address = std::strtoul(f.detail.c_str(), nullptr, 16);
+  const unsigned long base = PortBaseOf(static_cast<unsigned>(address));
   char text[200];
-  if (address - base == 2)
+  if (address - base == RegisterOffset(PortRegister::Control))
     std::snprintf(text, sizeof text, "%lXh ist das Steuerregister des Druckerports mit der Basis %lXh", address, base);
   else
     std::snprintf(text, sizeof text,
                   "%lXh liegt 3 über der Basis %lXh eines Druckerports und ist keines seiner Register", address, base);
   char meant[120];
   std::snprintf(meant, sizeof meant, "; io: nimmt die Basis (io:0x%lX) oder das Statusregister (io:0x%lX)", base,
-                base + 1);
+                base + RegisterOffset(PortRegister::Status));
   return std::string(text) + meant;
 }
 
-// An io: setting where no parallel port has its registers.
-std::string NotAPortBase(const std::string& setting) {
-  const auto colon = setting.find(':');
-  const char* digits = setting.c_str() + (colon == std::string::npos ? 0 : colon + 1);
+// An io: setting where no parallel port has its registers (the address in hexadecimal in the
+// failure's detail).
+std::string NotAPortBase(const Failure& f) {
   char text[240];
   std::snprintf(text, sizeof text,
                 "an %lXh liegt kein Druckerport; io: nimmt 0x378, 0x278, 0x3BC oder die Basis einer PCI- oder "
                 "PCIe-Karte (ein Vielfaches von 8 ab 0x1000, wie lspci -v sie nennt)",
-                std::strtoul(digits, nullptr, 16));
+                std::strtoul(f.detail.c_str(), nullptr, 16));
   return text;
 }
 
@@ -108,8 +107,8 @@ std::string PortAddressNotHex() { return "die Adresse braucht ihr 0x (hexadezima
 
 // The io: refusals of a setting, after its name; empty for the others.
 std::string PortAddressRefusal(const Failure& f) {
-  if (f.error == refusal::kNotAPortAddress) return NotAPortAddress(f.subject);
-  if (f.error == refusal::kNotAPortBase) return NotAPortBase(f.subject);
+  if (f.error == refusal::kNotAPortAddress) return NotAPortAddress(f);
+  if (f.error == refusal::kNotAPortBase) return NotAPortBase(f);
   if (f.error == refusal::kPortAddressNotHex) return PortAddressNotHex();
   return {};
 }
@@ -258,6 +257,8 @@ std::string FailureReason(const Failure& f) {
       return ErrorReason(f.error);
     case Operation::OpenWindow:
       return WindowReason(f);
+    case Operation::ReadCommandLine:
+      return f.detail;
   }
   return ErrorReason(f.error);
 }
@@ -291,6 +292,8 @@ std::string FailureText(const Failure& f) {
       return NoticeLine("gesperrten Speicher", MemoryLockWhy(f), kLockFix);
     case Operation::OpenWindow:
       return "Das Fenster lässt sich nicht öffnen: " + WindowReason(f);
+    case Operation::ReadCommandLine:
+      return f.detail;
   }
   return f.subject + ": " + ErrorReason(f.error);
 }

@@ -32,6 +32,25 @@ constexpr PortSample RegisterWord(PortRegister r, uint8_t value) {
 constexpr uint8_t StatusByte(PortSample s) { return RegisterByte(s, PortRegister::Status); }
 constexpr PortSample StatusSample(uint8_t status) { return RegisterWord(PortRegister::Status, status); }
 
+// Where the registers lie: a port's base is a multiple of 4 (0x378 on the first port, 0x278,
+// 0x3BC, a card's I/O range), each register at its offset from it (data +0, status +1, control +2).
+constexpr unsigned kRegisterSpan = 4;
+constexpr unsigned kFirstPortBase = 0x378;
+constexpr unsigned RegisterOffset(PortRegister r) { return static_cast<unsigned>(r); }
+constexpr unsigned PortBaseOf(unsigned address) { return address & ~(kRegisterSpan - 1); }
+
+// What a register is called: in the dump's comments (English, as the dump's other words) and in the
+// help (German).
+struct RegisterNames {
+  std::string_view dump;
+  std::string_view german;
+};
+constexpr RegisterNames NamesOf(PortRegister r) {
+  constexpr RegisterNames kNames[] = {
+      {"data", "Datenregister"}, {"status", "Statusregister"}, {"control", "Steuerregister"}};
+  return kNames[static_cast<int>(r)];
+}
+
 // Which registers a reading takes: one bit per register.
 using RegisterSet = uint8_t;
 constexpr RegisterSet RegisterBit(PortRegister r) { return static_cast<RegisterSet>(1u << static_cast<int>(r)); }

@@ -1,6 +1,10 @@
 #pragma once
 // How the program ends: EndProgram and ErrorReport throw ProgramExit, which main() catches once the
 // window is gone. It carries the exit status and the text owed to the terminal.
+// An exception, unlike every other failure (core/failure.h's Result), because no value could
+// travel: the end is asked for deep inside a busy-waiting analyser routine (ESC in a field, QUIT,
+// the window closed or a stop signal seen by Host::Service() in any wait or poll), whose callers
+// were written as the original's, with nothing to hand an outcome back through.
 #include <string>
 
 struct ProgramExit {

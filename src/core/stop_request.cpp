@@ -16,6 +16,8 @@ bool NoteStopSignal(int signal) {
   return received.compare_exchange_strong(none, signal, std::memory_order_relaxed);
 }
 
+// Thrown, not returned: it is called from Host::Service(), which every wait of the analyser calls
+// with no way to hand a result up (core/program_exit.h).
 void EndProgramOnStopSignal() {
   if (const int signal = FirstStopSignal()) EndProgram(StopStatus(signal));
 }

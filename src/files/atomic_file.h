@@ -12,4 +12,4 @@
 // failure has the errno of the failing step (EFBIG/ENOSPC for a short write, EISDIR or EEXIST for
 // a name that is no regular file); after a failure the temporary file is removed and an existing
 // target is untouched.
-FailureOrNone WriteFileAtomically(const std::string& path, std::span<const uint8_t> data);
+Result<void> WriteFileAtomically(const std::string& path, std::span<const uint8_t> data);

@@ -10,4 +10,4 @@
 // directory) to the disk; a failed flush names `subject`. A directory that cannot be opened for
 // reading (write and search permission only) and a file system that does not flush directories
 // count as done: nothing more can be done there, and the file is in place.
-FailureOrNone SyncDirectoryOf(const std::string& path, const std::string& subject);
+Result<void> SyncDirectoryOf(const std::string& path, const std::string& subject);

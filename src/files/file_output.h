@@ -9,4 +9,4 @@
 // Writes all of `data` to `fd`, resuming after interruptions. The failure names `subject`: EFBIG
 // past the file size limit and EPIPE for a pipe whose reader has gone (the process ignores SIGXFSZ
 // and SIGPIPE, signals/process_signals.h), ENOSPC for a write that wrote nothing.
-FailureOrNone WriteAll(int fd, std::span<const uint8_t> data, const std::string& subject);
+Result<void> WriteAll(int fd, std::span<const uint8_t> data, const std::string& subject);

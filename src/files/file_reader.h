@@ -11,4 +11,4 @@
 // file gives what it holds. Only a regular file is read: the open never blocks, and a directory
 // gives EISDIR, a FIFO, socket or device ENXIO. The failure has the errno of the failing step (out
 // is then empty).
-FailureOrNone ReadFilePrefix(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out);
+Result<void> ReadFilePrefix(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out);

@@ -20,16 +20,16 @@ NewFile WriteNewFile(const std::string& stem, const std::string& extension, std:
   const HeldStopSignals held;
   Result<TemporaryFile> temporary = TemporaryFile::CreateBeside(wanted, wanted);
   if (!temporary) return {temporary.WhatFailed(), {}};
-  if (FailureOrNone failure = temporary->Write(data)) return {failure, {}};
-  if (FailureOrNone failure = temporary->Finish(TemporaryFile::OrdinaryMode())) return {failure, {}};
+  if (Result<void> written = temporary->Write(data); !written.ok()) return {written, {}};
+  if (Result<void> finished = temporary->Finish(TemporaryFile::OrdinaryMode()); !finished.ok()) return {finished, {}};
 
-  FailureOrNone failure = Failure{Operation::WriteOutput, EEXIST, wanted};
+  Result<void> named = Failure{Operation::WriteOutput, EEXIST, wanted};
   std::string path;
-  for (int n = 1; n <= kHighestNumber && failure && failure->error == EEXIST; ++n) {
+  for (int n = 1; n <= kHighestNumber && !named.ok() && named.WhatFailed().error == EEXIST; ++n) {
     path = NumberedName(stem, extension, n);
-    failure = temporary->TakeNewName(path);
+    named = temporary->TakeNewName(path);
   }
-  if (failure) return {failure, {}};
+  if (!named.ok()) return {named, {}};
   // As for an atomic write: until the directory is on the disk, a power cut can lose the name.
   return {SyncDirectoryOf(path, wanted), path};
 }

@@ -9,7 +9,7 @@
 #include "core/failure.h"
 
 struct NewFile {
-  FailureOrNone failure;   // none, or the failing step's
+  Result<void> written;   // ok, or the failing step's failure
   std::string path;  // the name written; empty after a failure, unless only the directory's flush failed
 };
 

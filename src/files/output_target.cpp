@@ -154,35 +154,35 @@ OutputTarget::~OutputTarget() {
   if (!done_) Abandon();
 }
 
-FailureOrNone OutputTarget::Write(std::span<const uint8_t> data) {
+Result<void> OutputTarget::Write(std::span<const uint8_t> data) {
   return temporary_ ? temporary_->Write(data) : WriteAll(fd_, data, name_);
 }
 
-FailureOrNone OutputTarget::Commit() {
-  if (done_) return std::nullopt;
+Result<void> OutputTarget::Commit() {
+  if (done_) return {};
   done_ = true;
-  if (kind_ == Kind::StandardOutput) return std::nullopt;
+  if (kind_ == Kind::StandardOutput) return {};
   if (kind_ == Kind::Stream) {
-    if (close(fd_) != 0) return Failure{Operation::WriteOutput, errno, name_};
-    return std::nullopt;
+    if (close(fd_) != 0) return ErrnoFailure(Operation::WriteOutput, name_);
+    return {};
   }
   // A second stop signal waits until the file is in place: a finished output never ends up under
   // the hidden temporary name alone.
   const HeldStopSignals held;
-  FailureOrNone failure = temporary_->Finish(mode_, owner_, group_);
-  if (!failure) failure = temporary_->Replace(finalPath_);
+  Result<void> done = temporary_->Finish(mode_, owner_, group_);
+  if (done.ok()) done = temporary_->Replace(finalPath_);
   temporary_.reset();  // removed, unless it has its name
-  if (failure) return failure;
+  LPT_TRY(done);
   return SyncDirectoryOf(finalPath_, name_);
 }
 
-FailureOrNone OutputTarget::ReaderGone() const {
-  if (kind_ == Kind::ReplacedFile || done_) return std::nullopt;
+Result<void> OutputTarget::ReaderGone() const {
+  if (kind_ == Kind::ReplacedFile || done_) return {};
   pollfd watched{fd_, POLLOUT, 0};
   // A pipe's writer sees POLLERR once the last reader closed it, a socket's POLLHUP.
   if (poll(&watched, 1, 0) == 1 && (watched.revents & (POLLERR | POLLHUP)) != 0)
     return Failure{Operation::WriteOutput, EPIPE, name_};
-  return std::nullopt;
+  return {};
 }
 
 void OutputTarget::Abandon() {

@@ -45,17 +45,17 @@ class OutputTarget {
   Kind TargetKind() const { return kind_; }
   // Writes all of `data` (EFBIG and ENOSPC for a full disk, EPIPE when the reader of a pipe has
   // gone).
-  FailureOrNone Write(std::span<const uint8_t> data);
+  Result<void> Write(std::span<const uint8_t> data);
   // Completes the output: a replaced file is flushed, gets its permission bits and is renamed
   // over the name (and the directory flushed), with a second stop signal held until that is done
   // (signals/process_signals.h). After a failure the temporary file is gone and an old file
   // untouched (only the directory's flush may fail with the file in place: Operation::SyncDirectory).
-  FailureOrNone Commit();
+  Result<void> Commit();
   // Drops the output: the temporary file is removed; a stream keeps what was written to it.
   void Abandon();
   // A pipe (or socket) whose reader has gone, found without writing to it: EPIPE, as the next
   // write would fail. Nothing for a file, a device, or a reader that is still there.
-  FailureOrNone ReaderGone() const;
+  Result<void> ReaderGone() const;
 
  private:
   static Result<OutputTarget> Replacement(const std::string& name, const struct stat* existing);

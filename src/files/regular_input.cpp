@@ -35,9 +35,9 @@ int ReadPrefix(const std::string& path, size_t maxBytes, std::vector<uint8_t>& o
 }
 }  // namespace
 
-FailureOrNone ReadRegularFilePrefix(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out,
+Result<void> ReadRegularFilePrefix(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out,
                               FileIdentity& identity) {
   out.clear();
   if (const int error = ReadPrefix(path, maxBytes, out, identity)) return Failure{Operation::ReadFile, error, path};
-  return std::nullopt;
+  return {};
 }

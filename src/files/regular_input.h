@@ -17,5 +17,5 @@ struct FileIdentity {
 // Reads up to `maxBytes` from the start of the regular file at `path` into `out` and tells which
 // file it was. The failure (`out` is then empty) has the errno, or refusal::kNotARegularFile for a
 // FIFO, a device or a socket; a directory gives EISDIR.
-FailureOrNone ReadRegularFilePrefix(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out,
+Result<void> ReadRegularFilePrefix(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out,
                               FileIdentity& identity);

@@ -79,9 +79,9 @@ void TemporaryFile::Forget() {
   present_ = false;
 }
 
-FailureOrNone TemporaryFile::Write(std::span<const uint8_t> data) { return WriteAll(fd_, data, subject_); }
+Result<void> TemporaryFile::Write(std::span<const uint8_t> data) { return WriteAll(fd_, data, subject_); }
 
-FailureOrNone TemporaryFile::Finish(unsigned mode, long owner, long group) {
+Result<void> TemporaryFile::Finish(unsigned mode, long owner, long group) {
   // The old owner and group where the system allows giving them (root; an ordinary user keeps his
   // own file in a group of his). Where it does not, the file stays the writer's: it changes owner,
   // and the old set-user-ID and set-group-ID bits, which were the old owner's, go with the change,
@@ -94,27 +94,27 @@ FailureOrNone TemporaryFile::Finish(unsigned mode, long owner, long group) {
   if (close(fd_) != 0 && !error) error = errno;
   fd_ = -1;
   if (error) return Failure{Operation::WriteOutput, error, subject_};
-  return std::nullopt;
+  return {};
 }
 
-FailureOrNone TemporaryFile::Replace(const std::string& finalPath) {
-  if (rename(path_.c_str(), finalPath.c_str()) != 0) return Failure{Operation::WriteOutput, errno, subject_};
+Result<void> TemporaryFile::Replace(const std::string& finalPath) {
+  if (rename(path_.c_str(), finalPath.c_str()) != 0) return ErrnoFailure(Operation::WriteOutput, subject_);
   Forget();
-  return std::nullopt;
+  return {};
 }
 
-FailureOrNone TemporaryFile::TakeNewName(const std::string& name) {
+Result<void> TemporaryFile::TakeNewName(const std::string& name) {
   if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
     Forget();
-    return std::nullopt;
+    return {};
   }
   // EINVAL: the file system cannot rename without replacing (NFS, some FUSE file systems);
   // ENOSYS: the kernel is older than the call. A hard link refuses an existing name just the same;
   // the temporary name then goes.
-  if (errno != EINVAL && errno != ENOSYS) return Failure{Operation::WriteOutput, errno, subject_};
-  if (link(path_.c_str(), name.c_str()) != 0) return Failure{Operation::WriteOutput, errno, subject_};
+  if (errno != EINVAL && errno != ENOSYS) return ErrnoFailure(Operation::WriteOutput, subject_);
+  if (link(path_.c_str(), name.c_str()) != 0) return ErrnoFailure(Operation::WriteOutput, subject_);
   Remove();
-  return std::nullopt;
+  return {};
 }
 
 void TemporaryFile::Remove() {

@@ -27,16 +27,16 @@ class TemporaryFile {
   ~TemporaryFile();  // removes the file unless it was given its name
 
   const std::string& Path() const { return path_; }
-  FailureOrNone Write(std::span<const uint8_t> data);
+  Result<void> Write(std::span<const uint8_t> data);
   // Gives the file its owner and group where the system allows giving them, then its permission
   // bits (after the owner: a change of owner clears the set-user-ID bit; without the set-ID bits
   // where the owner could not be given), flushes it to the disk and closes it.
-  FailureOrNone Finish(unsigned mode, long owner = -1, long group = -1);
+  Result<void> Finish(unsigned mode, long owner = -1, long group = -1);
   // Renames the finished file over `finalPath`, replacing what stands there.
-  FailureOrNone Replace(const std::string& finalPath);
+  Result<void> Replace(const std::string& finalPath);
   // Gives the finished file the name `name` unless that exists (EEXIST then, and it stays
   // temporary): a rename that does not replace, or a hard link where the file system has none.
-  FailureOrNone TakeNewName(const std::string& name);
+  Result<void> TakeNewName(const std::string& name);
   // Removes the file (and closes it if it is open).
   void Remove();
 

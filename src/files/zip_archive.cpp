@@ -66,17 +66,17 @@ struct ZipArchive::Members {
 ZipArchive::ZipArchive() : members_(std::make_unique<Members>()) {}
 ZipArchive::~ZipArchive() = default;
 
-FailureOrNone ZipArchive::Add(std::string_view name, std::span<const uint8_t> bytes, bool deflate) {
+Result<void> ZipArchive::Add(std::string_view name, std::span<const uint8_t> bytes, bool deflate) {
   std::unique_ptr<MemoryArchive> member = MemoryArchive::Create();
   // Closed, then opened again to be read from when the whole is made.
   if (!member || !AddBytes(member->archive, name, bytes, deflate) || !member->Close() ||
       !member->Open(ZIP_RDONLY))
     return OutOfMemory();
   members_->each.push_back(std::move(member));
-  return std::nullopt;
+  return {};
 }
 
-FailureOrNone ZipArchive::Finish(const std::function<FailureOrNone(std::string_view)>& write) {
+Result<void> ZipArchive::Finish(const std::function<Result<void>(std::string_view)>& write) {
   if (members_->finished) return OutOfMemory();
   members_->finished = true;
   std::unique_ptr<MemoryArchive> whole = MemoryArchive::Create();
@@ -98,16 +98,16 @@ FailureOrNone ZipArchive::Finish(const std::function<FailureOrNone(std::string_v
   if (!whole->Close()) return OutOfMemory();
   if (zip_source_open(whole->buffer) != 0) return OutOfMemory();
   std::vector<char> piece(256 * 1024);
-  FailureOrNone failure;
-  while (!failure) {
+  Result<void> written;
+  while (written.ok()) {
     const zip_int64_t got = zip_source_read(whole->buffer, piece.data(), piece.size());
     if (got < 0) {
-      failure = OutOfMemory();
+      written = OutOfMemory();
       break;
     }
     if (got == 0) break;
-    failure = write(std::string_view(piece.data(), static_cast<size_t>(got)));
+    written = write(std::string_view(piece.data(), static_cast<size_t>(got)));
   }
   zip_source_close(whole->buffer);
-  return failure;
+  return written;
 }

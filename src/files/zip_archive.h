@@ -20,10 +20,10 @@ class ZipArchive {
 
   // A member of these bytes, stored as they are or deflated. The bytes are not kept. Fails
   // (WriteOutput, no file named) only when memory runs out.
-  FailureOrNone Add(std::string_view name, std::span<const uint8_t> bytes, bool deflate);
+  Result<void> Add(std::string_view name, std::span<const uint8_t> bytes, bool deflate);
   // The whole archive, its members in the order added, handed to `write` piece by piece; a failure
   // of `write` ends it and is returned. Once only.
-  FailureOrNone Finish(const std::function<FailureOrNone(std::string_view)>& write);
+  Result<void> Finish(const std::function<Result<void>(std::string_view)>& write);
 
  private:
   struct Members;

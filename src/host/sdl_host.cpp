@@ -102,13 +102,13 @@ void SdlHost::Impl::TakeRealSize() {
 
 Result<std::unique_ptr<SdlHost>> SdlHost::Open(int scale) {
   std::unique_ptr<SdlHost> host(new SdlHost());
-  if (FailureOrNone failure = host->OpenWindow(scale)) return *failure;
+  LPT_TRY(host->OpenWindow(scale));
   return host;
 }
 
 SdlHost::SdlHost() : impl_(std::make_unique<Impl>()) {}
 
-FailureOrNone SdlHost::OpenWindow(int scale) {
+Result<void> SdlHost::OpenWindow(int scale) {
   // The window surface, not an OpenGL framebuffer: a fraction of the memory and threads.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // The process's own handlers (signals/process_signals.h) end it in order at the next service; SDL's
@@ -147,7 +147,7 @@ FailureOrNone SdlHost::OpenWindow(int scale) {
   impl_->TakeRealSize();
   // A black picture at once, so the window is there before the program has drawn anything.
   impl_->presenter->Present();
-  return std::nullopt;
+  return {};
 }
 
 SdlHost::~SdlHost() { Shutdown(); }

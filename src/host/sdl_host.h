@@ -55,7 +55,7 @@ class SdlHost : public Host {
 
  private:
   SdlHost();
-  FailureOrNone OpenWindow(int scale);
+  Result<void> OpenWindow(int scale);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

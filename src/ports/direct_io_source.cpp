@@ -24,7 +24,7 @@ constexpr uint8_t kControlReleased = AllPinsHigh(PortRegister::Control);
 
 int GrantPorts(uint16_t statusAddress, bool grant) {
 #if LPT_HAVE_PORT_IO
-  const unsigned first = statusAddress - 1u;
+  const unsigned first = PortBaseOf(statusAddress);
   if (first + kRegisters <= kIopermLimit) return ioperm(first, kRegisters, grant ? 1 : 0);
   return iopl(grant ? 3 : 0);
 #else
@@ -38,27 +38,26 @@ int GrantPorts(uint16_t statusAddress, bool grant) {
 
 std::string DirectIoSource::NameFor(uint16_t address) {
   char text[40];
-  std::snprintf(text, sizeof text, "%Xh (Status %Xh)", address & ~3u, static_cast<unsigned>(address));
+  std::snprintf(text, sizeof text, "%Xh (Status %Xh)", PortBaseOf(address), static_cast<unsigned>(address));
   return std::string("Druckerport ") + text;
 }
 
 Result<std::unique_ptr<DirectIoSource>> DirectIoSource::Open(uint16_t address) {
-  // A status register lies at its port's base + 1 (source_selection.h).
-  if (address % 4 != 1) return Failure{Operation::OpenPort, EINVAL, NameFor(address)};
-  if (GrantPorts(address, true) != 0) return Failure{Operation::OpenPort, errno, NameFor(address)};
+  if (address - PortBaseOf(address) != RegisterOffset(PortRegister::Status)) return Failure{Operation::OpenPort, EINVAL, NameFor(address)};
+  if (GrantPorts(address, true) != 0) return ErrnoFailure(Operation::OpenPort, NameFor(address));
   return std::unique_ptr<DirectIoSource>(new DirectIoSource(address));
 }
 
 DirectIoSource::~DirectIoSource() {
-  if (restoreControl_) Out(static_cast<uint16_t>(address_ + 1), control_);
+  if (restoreControl_) Out(Port(PortRegister::Control), control_);
   (void)GrantPorts(address_, false);
 }
 
-FailureOrNone DirectIoSource::PrepareInputs(RegisterSet registers) {
+Result<void> DirectIoSource::PrepareInputs(RegisterSet registers) {
   const bool data = registers & RegisterBit(PortRegister::Data);
   const bool control = registers & RegisterBit(PortRegister::Control);
-  if (!data && !control) return std::nullopt;
-  const auto controlPort = static_cast<uint16_t>(address_ + 1);
+  if (!data && !control) return {};
+  const uint16_t controlPort = Port(PortRegister::Control);
   const uint8_t before = In(controlPort);
   if (!restoreControl_) control_ = before;
   uint8_t value = before;
@@ -66,7 +65,7 @@ FailureOrNone DirectIoSource::PrepareInputs(RegisterSet registers) {
   if (control) value = static_cast<uint8_t>((value & ~kControlLines) | kControlReleased);
   Out(controlPort, value);
   restoreControl_ = true;
-  return std::nullopt;
+  return {};
 }
 
 uint8_t DirectIoSource::In(uint16_t port) {

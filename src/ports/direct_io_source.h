@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/port_lines.h"
 #include "ports/port_source_base.h"
 
 class DirectIoSource : public PortSourceBase<DirectIoSource> {
@@ -19,12 +20,12 @@ class DirectIoSource : public PortSourceBase<DirectIoSource> {
 
   static constexpr bool kStamped = true;
   uint8_t ReadStatus() { return In(address_); }
-  uint8_t ReadData() { return In(static_cast<uint16_t>(address_ - 1)); }
-  uint8_t ReadControl() { return In(static_cast<uint16_t>(address_ + 1)); }
+  uint8_t ReadData() { return In(Port(PortRegister::Data)); }
+  uint8_t ReadControl() { return In(Port(PortRegister::Control)); }
   RegisterSet Readable() const override { return kAllRegisters; }
   // Control bit 5 set: the data lines in input direction (on a port that has it; a plain SPP reads
   // its own output); bits 0..3 released, the open-collector control outputs high.
-  FailureOrNone PrepareInputs(RegisterSet registers) override;
+  Result<void> PrepareInputs(RegisterSet registers) override;
   std::string Name() const override { return NameFor(address_); }
   // "Druckerport 378h (Status 379h)": the port by its base, as users know it, and the status
   // register that is read, in hexadecimal with the h of the PC manuals.
@@ -34,7 +35,9 @@ class DirectIoSource : public PortSourceBase<DirectIoSource> {
   explicit DirectIoSource(uint16_t address) : address_(address) {}
   static uint8_t In(uint16_t port);
   static void Out(uint16_t port, uint8_t value);
-  uint16_t address_;
+  // The I/O address of a register of this port.
+  uint16_t Port(PortRegister r) const { return static_cast<uint16_t>(PortBaseOf(address_) + RegisterOffset(r)); }
+  uint16_t address_;  // the status register's
   bool restoreControl_ = false;
   uint8_t control_ = 0;  // the control register before PrepareInputs, put back at the end
 };

@@ -112,7 +112,7 @@ Result<int> OpenAndClaim(const std::string& device, Duration patience, const std
       continue;
     }
     const int fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return Failure{Operation::OpenPort, errno, subject};
+    if (fd < 0) return ErrnoFailure(Operation::OpenPort, subject);
     const int64_t left = std::max<int64_t>(deadline - MonotonicNs(), 0);
     const int error = ClaimWithin(fd, std::clamp<int64_t>(left, 1000000, kClaimBoundNs));
     if (error == 0) return fd;

@@ -22,9 +22,9 @@ class PortSource {
   virtual RegisterSet Readable() const { return kStatusRegisterOnly; }
   // Prepares the port to read lines of these registers as inputs (the data lines in input
   // direction, the control lines' outputs released high), or says why it cannot.
-  virtual FailureOrNone PrepareInputs(RegisterSet registers) {
+  virtual Result<void> PrepareInputs(RegisterSet registers) {
     (void)registers;
-    return std::nullopt;
+    return {};
   }
   // Whether every reading is stamped (a slow source) or a block of them (a fast one).
   virtual bool StampsEveryRead() const = 0;

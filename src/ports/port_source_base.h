@@ -14,7 +14,7 @@ class PortSourceBase : public PortSource {
   Result<uint8_t> Read() override {
     const uint8_t status = Self().ReadStatus();
     if constexpr (ReadsCanFail<Derived>) {
-      if (std::optional<Failure> failure = Self().ReadFailure()) return *failure;
+      LPT_TRY(Self().LastRead());
     }
     return status;
   }

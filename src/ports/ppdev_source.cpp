@@ -79,12 +79,12 @@ uint8_t PpdevSource::ReadRegister(unsigned long request) {
   return value;
 }
 
-FailureOrNone PpdevSource::PrepareInputs(RegisterSet registers) {
+Result<void> PpdevSource::PrepareInputs(RegisterSet registers) {
   if (registers & RegisterBit(PortRegister::Data)) {
     int reverse = 1;
     if (::ioctl(fd_, PPDATADIR, &reverse) != 0) {
       NoteFailure(errno);
-      return ReadFailure();
+      return LastRead();
     }
     restoreDirection_ = true;
   }
@@ -92,15 +92,15 @@ FailureOrNone PpdevSource::PrepareInputs(RegisterSet registers) {
     unsigned char control = 0;
     if (::ioctl(fd_, PPRCONTROL, &control) != 0) {
       NoteFailure(errno);
-      return ReadFailure();
+      return LastRead();
     }
     if (!restoreControl_) control_ = control;
     unsigned char released = static_cast<unsigned char>((control & ~kControlLines) | kControlReleased);
     if (::ioctl(fd_, PPWCONTROL, &released) != 0) {
       NoteFailure(errno);
-      return ReadFailure();
+      return LastRead();
     }
     restoreControl_ = true;
   }
-  return std::nullopt;
+  return {};
 }

@@ -26,7 +26,7 @@ class PpdevSource : public PortSourceBase<PpdevSource> {
 
   static constexpr bool kStamped = true;
   // A read that fails returns 0xFF (all lines high, as an unconnected port reads) and marks the
-  // source failed (ReadFailure): the capture stops before that read and the reads are not
+  // source failed (LastRead): the capture stops before that read and the reads are not
   // trusted again.
   uint8_t ReadStatus() { return ReadRegister(kReadStatus); }
   uint8_t ReadData() { return ReadRegister(kReadData); }
@@ -34,9 +34,9 @@ class PpdevSource : public PortSourceBase<PpdevSource> {
   RegisterSet Readable() const override { return kAllRegisters; }
   // The data lines in input direction (PPDATADIR; a port without a bidirectional data register
   // reads its own output), the control lines' open-collector outputs released high (PPWCONTROL).
-  FailureOrNone PrepareInputs(RegisterSet registers) override;
-  std::optional<Failure> ReadFailure() const {
-    if (readError_ == 0) return std::nullopt;
+  Result<void> PrepareInputs(RegisterSet registers) override;
+  Result<void> LastRead() const {
+    if (readError_ == 0) return {};
     return Failure{Operation::ReadPort, readError_, NameFor(device_)};
   }
   std::string Name() const override { return NameFor(device_); }

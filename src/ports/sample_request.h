@@ -51,8 +51,8 @@ struct SampleRequest {
 };
 
 // What a run took: fewer readings than asked when the deadline passed, or when a read failed
-// (then `failure` says why; the failed reading is not among them).
+// (then `reading` says why; the failed reading is not among them).
 struct [[nodiscard]] SampleRun {
   uint32_t taken = 0;
-  std::optional<Failure> failure;
+  Result<void> reading;  // ok, or the failed read that ended the run
 };

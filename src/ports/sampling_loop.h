@@ -29,10 +29,10 @@ inline bool ReadingDue(Source& source, RegisterSet registers, uint64_t deadlineN
 
 // Whether the read just taken failed (ReadsCanFail); its failure is kept then.
 template <class Source>
-inline bool StoppedByFailure(const Source& source, std::optional<Failure>& failure) {
+inline bool StoppedByFailure(const Source& source, Result<void>& failure) {
   if constexpr (ReadsCanFail<Source>) {
-    failure = source.ReadFailure();
-    return failure.has_value();
+    failure = source.LastRead();
+    return !failure.ok();
   } else {
     (void)source, (void)failure;
     return false;
@@ -117,7 +117,7 @@ SampleRun StampedRun(Source& source, const SampleRequest& r) {
   while (taken < r.count) {
     if (!ReadingDue(source, r.registers, r.deadlineNs)) break;
     const PortSample value = ReadStamped(source, r.registers, anchor, clock, stamp);
-    if (StoppedByFailure(source, run.failure)) break;
+    if (StoppedByFailure(source, run.reading)) break;
     r.dst[taken] = value;
     r.marks->push_back({r.firstSample + taken, Since(origin, stamp)});
     if (taken == 0) firstStamp = stamp;
@@ -146,12 +146,12 @@ SampleRun BlockRun(Source& source, const SampleRequest& r) {
   r.marks->push_back({r.firstSample, Since(origin, start)});
   SampleRun run;
   uint32_t taken = 0;
-  while (taken < r.count && !run.failure) {
+  while (taken < r.count && run.reading.ok()) {
     const uint32_t block = r.count - taken < kBlockSamples ? r.count - taken : kBlockSamples;
     uint32_t done = 0;
     for (; done < block; ++done) {
       const PortSample value = Read(source, r.registers);
-      if (StoppedByFailure(source, run.failure)) break;
+      if (StoppedByFailure(source, run.reading)) break;
       r.dst[taken + done] = value;
       Countdown<Source>(r.countdownSteps);
     }

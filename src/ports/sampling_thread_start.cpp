@@ -117,7 +117,7 @@ Result<SamplingThreadReport> StartSamplingWorkers(SamplingWorkers& workers, bool
     // One thread at real-time priority on the only processor would stop the window and the
     // writer of the capture for as long as a run lasts, and the kernel would stop it in turn.
     // Without its partner a thread has no rest either.
-    report.notGranted = secondThreadError != 0 ? RealtimeNotGranted(secondThreadError)
+    report.granted = secondThreadError != 0 ? RealtimeNotGranted(secondThreadError)
                                                : Failure{Operation::GrantRealtime, refusal::kOnlyOneProcessor, {}};
   } else if (wantRealtime) {
     const RealtimeRequest requests[2] = {RequestRealtime(workers[0].tid, priority),
@@ -128,7 +128,7 @@ Result<SamplingThreadReport> StartSamplingWorkers(SamplingWorkers& workers, bool
       if (requests[0].granted) ReturnToOrdinaryScheduling(workers[0].tid);
       EndSamplingWorkers(workers, 1, report.threads);
       report.threads = 1;
-      report.notGranted = RealtimeNotGranted(requests[0].granted ? requests[1].error : requests[0].error);
+      report.granted = RealtimeNotGranted(requests[0].granted ? requests[1].error : requests[0].error);
     }
   }
   if (!report.realtime) {
@@ -147,7 +147,7 @@ Result<SamplingThreadReport> StartSamplingWorkers(SamplingWorkers& workers, bool
   Place(workers[1], cpus[1], movable);
   // At real-time priority a page fault is the one hold-up left that the sampler brings on itself.
   if (const int error = LockProcessPagesAsTouched(); error != 0)
-    report.notGranted = Failure{Operation::LockMemory, error, {}};
+    report.granted = Failure{Operation::LockMemory, error, {}};
   else
     report.memoryLocked = true;
   return report;

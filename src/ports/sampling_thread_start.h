@@ -56,8 +56,8 @@ struct SamplingThreadReport {
   bool realtime = false;      // SCHED_FIFO granted to the threads
   bool memoryLocked = false;  // and with it the process's memory locked (mlockall)
   // What the sampling runs without: real-time priority (GrantRealtime), or with it the memory lock
-  // (LockMemory). None where both were granted or real-time priority was not asked for.
-  std::optional<Failure> notGranted;
+  // (LockMemory). Ok where both were granted or real-time priority was not asked for.
+  Result<void> granted;
 };
 
 // Starts the workers, each running `loop` once it is placed, until it sees its `exit`: two where

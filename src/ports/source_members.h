@@ -11,7 +11,7 @@
 //   static constexpr bool kStamped = true;   a slow source: every reading stamped (or
 //                                    bool StampsEveryRead() const override, decided per object);
 //                                    without it the readings are stamped in blocks
-//   FailureOrNone PrepareInputs(RegisterSet) override;   lines of the other registers as inputs
+//   Result<void> PrepareInputs(RegisterSet) override;   lines of the other registers as inputs
 //   and the three below, each tested for by a concept.
 #include <concepts>
 #include <cstdint>
@@ -19,12 +19,12 @@
 
 #include "core/failure.h"
 
-// A source whose reads can fail declares `std::optional<Failure> ReadFailure() const`: the
+// A source whose reads can fail declares `Result<void> LastRead() const`: the
 // failure of its first failed read, from that read on. The loop stops before storing that read and
 // hands the failure on. Sources that cannot fail carry no test at all.
 template <class Source>
 concept ReadsCanFail = requires(const Source& s) {
-  { s.ReadFailure() } -> std::same_as<std::optional<Failure>>;
+  { s.LastRead() } -> std::same_as<Result<void>>;
 };
 
 // A source that paces its reads itself, so slowly that one reading can take longer than a whole

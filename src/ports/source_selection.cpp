@@ -1,8 +1,10 @@
 #include "ports/source_selection.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <string_view>
 
+#include "core/port_lines.h"
 #include "ports/direct_io_source.h"
 #include "ports/ppdev_source.h"
 #include "ports/signal_generator.h"
@@ -38,10 +40,9 @@ AddressForm ParsePortAddress(std::string_view text, unsigned& address) {
   return AddressForm::Hex;
 }
 
-// A port's registers lie at its base and above it: data +0, status +1, control +2. Users know the
-// port by its base; the status register's own address, which is what is read, names it as well.
-constexpr unsigned kStatusOffset = 1;
-constexpr unsigned kRegisterSpan = 4;
+// Users know a port by its base (core/port_lines.h); the status register's own address, which is
+// what is read, names it as well.
+constexpr unsigned kStatusOffset = RegisterOffset(PortRegister::Status);
 
 // Where a parallel port can have its base: the three ISA addresses, or a PCI or PCIe card's I/O
 // range, which is 8 bytes long and so 8-aligned, and which Linux places from 1000h up on a PC (the
@@ -57,12 +58,20 @@ bool IsPortBase(unsigned base) {
 template <class Source>
 Result<OpenedSource> Opened(Result<std::unique_ptr<Source>> opened) {
   if (!opened) return opened.WhatFailed();
-  return OpenedSource{std::move(*opened), std::nullopt};
+  return OpenedSource{std::move(*opened), {}};
 }
 
 std::unique_ptr<PortSource> Generator(Clock& clock, const std::optional<Duration>& pace) {
   if (pace) return std::make_unique<SignalGenerator>(clock, *pace);
   return std::make_unique<SignalGenerator>(clock);
+}
+// io: at a port's control register or the address above it; the address, in hexadecimal, for the
+// message that names the two settings meant.
+// An io: address refused: the address in hexadecimal in the detail, for the message.
+Failure RefusedAddress(int reason, std::string_view text, unsigned address) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%X", address);
+  return Failure{Operation::ChoosePort, reason, std::string(text), hex};
 }
 }  // namespace
 
@@ -94,11 +103,10 @@ Result<PortChoice> ParsePortSetting(const char* setting) {
       text.starts_with(kPortPrefix) ? ParsePortAddress(text.substr(kPortPrefix.size()), address) : AddressForm::Invalid;
   if (form == AddressForm::NotHex) return Failure{Operation::ChoosePort, refusal::kPortAddressNotHex, std::string(text)};
   if (form == AddressForm::Hex) {
-    const unsigned offset = address % kRegisterSpan;
-    if (!IsPortBase(address - offset)) return Failure{Operation::ChoosePort, refusal::kNotAPortBase, std::string(text)};
-    if (offset > kStatusOffset) return Failure{Operation::ChoosePort, refusal::kNotAPortAddress, std::string(text)};
+    if (!IsPortBase(PortBaseOf(address))) return RefusedAddress(refusal::kNotAPortBase, text, address);
+    if (address - PortBaseOf(address) > kStatusOffset) return RefusedAddress(refusal::kNotAPortAddress, text, address);
     choice.kind = PortChoice::Kind::DirectIo;
-    choice.address = static_cast<uint16_t>(address - offset + kStatusOffset);
+    choice.address = static_cast<uint16_t>(PortBaseOf(address) + kStatusOffset);
     return choice;
   }
   return Failure{Operation::ChoosePort, EINVAL, std::string(text)};
@@ -110,14 +118,14 @@ Result<OpenedSource> OpenPortSource(const PortChoice& choice, Clock& clock) {
       // The first printer port when there is one that can be had; else the built-in circuit, and
       // the caller says why.
       auto port = PpdevSource::Open(std::string(kDefaultDevice));
-      if (port) return OpenedSource{std::move(*port), std::nullopt};
+      if (port) return OpenedSource{std::move(*port), {}};
       // A stop signal while the port was awaited ends the start; nothing runs in its place.
       if (port.WhatFailed().operation == Operation::WaitForPort && port.WhatFailed().error == EINTR)
         return port.WhatFailed();
       return OpenedSource{Generator(clock, std::nullopt), port.WhatFailed()};
     }
     case PortChoice::Kind::Generator:
-      return OpenedSource{Generator(clock, choice.pace), std::nullopt};
+      return OpenedSource{Generator(clock, choice.pace), {}};
     case PortChoice::Kind::Ppdev:
       return Opened(PpdevSource::Open(choice.device));
     case PortChoice::Kind::DirectIo:

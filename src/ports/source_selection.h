@@ -37,8 +37,9 @@ Result<PortChoice> ParsePortSetting(const char* setting);
 
 struct OpenedSource {
   std::unique_ptr<PortSource> source;
-  // The setting was unset and the first port could not be had: why (the source is the generator).
-  std::optional<Failure> portPassedOver;
+  // Failed where the setting was unset and the first port could not be had: why (the source is
+  // then the generator).
+  Result<void> portTried;
 };
 
 // Opens the source chosen; the failure names a named source that cannot be opened or claimed.

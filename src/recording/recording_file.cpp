@@ -13,9 +13,9 @@ int WriteRecording(Analyzer& a, const std::string& name) {
   memory.ReadBlock(0, image.data(), image.size());
   const ResolvedPath path = ResolveDosPath(name);
   if (path.dosError) return ProgramErrorNumber(path.dosError);
-  const FailureOrNone failure =
+  const Result<void> written =
       WriteFileAtomically(path.linuxPath, EncodeRecording(image.data(), memory.ByteAccessSegment()));
-  return failure ? ProgramErrorFromErrno(failure->error) : 0;
+  return written.ok() ? 0 : ProgramErrorFromErrno(written.WhatFailed().error);
 }
 
 int ReadRecording(Analyzer& a, const std::string& name, std::optional<std::string>& shortfall) {
@@ -23,8 +23,9 @@ int ReadRecording(Analyzer& a, const std::string& name, std::optional<std::strin
   if (path.dosError) return ProgramErrorNumber(path.dosError);
   // The end marker is never needed; a longer file is read only as far as a recording can reach.
   std::vector<uint8_t> file;
-  if (const FailureOrNone failure = ReadFilePrefix(path.linuxPath, kRecordingHeaderBytes + kRecordingImageBytes, file))
-    return ProgramErrorFromErrno(failure->error);
+  if (const Result<void> read = ReadFilePrefix(path.linuxPath, kRecordingHeaderBytes + kRecordingImageBytes, file);
+      !read.ok())
+    return ProgramErrorFromErrno(read.WhatFailed().error);
   // The image as after start-up, as --vcd reads a recording: what a short one does not reach is
   // zero, never the samples of the capture before it, which F12 would then give out as the file's.
   std::vector<uint8_t> image(kRecordingImageBytes, 0);

@@ -27,7 +27,8 @@ void RedrawScreen(Analyzer& a) {
   console.ClearScreen();
   console.Locate(1, 10);
   // A port that failed is told where the title stands, until a capture works again.
-  console.PrintText(a.portFault ? Utf8ToCp437(FailureText(*a.portFault)).substr(0, kTitleLineMax) : a.state.titleLine);
+  console.PrintText(a.portReading.ok() ? a.state.titleLine
+                                        : Utf8ToCp437(FailureText(a.portReading.WhatFailed())).substr(0, kTitleLineMax));
   pen.DrawCommands(kTitleFrame);
 
   RenderTraces(a);

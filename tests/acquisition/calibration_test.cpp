@@ -165,8 +165,8 @@ TEST_F(CalibrationTest, APortThatFailsStopsTheMeasurementAndKeepsTheTimeBase) {
       return 0x5A;
     }
     std::string Name() const override { return "Testport"; }
-    std::optional<Failure> ReadFailure() const {
-      if (!failed) return std::nullopt;
+    Result<void> LastRead() const {
+      if (!failed) return {};
       return Failure{Operation::ReadPort, EIO, "Testport"};
     }
     HeadlessHost& host;
@@ -176,7 +176,7 @@ TEST_F(CalibrationTest, APortThatFailsStopsTheMeasurementAndKeepsTheTimeBase) {
   pc.ports.AttachStatusSource(0x379, std::make_unique<FailingSource>(host));
   CalibrateTimeBase(a);
   EXPECT_EQ(a.state.timePerSample, kOldTimePerSample);
-  EXPECT_EQ(a.portFault, (Failure{Operation::ReadPort, EIO, "Testport"}));
+  EXPECT_EQ(a.portReading, (Failure{Operation::ReadPort, EIO, "Testport"}));
   // The screen keeps the last pass that worked; no 0xFF fill stands in the image.
   EXPECT_EQ(a.CaptureImage()[16], 0x5A);
 }

@@ -114,8 +114,8 @@ class FailingPort : public PortSourceBase<FailingPort> {
     ++reads;
     return 0x50;
   }
-  std::optional<Failure> ReadFailure() const {
-    if (!failed_) return std::nullopt;
+  Result<void> LastRead() const {
+    if (!failed_) return {};
     return Failure{Operation::ReadPort, EIO, "Testport"};
   }
   std::string Name() const override { return "Testport"; }
@@ -141,11 +141,11 @@ TEST_F(CaptureSamplesTest, APortThatFailsEndsTheCaptureOrTheTriggersWaitAndSaysW
     SCOPED_TRACE(c.what);
     FailingPort& source = Attach<FailingPort>(s.host, c.goodReads);
     std::memset(Bytes() + 16, 0xA5, kSampleCount);
-    a.portFault.reset();
+    a.portReading = {};
     const bool taken = c.waits ? CaptureSamplesOnChange(a, 1, StatusSample(0x50)) : CaptureSamples(a, 1);
     EXPECT_FALSE(taken);
     EXPECT_EQ(source.reads, c.goodReads);
-    EXPECT_EQ(a.portFault, (Failure{Operation::ReadPort, EIO, "Testport"}));
+    EXPECT_EQ(a.portReading, (Failure{Operation::ReadPort, EIO, "Testport"}));
     // The image keeps what it held: no sample of a capture that did not end.
     EXPECT_EQ(std::count(Bytes() + 16, Bytes() + 64912, 0xA5), static_cast<long>(kSampleCount));
   }

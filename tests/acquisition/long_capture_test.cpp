@@ -175,7 +175,7 @@ TEST_P(LongCaptureEnding, WithinAServicePeriodAndTheImageAndTimeLineStayThoseOfB
   ASSERT_TRUE(a.captureTimeLine);
   EXPECT_EQ(a.captureTimeLine->Marks(), before.Marks());
   EXPECT_TRUE(a.imageHoldsCapture);
-  EXPECT_FALSE(a.portFault);
+  EXPECT_TRUE(a.portReading.ok());
   if (ending.programEndStatus != -1) return;  // the program ends: nothing more is shown
   ASSERT_EQ(s.host.notices.size(), 1u);
   const uint64_t read = SamplesInNotice(s.host.notices[0].text);

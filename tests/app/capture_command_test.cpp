@@ -70,8 +70,8 @@ const std::string& RealtimeLine() {
   static const std::string line = [] {
     SteadyClock clock;
     const Result<std::unique_ptr<SamplingThreads>> threads = SamplingThreads::Start(clock);
-    if (!threads || !(*threads)->Report().notGranted) return std::string();
-    return "lptanalyzer: " + FailureText(*(*threads)->Report().notGranted) + "\n";
+    if (!threads || (*threads)->Report().granted.ok()) return std::string();
+    return "lptanalyzer: " + FailureText((*threads)->Report().granted.WhatFailed()) + "\n";
   }();
   return line;
 }

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "app/capture_options.h"
+#include "core/failure_text.h"
 
 namespace {
 
-std::variant<CaptureOptions, std::string> Parse(const std::vector<std::string>& args) {
+Result<CaptureOptions> Parse(const std::vector<std::string>& args) {
   std::vector<std::string_view> views(args.begin(), args.end());
   return ParseCaptureOptions(views);
 }
@@ -45,12 +45,12 @@ TEST(CaptureOptions, WhatACommandLineAsksFor) {
     std::string shown;
     for (const std::string& a : c.args) shown += a + " ";
     auto parsed = Parse(c.args);
-    ASSERT_TRUE(std::holds_alternative<CaptureOptions>(parsed)) << shown << std::get<std::string>(parsed);
-    const CaptureOptions& o = std::get<CaptureOptions>(parsed);
-    EXPECT_EQ(o.samples, c.samples) << shown;
-    EXPECT_EQ(o.time, c.time) << shown;
+    ASSERT_TRUE(parsed) << shown << parsed.WhatFailed().detail;
+    const CaptureOptions& o = *parsed;
+    EXPECT_EQ(o.capture.limits.samples, c.samples) << shown;
+    EXPECT_EQ(o.capture.limits.duration, c.time) << shown;
     EXPECT_EQ(o.continuous, c.continuous) << shown;
-    EXPECT_EQ(o.pretrigger, c.pretrigger) << shown;
+    EXPECT_EQ(o.capture.limits.pretrigger, c.pretrigger) << shown;
     EXPECT_EQ(o.format->name, c.format) << shown;
   }
   struct Rate {
@@ -60,32 +60,32 @@ TEST(CaptureOptions, WhatACommandLineAsksFor) {
   for (const Rate r : {Rate{"730k", 730000}, Rate{"1M", 1000000}, Rate{"500kHz", 500000}, Rate{"1G", 1000000000},
                        Rate{"2000000", 2000000}, Rate{"1", 1}}) {
     const auto parsed = Parse({"x.sr", "--samplerate", r.text});
-    ASSERT_TRUE(std::holds_alternative<CaptureOptions>(parsed)) << r.text << std::get<std::string>(parsed);
-    EXPECT_EQ(std::get<CaptureOptions>(parsed).sampleRate, r.hz) << r.text;
+    ASSERT_TRUE(parsed) << r.text << parsed.WhatFailed().detail;
+    EXPECT_EQ(parsed->sampleRate, r.hz) << r.text;
   }
-  EXPECT_EQ(std::get<CaptureOptions>(Parse({"x.sr"})).sampleRate, std::nullopt);
+  EXPECT_EQ(Parse({"x.sr"})->sampleRate, std::nullopt);
 
   const auto full = Parse({"--port", "sim:0", "o.vcd", "--trigger=select=1,ack=f", "--timeout", "3s", "--quiet"});
-  ASSERT_TRUE(std::holds_alternative<CaptureOptions>(full));
-  const CaptureOptions& o = std::get<CaptureOptions>(full);
+  ASSERT_TRUE(full);
+  const CaptureOptions& o = *full;
   EXPECT_EQ(o.output, "o.vcd");
   EXPECT_EQ(o.port, "sim:0");
-  EXPECT_EQ(o.timeout, Duration::Seconds(3));
+  EXPECT_EQ(o.capture.limits.timeout, Duration::Seconds(3));
   EXPECT_EQ(o.triggerText, "select=1,ack=f");
-  ASSERT_TRUE(o.trigger.has_value());
-  EXPECT_TRUE(o.trigger->Matches(StatusSample(0x50), StatusSample(0x10)));
+  ASSERT_TRUE(o.capture.limits.trigger.has_value());
+  EXPECT_TRUE(o.capture.limits.trigger->Matches(StatusSample(0x50), StatusSample(0x10)));
   EXPECT_TRUE(o.quiet);
-  EXPECT_TRUE(o.lines.IsScreen());
+  EXPECT_TRUE(o.capture.lines.IsScreen());
 
   // The lines, wherever --lines stands, and a trigger on one of them at its pin.
   const auto lines = Parse({"--trigger", "nstrobe=f", "p.vcd", "--lines", "d0,nstrobe,d7"});
-  ASSERT_TRUE(std::holds_alternative<CaptureOptions>(lines)) << std::get<std::string>(lines);
-  const CaptureOptions& l = std::get<CaptureOptions>(lines);
-  EXPECT_EQ(l.lines, LineSelection::Of({LineNamed("d0"), LineNamed("d7"), LineNamed("nstrobe")}));
-  EXPECT_TRUE(l.trigger->Matches(0, RegisterWord(PortRegister::Control, 1)));
+  ASSERT_TRUE(lines) << lines.WhatFailed().detail;
+  const CaptureOptions& l = *lines;
+  EXPECT_EQ(l.capture.lines, LineSelection::Of({LineNamed("d0"), LineNamed("d7"), LineNamed("nstrobe")}));
+  EXPECT_TRUE(l.capture.limits.trigger->Matches(0, RegisterWord(PortRegister::Control, 1)));
   const auto all = Parse({"p.vcd", "--lines=all"});
-  ASSERT_TRUE(std::holds_alternative<CaptureOptions>(all));
-  EXPECT_EQ(std::get<CaptureOptions>(all).lines.Count(), 17u);
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->capture.lines.Count(), 17u);
 }
 
 TEST(CaptureOptions, AWrongCommandLineIsNamedInGerman) {
@@ -166,8 +166,9 @@ TEST(CaptureOptions, AWrongCommandLineIsNamedInGerman) {
     std::string shown;
     for (const std::string& a : c.args) shown += a + " ";
     auto parsed = Parse(c.args);
-    ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << shown;
-    EXPECT_EQ(std::get<std::string>(parsed), c.message) << shown;
+    ASSERT_FALSE(parsed) << shown;
+    EXPECT_EQ(parsed.WhatFailed().operation, Operation::ReadCommandLine) << shown;
+    EXPECT_EQ(FailureText(parsed.WhatFailed()), c.message) << shown;
   }
 }
 

@@ -48,7 +48,7 @@ std::string Stream(const CaptureLimits& limits, bool recording) {
   std::string text;
   const auto write = [&](std::string_view t) {
     text += t;
-    return FailureOrNone();
+    return Result<void>();
   };
   std::unique_ptr<SampleSink> sink;
   if (recording) sink = std::make_unique<RecordingCaptureSink>(write);
@@ -63,7 +63,7 @@ std::string Stream(const CaptureLimits& limits, bool recording) {
 TEST(GoldenDump, TheStreamedDumpsAndRecordingAreWhatTheyWere) {
   CaptureLimits triggered;
   triggered.samples = 300000;
-  triggered.trigger = std::get<TriggerCondition>(ParseTrigger("busy_raw=r", LineSelection::Screen()));
+  triggered.trigger = *ParseTrigger("busy_raw=r", LineSelection::Screen());
   triggered.pretrigger = 1000;
   EXPECT_EQ(Stream(triggered, false), Golden("stream_trigger.vcd"));
 

@@ -38,25 +38,25 @@ const Gap kGap{3, 4, Duration::Microseconds(40), Duration::Microseconds(1)};
 const Case kCases[] = {
     {"whole, with the trigger and a gap",
      [](CaptureImageSink& sink, SampleStreamEnd&) {
-       EXPECT_FALSE(sink.Trigger(0));
-       EXPECT_FALSE(sink.Append(Block(0, 5).View()));
-       EXPECT_FALSE(sink.Gap(kGap));
-       EXPECT_FALSE(sink.Append(Block(5, 3).View()));
+       EXPECT_TRUE(sink.Trigger(0).ok());
+       EXPECT_TRUE(sink.Append(Block(0, 5).View()).ok());
+       EXPECT_TRUE(sink.Gap(kGap).ok());
+       EXPECT_TRUE(sink.Append(Block(5, 3).View()).ok());
      },
      true},
     {"ended by a failing port",
      [](CaptureImageSink& sink, SampleStreamEnd& end) {
-       EXPECT_FALSE(sink.Append(Block(0, 8).View()));
-       end.fault = Failure{Operation::ReadPort, EIO, "Druckerport /dev/parport0"};
+       EXPECT_TRUE(sink.Append(Block(0, 8).View()).ok());
+       end.portReading = Failure{Operation::ReadPort, EIO, "Druckerport /dev/parport0"};
      },
      false},
     {"left after five samples",
-     [](CaptureImageSink& sink, SampleStreamEnd&) { EXPECT_FALSE(sink.Append(Block(0, 5).View())); }, false},
+     [](CaptureImageSink& sink, SampleStreamEnd&) { EXPECT_TRUE(sink.Append(Block(0, 5).View()).ok()); }, false},
     {"with samples read but lost",
      [](CaptureImageSink& sink, SampleStreamEnd&) {
-       EXPECT_FALSE(sink.Append(Block(0, 4).View()));
-       EXPECT_FALSE(sink.Lost(4, 2));
-       EXPECT_FALSE(sink.Append(Block(6, 2).View()));
+       EXPECT_TRUE(sink.Append(Block(0, 4).View()).ok());
+       EXPECT_TRUE(sink.Lost(4, 2).ok());
+       EXPECT_TRUE(sink.Append(Block(6, 2).View()).ok());
      },
      false},
 };
@@ -67,11 +67,11 @@ TEST(CaptureImageSink, OnlyAWholeCaptureReachesTheImageWithItsTimesAndMarkers) {
     std::array<uint8_t, kCount + 1> image;
     image.fill(kBefore);
     CaptureImageSink sink(image.data(), kCount);
-    EXPECT_FALSE(sink.Begin({"Testquelle"}));
+    EXPECT_TRUE(sink.Begin({"Testquelle"}).ok());
     SampleStreamEnd end;
     c.feed(sink, end);
     end.samples = kCount;
-    EXPECT_FALSE(sink.End(end));
+    EXPECT_TRUE(sink.End(end).ok());
     EXPECT_EQ(sink.Complete(), c.complete);
     EXPECT_EQ(image[kCount], kBefore) << "nothing past the capture";
     const TimeLine line = sink.TakeTimeLine();

@@ -61,7 +61,7 @@ std::vector<PortSample> RisesAt(size_t length, std::vector<size_t> rises) {
 
 CaptureLimits Triggered(uint64_t samples, uint64_t pretrigger) {
   CaptureLimits limits;
-  limits.trigger = std::get<TriggerCondition>(ParseTrigger("busy_raw=r", LineSelection::Screen()));
+  limits.trigger = *ParseTrigger("busy_raw=r", LineSelection::Screen());
   limits.samples = samples;
   limits.pretrigger = pretrigger;
   return limits;
@@ -103,7 +103,7 @@ TEST(CaptureSelection, ThePretriggerPutsTheTriggerSampleAtItsNumber) {
     // Times count from the output's first sample.
     EXPECT_EQ(sink.marks.front().time, Duration());
     EXPECT_EQ(selection.SampleLimit(), c.rise - c.pretrigger + c.samples);
-    EXPECT_EQ(selection.Finish(false, std::nullopt), std::nullopt);
+    EXPECT_EQ(selection.Finish(false, {}), Result<void>());
     EXPECT_EQ(sink.end.samples, c.samples);
     EXPECT_EQ(sink.end.length, sink.marks.back().time);
   }
@@ -161,7 +161,7 @@ TEST(CaptureSelection, ATimeoutEndsTheWaitWithoutAnOutput) {
   }
   EXPECT_EQ(selection.Current(), CaptureSelection::State::TimedOut);
   EXPECT_EQ(taken, 5u) << "20 ms at 1 us a sample: the fifth chunk of 4096 reaches it";
-  EXPECT_EQ(selection.Finish(false, std::nullopt), std::nullopt);
+  EXPECT_EQ(selection.Finish(false, {}), Result<void>());
   EXPECT_EQ(sink.begins + sink.ends, 0);
 }
 
@@ -198,7 +198,7 @@ TEST(CaptureSelection, DroppedChunksAreReportedAsLostAndTheOutputGoesOnAfterThem
   EXPECT_EQ(sink.lost[0], (std::pair<uint64_t, uint64_t>{8192, 4096}));
   EXPECT_EQ(sink.samples.size(), 20000u) << "lost samples count in the length";
   EXPECT_EQ(selection.LostInOutput(), 4096u);
-  EXPECT_EQ(selection.Finish(true, std::nullopt), std::nullopt);
+  EXPECT_EQ(selection.Finish(true, {}), Result<void>());
   EXPECT_EQ(sink.end.lostSamples, 4096u);
   EXPECT_TRUE(sink.end.interrupted);
 }
@@ -266,7 +266,7 @@ TEST(CaptureSelection, AChangeFromAReferenceBeginsTheOutputAtTheSampleThatShowsI
     EXPECT_EQ(std::count(sink.samples.begin(), sink.samples.end(), kHigh), 100);
     EXPECT_EQ(sink.line.Marks().size(), 64896u + 1) << "a mark at every read and the end";
     EXPECT_EQ(sink.line.TimeOf(30001), Duration::Microseconds(30040)) << "the read after the one held up";
-    EXPECT_EQ(selection.Finish(false, std::nullopt), std::nullopt);
+    EXPECT_EQ(selection.Finish(false, {}), Result<void>());
     ASSERT_EQ(sink.gaps.size(), 1u) << "judged over the whole output, as its time line judges it";
     EXPECT_EQ(sink.gaps[0].firstSample, 30000u);
   }
@@ -289,7 +289,7 @@ TEST(CaptureSelection, ASinkThatKeepsTheWholeLineHasTheGapsJudgedOverItAtTheEnd)
     CaptureSelection selection(limits, sink, {});
     EXPECT_EQ(Feed(selection, chunks), CaptureSelection::State::Complete);
     EXPECT_EQ(sink.gaps.size(), lends ? 0u : 1u) << "told while written";
-    EXPECT_EQ(selection.Finish(false, std::nullopt), std::nullopt);
+    EXPECT_EQ(selection.Finish(false, {}), Result<void>());
     EXPECT_EQ(sink.gapsAtEnd, sink.gaps.size()) << "all told before End";
     if (lends) {
       EXPECT_TRUE(sink.gaps.empty());
@@ -309,7 +309,7 @@ TEST(CaptureSelection, AFailingWriteStopsTheOutput) {
   CaptureSelection selection(limits, sink, {});
   EXPECT_EQ(Feed(selection, Chunks(RisesAt(20000, {}))), CaptureSelection::State::Failed);
   EXPECT_EQ(sink.samples.size(), kChunkSamples) << "nothing after the failed run";
-  EXPECT_EQ(selection.Finish(false, std::nullopt), sink.failWith);
+  EXPECT_EQ(selection.Finish(false, {}), sink.failWith);
   EXPECT_EQ(sink.ends, 0);
 }
 

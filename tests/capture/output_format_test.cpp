@@ -84,7 +84,7 @@ TEST(OutputFormats, AWholeCaptureIsWrittenAsItsStreamIs) {
     std::string streamed;
     const auto sink = f->makeSink({[&](std::string_view text) {
                                      streamed += text;
-                                     return FailureOrNone();
+                                     return Result<void>();
                                    },
                                    kDate, std::nullopt});
     CaptureLimits limits;
@@ -92,7 +92,7 @@ TEST(OutputFormats, AWholeCaptureIsWrittenAsItsStreamIs) {
     CaptureSelection selection(limits, *sink, {"Testquelle"});
     for (const SampleChunk& c : chunks) selection.SelectFrom(c);
     ASSERT_EQ(selection.Current(), CaptureSelection::State::Complete);
-    ASSERT_EQ(selection.Finish(false, std::nullopt), std::nullopt);
+    ASSERT_EQ(selection.Finish(false, {}), Result<void>());
     EXPECT_FALSE(streamed.empty());
     EXPECT_EQ(WriteCapture(*f, capture, kDate), streamed);
   }

@@ -71,7 +71,7 @@ PortSample Select(bool high) { return StatusSample(high ? 0x10 : 0x00); }
 
 struct Session {
   std::string out;
-  FailureOrNone failWith;
+  Result<void> failWith;
   std::unique_ptr<SampleSink> sink;
   explicit Session(std::optional<uint64_t> rate, size_t memberBytes = SigrokSessionSink::kMemberBytes,
                    uint64_t measured = SigrokSessionSink::kMeasuredSamples) {
@@ -82,7 +82,7 @@ struct Session {
         },
         rate, measured, memberBytes);
   }
-  FailureOrNone EndAt(uint64_t samples, Duration length) {
+  Result<void> EndAt(uint64_t samples, Duration length) {
     SampleStreamEnd end;
     end.samples = samples;
     end.length = length;
@@ -111,9 +111,9 @@ TEST(SigrokSessionSink, TheArchiveHoldsTheMembersSigrokReadsWithTheLinesNamed) {
   };
   for (const Case& c : cases) {
     Session s(1000000);
-    ASSERT_EQ(s.sink->Begin({"Testquelle", c.lines}), std::nullopt);
-    ASSERT_EQ(s.sink->Append(Reads(0, {0, 0}, {0, 1000, 2000}).View()), std::nullopt);
-    ASSERT_EQ(s.EndAt(2, Duration::Microseconds(2)), std::nullopt);
+    ASSERT_EQ(s.sink->Begin({"Testquelle", c.lines}), Result<void>());
+    ASSERT_EQ(s.sink->Append(Reads(0, {0, 0}, {0, 1000, 2000}).View()), Result<void>());
+    ASSERT_EQ(s.EndAt(2, Duration::Microseconds(2)), Result<void>());
     const std::vector<Member> members = Members(s.out);
     ASSERT_EQ(members.size(), 3u);
     EXPECT_EQ(members[0].name, "version");
@@ -150,26 +150,26 @@ TEST(SigrokSessionSink, EachOutputSampleHoldsTheLatestReadAtOrBeforeItsTime) {
   };
   for (const Case& c : cases) {
     Session s(1000000);
-    ASSERT_EQ(s.sink->Begin({"Testquelle"}), std::nullopt);
+    ASSERT_EQ(s.sink->Begin({"Testquelle"}), Result<void>());
     std::vector<PortSample> samples;
     for (const bool level : c.levels) samples.push_back(Select(level));
-    ASSERT_EQ(s.sink->Append(Reads(0, samples, c.timesNs).View()), std::nullopt);
-    ASSERT_EQ(s.EndAt(samples.size(), Duration::Nanoseconds(c.timesNs.back())), std::nullopt);
+    ASSERT_EQ(s.sink->Append(Reads(0, samples, c.timesNs).View()), Result<void>());
+    ASSERT_EQ(s.EndAt(samples.size(), Duration::Nanoseconds(c.timesNs.back())), Result<void>());
     EXPECT_EQ(Bits(Samples(Members(s.out)), 0), c.select) << c.what;
   }
 }
 
 TEST(SigrokSessionSink, TheGapChannelIsOneWhereTheReadsWereHeldUpOrSamplesLost) {
   Session s(1000000);
-  ASSERT_EQ(s.sink->Begin({"Testquelle"}), std::nullopt);
+  ASSERT_EQ(s.sink->Begin({"Testquelle"}), Result<void>());
   // Reads 1 us apart; the stretch from read 2 to read 3 took 5 us; then samples 5 to 9 were lost.
   // Blind is the whole stretch from the read before to the read after.
-  ASSERT_EQ(s.sink->Append(Reads(0, {0, 0, 0}, {0, 1000, 2000, 7000}).View()), std::nullopt);
-  ASSERT_EQ(s.sink->Gap({2, 3, Duration::Microseconds(5), Duration::Microseconds(1)}), std::nullopt);
-  ASSERT_EQ(s.sink->Append(Reads(3, {0, 0}, {7000, 8000, 9000}).View()), std::nullopt);
-  ASSERT_EQ(s.sink->Lost(5, 5), std::nullopt);
-  ASSERT_EQ(s.sink->Append(Reads(10, {0, 0}, {12000, 13000, 14000}).View()), std::nullopt);
-  ASSERT_EQ(s.EndAt(12, Duration::Microseconds(14)), std::nullopt);
+  ASSERT_EQ(s.sink->Append(Reads(0, {0, 0, 0}, {0, 1000, 2000, 7000}).View()), Result<void>());
+  ASSERT_EQ(s.sink->Gap({2, 3, Duration::Microseconds(5), Duration::Microseconds(1)}), Result<void>());
+  ASSERT_EQ(s.sink->Append(Reads(3, {0, 0}, {7000, 8000, 9000}).View()), Result<void>());
+  ASSERT_EQ(s.sink->Lost(5, 5), Result<void>());
+  ASSERT_EQ(s.sink->Append(Reads(10, {0, 0}, {12000, 13000, 14000}).View()), Result<void>());
+  ASSERT_EQ(s.EndAt(12, Duration::Microseconds(14)), Result<void>());
   const std::string samples = Samples(Members(s.out));
   // The gap bit is the fifth channel's, after the four lines.
   EXPECT_EQ(Bits(samples, 4), "00111110111100");
@@ -178,7 +178,7 @@ TEST(SigrokSessionSink, TheGapChannelIsOneWhereTheReadsWereHeldUpOrSamplesLost) 
 
 TEST(SigrokSessionSink, LongCapturesAreSplitIntoNumberedMembers) {
   Session s(1000000, 8);
-  ASSERT_EQ(s.sink->Begin({"Testquelle"}), std::nullopt);
+  ASSERT_EQ(s.sink->Begin({"Testquelle"}), Result<void>());
   std::vector<PortSample> samples;
   std::vector<int64_t> times;
   std::string expected;
@@ -188,8 +188,8 @@ TEST(SigrokSessionSink, LongCapturesAreSplitIntoNumberedMembers) {
     expected += k % 3 == 0 ? '1' : '0';
   }
   times.push_back(30000);
-  ASSERT_EQ(s.sink->Append(Reads(0, samples, times).View()), std::nullopt);
-  ASSERT_EQ(s.EndAt(30, Duration::Microseconds(30)), std::nullopt);
+  ASSERT_EQ(s.sink->Append(Reads(0, samples, times).View()), Result<void>());
+  ASSERT_EQ(s.EndAt(30, Duration::Microseconds(30)), Result<void>());
   const std::vector<Member> members = Members(s.out);
   EXPECT_EQ(members.size(), 2u + 4u);  // 8 + 8 + 8 + 6
   for (const Member& m : members) {
@@ -213,11 +213,11 @@ TEST(SigrokSessionSink, TheDefaultRateIsTheUsualReadRateToThreeDigits) {
 
   // The reads' usual spacing, not their mean: a held-up stretch does not slow the rate.
   Session s(std::nullopt, SigrokSessionSink::kMemberBytes, 8);
-  ASSERT_EQ(s.sink->Begin({"Testquelle"}), std::nullopt);
+  ASSERT_EQ(s.sink->Begin({"Testquelle"}), Result<void>());
   std::vector<int64_t> times;
   for (int k = 0; k <= 8; ++k) times.push_back(k * 1370 + (k >= 5 ? 50000 : 0));
-  ASSERT_EQ(s.sink->Append(Reads(0, std::vector<PortSample>(8, 0), times).View()), std::nullopt);
-  ASSERT_EQ(s.EndAt(8, Duration::Nanoseconds(times.back())), std::nullopt);
+  ASSERT_EQ(s.sink->Append(Reads(0, std::vector<PortSample>(8, 0), times).View()), Result<void>());
+  ASSERT_EQ(s.EndAt(8, Duration::Nanoseconds(times.back())), Result<void>());
   const std::vector<Member> members = Members(s.out);
   ASSERT_GE(members.size(), 3u);
   EXPECT_NE(members[1].bytes.find("samplerate=730 kHz\n"), std::string::npos) << members[1].bytes;
@@ -227,8 +227,8 @@ TEST(SigrokSessionSink, TheDefaultRateIsTheUsualReadRateToThreeDigits) {
 TEST(SigrokSessionSink, AFailedWriteIsTheEndsFailure) {
   Session s(1000000);
   s.failWith = Failure{Operation::WriteOutput, ENOSPC, "x.sr"};
-  ASSERT_EQ(s.sink->Begin({"Testquelle"}), std::nullopt);
-  ASSERT_EQ(s.sink->Append(Reads(0, {0}, {0, 1000}).View()), std::nullopt);
+  ASSERT_EQ(s.sink->Begin({"Testquelle"}), Result<void>());
+  ASSERT_EQ(s.sink->Append(Reads(0, {0}, {0, 1000}).View()), Result<void>());
   EXPECT_EQ(s.EndAt(1, Duration::Microseconds(1)), s.failWith);
 }
 
@@ -240,16 +240,16 @@ TEST(SigrokSessionSink, TheListNamesItAndItsEndingAndItTakesARate) {
   std::string out;
   FormatSinkSetup setup{[&out](std::string_view text) {
                           out += text;
-                          return FailureOrNone();
+                          return Result<void>();
                         },
                         {}, std::nullopt, 250000};
   const auto sink = format->makeSink(setup);
-  ASSERT_EQ(sink->Begin({"Testquelle"}), std::nullopt);
-  ASSERT_EQ(sink->Append(Reads(0, {0}, {0, 1000}).View()), std::nullopt);
+  ASSERT_EQ(sink->Begin({"Testquelle"}), Result<void>());
+  ASSERT_EQ(sink->Append(Reads(0, {0}, {0, 1000}).View()), Result<void>());
   SampleStreamEnd end;
   end.samples = 1;
   end.length = Duration::Microseconds(20);
-  ASSERT_EQ(sink->End(end), std::nullopt);
+  ASSERT_EQ(sink->End(end), Result<void>());
   const std::vector<Member> members = Members(out);
   ASSERT_EQ(members.size(), 3u);
   EXPECT_NE(members[1].bytes.find("samplerate=250 kHz\n"), std::string::npos);

@@ -169,7 +169,7 @@ TEST(StreamCapture, TheTriggeredOutputHoldsTheSamplesAroundTheTriggerInOrder) {
   SteadyClock clock;
   KeptSink sink;
   StreamCaptureSettings settings;
-  settings.limits.trigger = std::get<TriggerCondition>(ParseTrigger("busy_raw=r", LineSelection::Screen()));
+  settings.limits.trigger = *ParseTrigger("busy_raw=r", LineSelection::Screen());
   settings.limits.pretrigger = 5000;
   settings.limits.samples = 100000;
   std::atomic<int> interrupt{0};
@@ -299,8 +299,8 @@ class FailingPort : public PortSourceBase<FailingPort> {
     return Level(reads++);
   }
   bool Failed() const { return failed_.load(); }
-  std::optional<Failure> ReadFailure() const {
-    if (!Failed()) return std::nullopt;
+  Result<void> LastRead() const {
+    if (!Failed()) return {};
     return Failure{Operation::ReadPort, EIO, "Testport"};
   }
   std::string Name() const override { return "Testport"; }
@@ -316,7 +316,7 @@ class FailingPort : public PortSourceBase<FailingPort> {
 class WaitsForTheFault : public KeptSink {
  public:
   explicit WaitsForTheFault(const FailingPort& port) : port_(port) {}
-  FailureOrNone Append(const SampleBlock& b) override {
+  Result<void> Append(const SampleBlock& b) override {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!port_.Failed() && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -360,20 +360,20 @@ TEST(StreamCapture, APortThatFailsEndsTheOutputAtItsLastGoodRead) {
         c.sinkWaitsForTheFault ? std::make_unique<WaitsForTheFault>(port) : std::make_unique<KeptSink>();
     StreamCaptureSettings settings;
     if (c.trigger)
-      settings.limits.trigger = std::get<TriggerCondition>(ParseTrigger(c.trigger, LineSelection::Screen()));
+      settings.limits.trigger = *ParseTrigger(c.trigger, LineSelection::Screen());
     settings.limits.pretrigger = c.pretrigger;
     settings.limits.samples = c.samples;
     std::atomic<int> interrupt{0};
     const StreamCaptureResult r = RunStreamCapture(port, clock, *sink, settings, interrupt, nullptr);
     EXPECT_EQ(r.ending, c.ending);
-    EXPECT_EQ(r.portFault, c.ending == Ending::PortFailed ? std::optional<Failure>(fault) : std::nullopt);
+    EXPECT_EQ(r.portReading, c.ending == Ending::PortFailed ? Result<void>(fault) : Result<void>());
     EXPECT_EQ(r.began, c.written != 0);
     EXPECT_EQ(r.samples, c.written);
     EXPECT_EQ(sink->begins, c.written != 0 ? 1 : 0);
     EXPECT_EQ(sink->ends, c.written != 0 ? 1 : 0);
     ASSERT_EQ(sink->samples.size(), c.written);
     EXPECT_EQ(sink->end.samples, c.written);
-    EXPECT_EQ(sink->end.fault, c.faultInTheEnd ? std::optional<Failure>(fault) : std::nullopt);
+    EXPECT_EQ(sink->end.portReading, c.faultInTheEnd ? Result<void>(fault) : Result<void>());
     EXPECT_FALSE(sink->end.interrupted);
     bool inPlace = true;
     for (uint64_t n = 0; n < c.written; ++n)
@@ -401,8 +401,8 @@ class SlowFailingPort : public PortSourceBase<SlowFailingPort> {
     readAt.push_back(host_.NowNs());
     return Level(reads++);
   }
-  std::optional<Failure> ReadFailure() const {
-    if (!failed_) return std::nullopt;
+  Result<void> LastRead() const {
+    if (!failed_) return {};
     return Failure{Operation::ReadPort, EIO, "Langsam"};
   }
   std::string Name() const override { return "Langsam"; }

@@ -11,13 +11,14 @@ namespace {
 
 // The parser's answer as a condition, or nothing with its message in `error`.
 std::optional<TriggerCondition> Parse(std::string_view text, const LineSelection& lines, std::string& error) {
-  auto parsed = ParseTrigger(text, lines);
-  if (auto* message = std::get_if<std::string>(&parsed)) {
-    error = *message;
+  Result<TriggerCondition> parsed = ParseTrigger(text, lines);
+  if (!parsed) {
+    EXPECT_EQ(parsed.WhatFailed().operation, Operation::ReadCommandLine) << text;
+    error = parsed.WhatFailed().detail;
     return std::nullopt;
   }
   error.clear();
-  return std::get<TriggerCondition>(parsed);
+  return *parsed;
 }
 
 // Samples as bits 7..4 (busy_raw, ack, paper_end, select) over the low bits, which never count.

@@ -57,17 +57,17 @@ SampleStreamEnd EndOf(uint64_t samples, Duration length, uint64_t lost = 0, bool
 // trigger's marker comes before the run that holds it.
 void Stream(SampleSink& sink, const std::vector<PortSample>& samples, const std::vector<TimeMark>& marks,
             size_t marksPerRun, std::optional<uint64_t> trigger, bool interrupted = false) {
-  ASSERT_EQ(sink.Begin({"Signalgenerator"}), std::nullopt);
+  ASSERT_EQ(sink.Begin({"Signalgenerator"}), Result<void>());
   for (size_t k = 0; k + 1 < marks.size(); k += marksPerRun) {
     const size_t last = std::min(marks.size() - 1, k + marksPerRun);
     const std::span<const TimeMark> run(marks.data() + k, last - k + 1);
     if (trigger && *trigger >= run.front().sample && *trigger < run.back().sample) {
-      ASSERT_EQ(sink.Trigger(*trigger), std::nullopt);
+      ASSERT_EQ(sink.Trigger(*trigger), Result<void>());
     }
     const auto part = std::span(samples).subspan(run.front().sample, run.back().sample - run.front().sample);
-    ASSERT_EQ(sink.Append({part, TimeLineView(run)}), std::nullopt);
+    ASSERT_EQ(sink.Append({part, TimeLineView(run)}), Result<void>());
   }
-  ASSERT_EQ(sink.End(EndOf(samples.size(), marks.back().time, 0, interrupted)), std::nullopt);
+  ASSERT_EQ(sink.End(EndOf(samples.size(), marks.back().time, 0, interrupted)), Result<void>());
 }
 
 TEST(VcdCaptureSink, ACaptureWithinTheMeasuredSamplesIsWrittenExactlyAsWriteVcdWritesIt) {
@@ -84,7 +84,7 @@ TEST(VcdCaptureSink, ACaptureWithinTheMeasuredSamplesIsWrittenExactlyAsWriteVcdW
     capture.triggerSample = c.trigger;
     capture.sourceName = "Signalgenerator";
     std::string streamed;
-    VcdCaptureSink sink([&](std::string_view text) { streamed += text; return FailureOrNone(); }, kDate);
+    VcdCaptureSink sink([&](std::string_view text) { streamed += text; return Result<void>(); }, kDate);
     Stream(sink, capture.samples, capture.timeLine.Marks(), c.marksPerRun, c.trigger);
     EXPECT_EQ(streamed, WriteVcd(capture, kDate));
   }
@@ -98,7 +98,7 @@ TEST(VcdCaptureSink, ALongCaptureStreamsTheChangesOfTheWholeAfterAHeaderFromItsF
   const std::vector<TimeMark> marks = MeasuredMarks(n, 2000000);
   std::string streamed;
   size_t writes = 0;
-  VcdCaptureSink sink([&](std::string_view text) { streamed += text; ++writes; return FailureOrNone(); }, kDate, 65536);
+  VcdCaptureSink sink([&](std::string_view text) { streamed += text; ++writes; return Result<void>(); }, kDate, 65536);
   Stream(sink, samples, marks, 16, 70000, /*interrupted=*/true);
   EXPECT_GE(writes, 2u) << "written as it goes, not all at the end";
 
@@ -129,24 +129,24 @@ TEST(VcdCaptureSink, LostSamplesAndHeldUpBlocksAreNotedAfterTheFinalStamp) {
   for (TimeMark& m : marks)
     if (m.sample > 150016) m.time += Duration::Milliseconds(3);
   std::string streamed;
-  VcdCaptureSink sink([&](std::string_view text) { streamed += text; return FailureOrNone(); }, kDate, 65536);
-  ASSERT_EQ(sink.Begin({}), std::nullopt);
+  VcdCaptureSink sink([&](std::string_view text) { streamed += text; return Result<void>(); }, kDate, 65536);
+  ASSERT_EQ(sink.Begin({}), Result<void>());
   // Runs of 4096 samples; the one from 102,400 is dropped.
   for (size_t k = 0; k + 1 < marks.size(); k += 16) {
     const size_t last = std::min(marks.size() - 1, k + 16);
     const std::span<const TimeMark> run(marks.data() + k, last - k + 1);
     if (run.front().sample == 102400) {
-      ASSERT_EQ(sink.Lost(102400, 4096), std::nullopt);
+      ASSERT_EQ(sink.Lost(102400, 4096), Result<void>());
       continue;
     }
     if (run.front().sample == 151552) {
       // The capture judges the gap once the block after it has come.
-      ASSERT_EQ(sink.Gap({150016, 150272, Duration::Nanoseconds(3256005), Duration::Nanoseconds(256005)}), std::nullopt);
+      ASSERT_EQ(sink.Gap({150016, 150272, Duration::Nanoseconds(3256005), Duration::Nanoseconds(256005)}), Result<void>());
     }
     const auto part = std::span(samples).subspan(run.front().sample, run.back().sample - run.front().sample);
-    ASSERT_EQ(sink.Append({part, TimeLineView(run)}), std::nullopt);
+    ASSERT_EQ(sink.Append({part, TimeLineView(run)}), Result<void>());
   }
-  ASSERT_EQ(sink.End(EndOf(n, marks.back().time, 4096)), std::nullopt);
+  ASSERT_EQ(sink.End(EndOf(n, marks.back().time, 4096)), Result<void>());
   const size_t finalComment = streamed.rfind("$comment");
   ASSERT_NE(finalComment, std::string::npos);
   EXPECT_EQ(streamed.substr(finalComment),
@@ -163,7 +163,7 @@ TEST(RecordingCaptureSink, ExactlyTheSamplesOfOneCaptureMakeARecordingThatLoads)
   const std::vector<PortSample> samples = RandomSamples(kSampleCount, 11);
   const std::vector<TimeMark> marks = MeasuredMarks(kSampleCount, 2000000);
   std::string file;
-  RecordingCaptureSink sink([&](std::string_view bytes) { file += bytes; return FailureOrNone(); });
+  RecordingCaptureSink sink([&](std::string_view bytes) { file += bytes; return Result<void>(); });
   Stream(sink, samples, marks, 16, std::nullopt);
   ASSERT_TRUE(sink.Complete());
   ASSERT_EQ(file.size(), kRecordingFileBytes);
@@ -181,7 +181,7 @@ TEST(RecordingCaptureSink, ExactlyTheSamplesOfOneCaptureMakeARecordingThatLoads)
 TEST(RecordingCaptureSink, FewerSamplesWriteNothing) {
   const std::vector<PortSample> samples = RandomSamples(40000, 1);
   std::string file;
-  RecordingCaptureSink sink([&](std::string_view bytes) { file += bytes; return FailureOrNone(); });
+  RecordingCaptureSink sink([&](std::string_view bytes) { file += bytes; return Result<void>(); });
   Stream(sink, samples, MeasuredMarks(40000, 2000000), 16, std::nullopt, true);
   EXPECT_FALSE(sink.Complete());
   EXPECT_EQ(file, "");

@@ -222,7 +222,7 @@ TEST_F(VcdFile, ReplacesAnExistingFileWithTheDumpAndLeavesNoTemporaryFile) {
   std::ofstream(path) << "old contents that are longer than nothing";
   std::vector<uint8_t> image = ImageOf(0);
   Sample(image, 5) = 0x10;
-  ASSERT_EQ(WriteVcdFile(path.string(), Given(image, Duration::Microseconds(4)), kDate), std::nullopt);
+  ASSERT_EQ(WriteVcdFile(path.string(), Given(image, Duration::Microseconds(4)), kDate), Result<void>());
   EXPECT_EQ(Contents(path), WriteVcd(Given(image, Duration::Microseconds(4)), kDate));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
 }

@@ -186,21 +186,22 @@ TEST(FailureText, TheReasonAloneLeavesTheSubjectToTheMessage) {
 TEST(FailureText, AnIoAddressThatIsNoPortNamesItsBase) {
   const struct {
     const char* setting;
+    const char* address;  // as the setting's parser hands it on, in hexadecimal
     const char* reason;
   } cases[] = {
-      {"io:0x37a", "37Ah ist das Steuerregister des Druckerports mit der Basis 378h; io: nimmt die Basis (io:0x378) "
+      {"io:0x37a", "37A", "37Ah ist das Steuerregister des Druckerports mit der Basis 378h; io: nimmt die Basis (io:0x378) "
                    "oder das Statusregister (io:0x379)"},
-      {"io:0x37B", "37Bh liegt 3 über der Basis 378h eines Druckerports und ist keines seiner Register; io: nimmt "
+      {"io:0x37B", "37B", "37Bh liegt 3 über der Basis 378h eines Druckerports und ist keines seiner Register; io: nimmt "
                    "die Basis (io:0x378) oder das Statusregister (io:0x379)"},
-      {"io:0x27a", "27Ah ist das Steuerregister des Druckerports mit der Basis 278h; io: nimmt die Basis "
-                   "(io:0x278) oder das Statusregister (io:0x279)"},
-      {"io:0xD012", "D012h ist das Steuerregister des Druckerports mit der Basis D010h; io: nimmt die Basis "
-                    "(io:0xD010) oder das Statusregister (io:0xD011)"},
-      {"io:0xD013", "D013h liegt 3 über der Basis D010h eines Druckerports und ist keines seiner Register; io: nimmt "
-                    "die Basis (io:0xD010) oder das Statusregister (io:0xD011)"},
+      {"io:0x27a", "27A", "27Ah ist das Steuerregister des Druckerports mit der Basis 278h; io: nimmt die Basis "
+                          "(io:0x278) oder das Statusregister (io:0x279)"},
+      {"io:0xD012", "D012", "D012h ist das Steuerregister des Druckerports mit der Basis D010h; io: nimmt die Basis "
+                            "(io:0xD010) oder das Statusregister (io:0xD011)"},
+      {"io:0xD013", "D013", "D013h liegt 3 über der Basis D010h eines Druckerports und ist keines seiner Register; io: "
+                            "nimmt die Basis (io:0xD010) oder das Statusregister (io:0xD011)"},
   };
   for (const auto& c : cases) {
-    const Failure failure{Operation::ChoosePort, refusal::kNotAPortAddress, c.setting};
+    const Failure failure{Operation::ChoosePort, refusal::kNotAPortAddress, c.setting, c.address};
     EXPECT_EQ(FailureText(failure), std::string("LPTANALYZER_PORT=\"") + c.setting + "\": " + c.reason);
     EXPECT_EQ(FailureReason(failure), std::string("„") + c.setting + "“: " + c.reason);
   }
@@ -215,14 +216,15 @@ TEST(FailureText, AnIoAddressWhereNoPortCanBeSaysWhichAddressesAre) {
   const struct {
     const char* setting;
     int refusal;
+    const char* address;  // the failure's detail: the address in hexadecimal, where one was read
     std::string reason;
   } cases[] = {
-      {"io:0x1", refusal::kNotAPortBase, "an 1h liegt kein Druckerport; " + bases},
-      {"io:0x3F8", refusal::kNotAPortBase, "an 3F8h liegt kein Druckerport; " + bases},
-      {"io:888", refusal::kPortAddressNotHex, withoutHex},
+      {"io:0x1", refusal::kNotAPortBase, "1", "an 1h liegt kein Druckerport; " + bases},
+      {"io:0x3F8", refusal::kNotAPortBase, "3F8", "an 3F8h liegt kein Druckerport; " + bases},
+      {"io:888", refusal::kPortAddressNotHex, "", withoutHex},
   };
   for (const auto& c : cases) {
-    const Failure failure{Operation::ChoosePort, c.refusal, c.setting};
+    const Failure failure{Operation::ChoosePort, c.refusal, c.setting, c.address};
     EXPECT_EQ(FailureText(failure), std::string("LPTANALYZER_PORT=\"") + c.setting + "\": " + c.reason);
     EXPECT_EQ(FailureReason(failure), std::string("„") + c.setting + "“: " + c.reason);
   }

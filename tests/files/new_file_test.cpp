@@ -42,7 +42,7 @@ TEST_P(NewFileTaken, TakesTheFirstFreeNumber) {
   TempDirectory dir;
   for (const std::string& name : GetParam().taken) WriteWholeFile(name, Bytes("old " + name));
   const NewFile file = WriteNewFile("lpt-1", ".vcd", Bytes("new"));
-  ASSERT_EQ(ErrnoOf(file.failure), 0) << GetParam().what;
+  ASSERT_EQ(ErrnoOf(file.written), 0) << GetParam().what;
   EXPECT_EQ(file.path, GetParam().expected);
   EXPECT_EQ(ReadWholeFile(file.path), Bytes("new"));
   for (const std::string& name : GetParam().taken) EXPECT_EQ(ReadWholeFile(name), Bytes("old " + name));
@@ -66,7 +66,7 @@ TEST(NewFile, HasTheOrdinaryPermissionsOfANewFile) {
   const mode_t previous = umask(022);
   const NewFile file = WriteNewFile("lpt-1", ".png", Bytes("x"));
   umask(previous);
-  ASSERT_EQ(ErrnoOf(file.failure), 0);
+  ASSERT_EQ(ErrnoOf(file.written), 0);
   struct stat info {};
   ASSERT_EQ(stat(file.path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
@@ -80,7 +80,7 @@ TEST(NewFile, AFullDiskLeavesNothingBehind) {
     FileSizeLimit full(16);
     file = WriteNewFile("lpt-1", ".vcd", std::vector<uint8_t>(4096, 'v'));
   }
-  EXPECT_EQ(ErrnoOf(file.failure), EFBIG);
+  EXPECT_EQ(ErrnoOf(file.written), EFBIG);
   EXPECT_TRUE(file.path.empty());
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"lpt-1.vcd"});
   EXPECT_EQ(ReadWholeFile("lpt-1.vcd"), Bytes("kept"));
@@ -89,7 +89,7 @@ TEST(NewFile, AFullDiskLeavesNothingBehind) {
 TEST(NewFile, AMissingDirectoryIsTheErrorOfTheFirstStep) {
   TempDirectory dir;
   const NewFile file = WriteNewFile("no-such-dir/lpt-1", ".vcd", Bytes("x"));
-  EXPECT_EQ(ErrnoOf(file.failure), ENOENT);
+  EXPECT_EQ(ErrnoOf(file.written), ENOENT);
   EXPECT_TRUE(file.path.empty());
 }
 
@@ -112,7 +112,7 @@ TEST(NewFile, WritersRacingForOneStemEachGetANameOfTheirOwn) {
   for (int w = 0; w < kWriters; ++w) {
     for (int i = 0; i < kEach; ++i) {
       const NewFile& f = results[w][i];
-      ASSERT_EQ(ErrnoOf(f.failure), 0);
+      ASSERT_EQ(ErrnoOf(f.written), 0);
       EXPECT_TRUE(names.insert(f.path).second) << f.path << " was given twice";
       EXPECT_EQ(ReadWholeFile(f.path), Bytes("writer " + std::to_string(w) + " file " + std::to_string(i))) << f.path;
     }

@@ -56,7 +56,7 @@ TEST(OutputTarget, EveryKindOfNameIsWrittenInPlaceReplacedOrRefused) {
   WriteWholeFile("recording.log", kOld);
   FileIdentity input;
   std::vector<uint8_t> inputBytes;
-  ASSERT_EQ(ReadRegularFilePrefix("recording.log", 100, inputBytes, input), std::nullopt);
+  ASSERT_EQ(ReadRegularFilePrefix("recording.log", 100, inputBytes, input), Result<void>());
   ASSERT_EQ(inputBytes, kOld);
   ASSERT_EQ(link("recording.log", "hardlink.log"), 0);
   ASSERT_EQ(mkfifo("pipe", 0644), 0);
@@ -143,25 +143,25 @@ TEST(OutputTarget, EveryKindOfNameIsWrittenInPlaceReplacedOrRefused) {
       case Expect::StandardOutput:
         ASSERT_TRUE(target);
         EXPECT_EQ(target->TargetKind(), OutputTarget::Kind::StandardOutput);
-        EXPECT_EQ(target->Commit(), std::nullopt);
+        EXPECT_EQ(target->Commit(), Result<void>());
         EXPECT_NE(fcntl(STDOUT_FILENO, F_GETFD), -1) << "standard output stays open";
         break;
       case Expect::InPlace:
         ASSERT_TRUE(target);
         EXPECT_EQ(target->TargetKind(), OutputTarget::Kind::Stream);
-        EXPECT_EQ(target->Write(kNew), std::nullopt);
-        EXPECT_EQ(target->Commit(), std::nullopt);
+        EXPECT_EQ(target->Write(kNew), Result<void>());
+        EXPECT_EQ(target->Commit(), Result<void>());
         EXPECT_EQ(DirectoryNames(), before) << "no temporary file beside it";
         break;
       case Expect::Replaced: {
         ASSERT_TRUE(target);
         EXPECT_EQ(target->TargetKind(), OutputTarget::Kind::ReplacedFile);
-        EXPECT_EQ(target->Write(kNew), std::nullopt);
+        EXPECT_EQ(target->Write(kNew), Result<void>());
         // Until the commit the name shows what it showed before.
         if (fs::exists(c.name) && !fs::is_symlink(c.name)) {
           EXPECT_EQ(ReadWholeFile(c.name), kOld);
         }
-        EXPECT_EQ(target->Commit(), std::nullopt);
+        EXPECT_EQ(target->Commit(), Result<void>());
         EXPECT_EQ(ReadWholeFile(c.name), kNew);
         const std::string file = fs::is_symlink(c.name) ? fs::read_symlink(c.name).string() : c.name;
         EXPECT_EQ(ModeOf(file) & 07777, c.mode);
@@ -210,8 +210,8 @@ TEST(OutputTarget, ALinkOfSomeoneElseInASharedStickyDirectoryIsNotFollowed) {
   {
     Result<OutputTarget> target = OutputTarget::Open("shared/own.vcd", std::nullopt);
     ASSERT_TRUE(target);
-    EXPECT_EQ(target->Write(kNew), std::nullopt);
-    EXPECT_EQ(target->Commit(), std::nullopt);
+    EXPECT_EQ(target->Write(kNew), Result<void>());
+    EXPECT_EQ(target->Commit(), Result<void>());
     EXPECT_EQ(ReadWholeFile("own-target.vcd"), kNew);
   }
   // Only root can give a link to another user; as an ordinary user the case is tried as root's.
@@ -244,7 +244,7 @@ TEST(OutputTarget, AFailedWriteLeavesTheOldFileAndNoTemporaryOne) {
   {
     Result<OutputTarget> dropped = OutputTarget::Open("old.vcd", std::nullopt);
     ASSERT_TRUE(dropped);
-    EXPECT_EQ(dropped->Write(kNew), std::nullopt);
+    EXPECT_EQ(dropped->Write(kNew), Result<void>());
   }
   EXPECT_EQ(ReadWholeFile("old.vcd"), kOld);
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"old.vcd"});
@@ -259,17 +259,17 @@ TEST(OutputTarget, AReaderThatHasGoneIsFoundWithoutAWrite) {
   ASSERT_GE(reader, 0);
   Result<OutputTarget> fifo = OutputTarget::Open("pipe", std::nullopt);
   ASSERT_TRUE(fifo);
-  EXPECT_EQ(fifo->ReaderGone(), std::nullopt) << "the reader is there";
+  EXPECT_EQ(fifo->ReaderGone(), Result<void>()) << "the reader is there";
   close(reader);
   EXPECT_EQ(fifo->ReaderGone(), (Failure{Operation::WriteOutput, EPIPE, "pipe"}));
   EXPECT_EQ(fifo->Write(kNew), (Failure{Operation::WriteOutput, EPIPE, "pipe"})) << "as the next write finds";
 
   Result<OutputTarget> device = OutputTarget::Open("/dev/null", std::nullopt);
   ASSERT_TRUE(device);
-  EXPECT_EQ(device->ReaderGone(), std::nullopt);
+  EXPECT_EQ(device->ReaderGone(), Result<void>());
   Result<OutputTarget> file = OutputTarget::Open("out.vcd", std::nullopt);
   ASSERT_TRUE(file);
-  EXPECT_EQ(file->ReaderGone(), std::nullopt);
+  EXPECT_EQ(file->ReaderGone(), Result<void>());
 }
 
 }  // namespace

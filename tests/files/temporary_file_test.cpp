@@ -37,7 +37,7 @@ TEST(TemporaryFile, IsHiddenAndPrivateBesideItsNameAndGoesUnlessNamed) {
     const std::string path = file->Path();
     EXPECT_EQ(path.rfind("./.out.vcd.", 0), 0u) << path;
     EXPECT_EQ(ModeOf(path), 0600u) << "nobody else reads a file before it is finished";
-    EXPECT_EQ(file->Write(kData), std::nullopt);
+    EXPECT_EQ(file->Write(kData), Result<void>());
     EXPECT_EQ(DirectoryNames().size(), 1u);
   }
   EXPECT_TRUE(DirectoryNames().empty()) << "dropped without a name: removed";
@@ -48,10 +48,10 @@ TEST(TemporaryFile, ReplacesTheNameWithTheModeGiven) {
   WriteWholeFile("out.vcd", {'o', 'l', 'd'});
   Result<TemporaryFile> file = TemporaryFile::CreateBeside("out.vcd", "out.vcd");
   ASSERT_TRUE(file);
-  ASSERT_EQ(file->Write(kData), std::nullopt);
-  ASSERT_EQ(file->Finish(0640), std::nullopt);
+  ASSERT_EQ(file->Write(kData), Result<void>());
+  ASSERT_EQ(file->Finish(0640), Result<void>());
   EXPECT_EQ(ReadWholeFile("out.vcd"), (std::vector<uint8_t>{'o', 'l', 'd'})) << "until the rename";
-  ASSERT_EQ(file->Replace("out.vcd"), std::nullopt);
+  ASSERT_EQ(file->Replace("out.vcd"), Result<void>());
   EXPECT_EQ(ReadWholeFile("out.vcd"), kData);
   EXPECT_EQ(ModeOf("out.vcd"), 0640u);
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"out.vcd"});
@@ -79,10 +79,10 @@ TEST(TemporaryFile, GivesTheOldOwnerWhereAllowedAndElseDropsHisSetIdBits) {
     TempDirectory dir;
     Result<TemporaryFile> file = TemporaryFile::CreateBeside("out.vcd", "out.vcd");
     ASSERT_TRUE(file);
-    ASSERT_EQ(file->Write(kData), std::nullopt);
-    ASSERT_EQ(file->Finish(06750, static_cast<long>(c.owner), static_cast<long>(c.group)), std::nullopt)
+    ASSERT_EQ(file->Write(kData), Result<void>());
+    ASSERT_EQ(file->Finish(06750, static_cast<long>(c.owner), static_cast<long>(c.group)), Result<void>())
         << "an owner not given is no failure of the write";
-    ASSERT_EQ(file->Replace("out.vcd"), std::nullopt);
+    ASSERT_EQ(file->Replace("out.vcd"), Result<void>());
     struct stat st {};
     ASSERT_EQ(stat("out.vcd", &st), 0);
     EXPECT_EQ(st.st_uid, c.expectedOwner);
@@ -96,12 +96,12 @@ TEST(TemporaryFile, ANewNameIsNeverTakenFromAnotherFile) {
   WriteWholeFile("taken.png", {'o', 'l', 'd'});
   Result<TemporaryFile> file = TemporaryFile::CreateBeside("taken.png", "taken.png");
   ASSERT_TRUE(file);
-  ASSERT_EQ(file->Write(kData), std::nullopt);
-  ASSERT_EQ(file->Finish(TemporaryFile::OrdinaryMode()), std::nullopt);
-  const FailureOrNone refused = file->TakeNewName("taken.png");
+  ASSERT_EQ(file->Write(kData), Result<void>());
+  ASSERT_EQ(file->Finish(TemporaryFile::OrdinaryMode()), Result<void>());
+  const Result<void> refused = file->TakeNewName("taken.png");
   EXPECT_EQ(ErrnoOf(refused), EEXIST);
   EXPECT_EQ(ReadWholeFile("taken.png"), (std::vector<uint8_t>{'o', 'l', 'd'}));
-  ASSERT_EQ(file->TakeNewName("free.png"), std::nullopt);
+  ASSERT_EQ(file->TakeNewName("free.png"), Result<void>());
   EXPECT_EQ(ReadWholeFile("free.png"), kData);
   EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"free.png", "taken.png"}));
 }

@@ -26,8 +26,8 @@ class FailingSource : public PortSourceBase<FailingSource<kEveryRead>> {
     if (reads_ >= goodReads_) error_ = EIO;
     return error_ != 0 ? 0xFF : static_cast<uint8_t>(++reads_ << 4);
   }
-  std::optional<Failure> ReadFailure() const {
-    if (error_ == 0) return std::nullopt;
+  Result<void> LastRead() const {
+    if (error_ == 0) return {};
     return Failure{Operation::ReadPort, error_, "Testport"};
   }
   std::string Name() const override { return "Testport"; }
@@ -69,7 +69,7 @@ void ExpectRunEndsAtTheFailedRead(const char* what) {
     const SampleRun run = Run(source, clock, samples, marks);
     const uint64_t taken = std::min<uint64_t>(c.goodReads, c.asked);
     EXPECT_EQ(run.taken, taken);
-    EXPECT_EQ(run.failure, c.goodReads < c.asked ? std::optional<Failure>(kFailure) : std::nullopt);
+    EXPECT_EQ(run.reading, c.goodReads < c.asked ? Result<void>(kFailure) : Result<void>());
     for (uint64_t k = 0; k < taken; ++k) EXPECT_EQ(StatusByte(samples[k]), static_cast<uint8_t>((k + 1) << 4)) << k;
     // The failed read's 0xFF is no sample: what follows the good readings was never written.
     for (uint64_t k = taken; k < c.asked; ++k) EXPECT_EQ(samples[k], 0u) << k;

@@ -64,8 +64,8 @@ std::unique_ptr<SamplingThreads> Started(Clock& clock, SamplingThreads::Settings
 
 // What the threads were not granted, as the terminal gets it ("" where they got everything).
 std::string NotGrantedText(const SamplingThreads& threads) {
-  const auto& notGranted = threads.Report().notGranted;
-  return notGranted ? FailureText(*notGranted) : std::string();
+  const auto& granted = threads.Report().granted;
+  return granted.ok() ? std::string() : FailureText(granted.WhatFailed());
 }
 
 int Policy() { return sched_getscheduler(0) & ~SCHED_RESET_ON_FORK; }

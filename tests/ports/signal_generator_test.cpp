@@ -69,7 +69,7 @@ std::vector<uint8_t> SampleStatus(SignalGenerator& generator, Clock& clock, std:
   request.marks = &marks;
   const SampleRun run = generator.Sample(request);
   EXPECT_EQ(run.taken, count);
-  EXPECT_FALSE(run.failure);
+  EXPECT_TRUE(run.reading.ok());
   std::vector<uint8_t> status;
   for (const PortSample s : samples) status.push_back(StatusByte(s));
   return status;

@@ -43,9 +43,9 @@ TEST(OpenPortSource, UnsetTakesTheFirstPortOrElseTheGeneratorAndSaysWhy) {
     ASSERT_TRUE(source);
     if (access("/dev/parport0", F_OK) != 0) {
       EXPECT_EQ(source->source->Name(), "Signalgenerator");
-      ASSERT_TRUE(source->portPassedOver.has_value());
-      EXPECT_EQ(*source->portPassedOver, (Failure{Operation::OpenPort, ENOENT, "Druckerport /dev/parport0"}));
-      EXPECT_EQ(PassedOverText(*source->portPassedOver, source->source->Name()),
+      ASSERT_FALSE(source->portTried.ok());
+      EXPECT_EQ(source->portTried.WhatFailed(), (Failure{Operation::OpenPort, ENOENT, "Druckerport /dev/parport0"}));
+      EXPECT_EQ(PassedOverText(source->portTried.WhatFailed(), source->source->Name()),
                 "Druckerport /dev/parport0 lässt sich nicht öffnen: nicht vorhanden; Eingang ist der "
                 "Signalgenerator");
     }
@@ -53,7 +53,7 @@ TEST(OpenPortSource, UnsetTakesTheFirstPortOrElseTheGeneratorAndSaysWhy) {
   // A source that is named was chosen: nothing was passed over.
   auto named = OpenPortSource("sim", clock);
   ASSERT_TRUE(named);
-  EXPECT_FALSE(named->portPassedOver.has_value());
+  EXPECT_TRUE(named->portTried.ok());
 }
 
 TEST(ParsePortSetting, NamesTheSourceWithoutOpeningIt) {
@@ -87,36 +87,60 @@ TEST(ParsePortSetting, IoTakesAPortByItsBaseOrItsStatusRegister) {
   constexpr int kTaken = 0;
   const struct {
     const char* setting;
-    int outcome;      // kTaken, or the refusal
-    unsigned status;  // taken: the status register read
+    int outcome;            // kTaken, or the refusal
+    unsigned status;        // taken: the status register read
+    const char* refused;    // refused: the address the refusal names, in hexadecimal ("" for none)
   } cases[] = {
-      {"io:0x378", kTaken, 0x379},   {"io:0x379", kTaken, 0x379},   {"io:0X379", kTaken, 0x379},
-      {"io:0x0378", kTaken, 0x379},  {"io:0x00378", kTaken, 0x379}, {"io:0x000000379", kTaken, 0x379},
-      {"io:0x278", kTaken, 0x279},   {"io:0x279", kTaken, 0x279},   {"io:0x3BC", kTaken, 0x3BD},
-      {"io:0x3bd", kTaken, 0x3BD},   {"io:0xD010", kTaken, 0xD011}, {"io:0xd011", kTaken, 0xD011},
-      {"io:0x1000", kTaken, 0x1001}, {"io:0xFFF8", kTaken, 0xFFF9}, {"io:0xE000", kTaken, 0xE001},
+      {"io:0x378", kTaken, 0x379, ""},
+      {"io:0x379", kTaken, 0x379, ""},
+      {"io:0X379", kTaken, 0x379, ""},
+      {"io:0x0378", kTaken, 0x379, ""},
+      {"io:0x00378", kTaken, 0x379, ""},
+      {"io:0x000000379", kTaken, 0x379, ""},
+      {"io:0x278", kTaken, 0x279, ""},
+      {"io:0x279", kTaken, 0x279, ""},
+      {"io:0x3BC", kTaken, 0x3BD, ""},
+      {"io:0x3bd", kTaken, 0x3BD, ""},
+      {"io:0xD010", kTaken, 0xD011, ""},
+      {"io:0xd011", kTaken, 0xD011, ""},
+      {"io:0x1000", kTaken, 0x1001, ""},
+      {"io:0xFFF8", kTaken, 0xFFF9, ""},
+      {"io:0xE000", kTaken, 0xE001, ""},
       // Control register and the address above it, of a port that is one.
-      {"io:0x37a", refusal::kNotAPortAddress, 0}, {"io:0x37B", refusal::kNotAPortAddress, 0},
-      {"io:0x27A", refusal::kNotAPortAddress, 0}, {"io:0x3BE", refusal::kNotAPortAddress, 0},
-      {"io:0x3BF", refusal::kNotAPortAddress, 0}, {"io:0xD013", refusal::kNotAPortAddress, 0},
+      {"io:0x37a", refusal::kNotAPortAddress, 0, "37A"},
+      {"io:0x37B", refusal::kNotAPortAddress, 0, "37B"},
+      {"io:0x27A", refusal::kNotAPortAddress, 0, "27A"},
+      {"io:0x3BE", refusal::kNotAPortAddress, 0, "3BE"},
+      {"io:0x3BF", refusal::kNotAPortAddress, 0, "3BF"},
+      {"io:0xD013", refusal::kNotAPortAddress, 0, "D013"},
       // No port there: the DMA controller, the ISA range's other devices, a card's range not 8-aligned.
-      {"io:0x1", refusal::kNotAPortBase, 0},    {"io:0x4", refusal::kNotAPortBase, 0},
-      {"io:0x2", refusal::kNotAPortBase, 0},    {"io:0x3F8", refusal::kNotAPortBase, 0},
-      {"io:0x37C", refusal::kNotAPortBase, 0},  {"io:0x0FF8", refusal::kNotAPortBase, 0},
-      {"io:0xD014", refusal::kNotAPortBase, 0}, {"io:0xD015", refusal::kNotAPortBase, 0},
-      {"io:0xFFFC", refusal::kNotAPortBase, 0}, {"io:0xFFFF", refusal::kNotAPortBase, 0},
+      {"io:0x1", refusal::kNotAPortBase, 0, "1"},
+      {"io:0x4", refusal::kNotAPortBase, 0, "4"},
+      {"io:0x2", refusal::kNotAPortBase, 0, "2"},
+      {"io:0x3F8", refusal::kNotAPortBase, 0, "3F8"},
+      {"io:0x37C", refusal::kNotAPortBase, 0, "37C"},
+      {"io:0x0FF8", refusal::kNotAPortBase, 0, "FF8"},
+      {"io:0xD014", refusal::kNotAPortBase, 0, "D014"},
+      {"io:0xD015", refusal::kNotAPortBase, 0, "D015"},
+      {"io:0xFFFC", refusal::kNotAPortBase, 0, "FFFC"},
+      {"io:0xFFFF", refusal::kNotAPortBase, 0, "FFFF"},
       // Without the 0x: 378 hexadecimal or 888 decimal, nobody can tell.
-      {"io:378", refusal::kPortAddressNotHex, 0}, {"io:888", refusal::kPortAddressNotHex, 0},
-      {"io:d010", refusal::kPortAddressNotHex, 0},
+      {"io:378", refusal::kPortAddressNotHex, 0, ""},
+      {"io:888", refusal::kPortAddressNotHex, 0, ""},
+      {"io:d010", refusal::kPortAddressNotHex, 0, ""},
       // No address at all.
-      {"io:0x", EINVAL, 0}, {"io:", EINVAL, 0}, {"io:0x10000", EINVAL, 0}, {"io:0x0", EINVAL, 0},
-      {"io:0x37g", EINVAL, 0}, {"io:-0x378", EINVAL, 0},
+      {"io:0x", EINVAL, 0, ""},
+      {"io:", EINVAL, 0, ""},
+      {"io:0x10000", EINVAL, 0, ""},
+      {"io:0x0", EINVAL, 0, ""},
+      {"io:0x37g", EINVAL, 0, ""},
+      {"io:-0x378", EINVAL, 0, ""},
   };
   for (const auto& c : cases) {
     const Result<PortChoice> choice = ParsePortSetting(c.setting);
     if (c.outcome != kTaken) {
       ASSERT_FALSE(choice) << c.setting;
-      EXPECT_EQ(choice.WhatFailed(), (Failure{Operation::ChoosePort, c.outcome, c.setting}));
+      EXPECT_EQ(choice.WhatFailed(), (Failure{Operation::ChoosePort, c.outcome, c.setting, c.refused}));
       continue;
     }
     ASSERT_TRUE(choice) << c.setting;

@@ -117,7 +117,7 @@ TEST_F(CaptureExport, ANameTakenByAnythingIsLeftAloneAndTheNextNumberUsed) {
   fs::create_directories(dir_ / "lpt-20261222-120000-2.vcd");
   fs::create_symlink("nowhere", dir_ / "lpt-20261222-120000-3.vcd");
   const NewFile file = ExportCapture(s_.analyzer);
-  EXPECT_EQ(file.failure, std::nullopt);
+  EXPECT_EQ(file.written, Result<void>());
   EXPECT_EQ(file.path, "lpt-20261222-120000-4.vcd");
   EXPECT_EQ(Contents(dir_ / "lpt-20261222-120000.vcd"), "someone else's");
   EXPECT_TRUE(fs::is_directory(dir_ / "lpt-20261222-120000-2.vcd"));
@@ -144,7 +144,7 @@ TEST_F(CaptureExport, AFileSizeLimitIsToldInTheTitleAndLeavesNoFile) {
     FileSizeLimit full(4096);  // far below the dump's size
     file = ExportCapture(s_.analyzer);
   }
-  EXPECT_EQ(ErrnoOf(file.failure), EFBIG);
+  EXPECT_EQ(ErrnoOf(file.written), EFBIG);
   ASSERT_EQ(s_.host.notices.size(), 1u);
   EXPECT_EQ(s_.host.notices[0].text, "lpt-20261222-120000.vcd nicht geschrieben: Grenze der Dateigröße erreicht (ulimit -f oder Dateisystem)");
   EXPECT_TRUE(FilesHere().empty()) << "no temporary file left behind";

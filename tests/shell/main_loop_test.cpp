@@ -194,8 +194,8 @@ class FailingPort : public PortSourceBase<FailingPort> {
     failed_ = true;
     return 0xFF;
   }
-  std::optional<Failure> ReadFailure() const {
-    if (!failed_) return std::nullopt;
+  Result<void> LastRead() const {
+    if (!failed_) return {};
     return Failure{Operation::ReadPort, EIO, "Testport"};
   }
   std::string Name() const override { return "Testport"; }

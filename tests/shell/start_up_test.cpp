@@ -110,7 +110,7 @@ TEST_F(StartUpTest, AtASlowPaceTheScreenComesFirstAndEscapeLeavesTheCaptureWithN
   EXPECT_FALSE(s.pc.mouse.PointerShown()) << "the redraw that follows start-up shows it";
   ASSERT_EQ(s.host.notices.size(), 1u);
   EXPECT_EQ(s.host.notices[0].text.rfind("Aufnahme abgebrochen nach ", 0), 0u) << s.host.notices[0].text;
-  EXPECT_TRUE(ExportCapture(a).failure.has_value()) << "F12 has nothing to export";
+  EXPECT_FALSE(ExportCapture(a).written.ok()) << "F12 has nothing to export";
 }
 
 // QUIT during that capture ends the program: the click leaves the capture, the main loop takes it.

@@ -163,7 +163,7 @@ TEST_F(ProcessSignals, TheSecondSignalRemovesTheTemporaryFilesBeingWritten) {
   EXPECT_EXIT(
       {
         Result<OutputTarget> target = OutputTarget::Open("out.vcd", std::nullopt);
-        if (!target || target->Write(std::vector<uint8_t>(1000, 'x'))) std::exit(1);
+        if (!target || !target->Write(std::vector<uint8_t>(1000, 'x')).ok()) std::exit(1);
         if (DirectoryNames().size() != 2) std::exit(2);  // the temporary file stands beside it
         raise(SIGINT);
         raise(SIGTERM);
@@ -212,7 +212,7 @@ TEST_F(ProcessSignals, ABrokenPipeAndTheFileSizeLimitAreWriteErrors) {
   struct rlimit low = saved;
   low.rlim_cur = 16;
   setrlimit(RLIMIT_FSIZE, &low);
-  const FailureOrNone failure = WriteAll(fd, std::vector<uint8_t>(100, 'x'), "big");
+  const Result<void> failure = WriteAll(fd, std::vector<uint8_t>(100, 'x'), "big");
   setrlimit(RLIMIT_FSIZE, &saved);
   close(fd);
   EXPECT_EQ(failure, (Failure{Operation::WriteOutput, EFBIG, "big"}));
@@ -232,8 +232,8 @@ TEST_F(ProcessSignals, TheWaitForAFifosReaderEndsWithAReaderOrAStopRequest) {
     Result<OutputTarget> target = OutputTarget::Open("pipe", std::nullopt);
     comes.join();
     ASSERT_TRUE(target);
-    EXPECT_EQ(target->Write(std::vector<uint8_t>{'a', 'b'}), std::nullopt);
-    EXPECT_EQ(target->Commit(), std::nullopt);
+    EXPECT_EQ(target->Write(std::vector<uint8_t>{'a', 'b'}), Result<void>());
+    EXPECT_EQ(target->Commit(), Result<void>());
     char got[4] = {};
     EXPECT_EQ(read(reader, got, sizeof got), 2);
     EXPECT_EQ(std::string(got, 2), "ab");
@@ -263,7 +263,7 @@ TEST_F(ProcessSignals, EverySignalThatEndsTheProgramRemovesTheTemporaryFilesFirs
         {
           NoCoreFile();
           Result<OutputTarget> target = OutputTarget::Open("out.vcd", std::nullopt);
-          if (!target || target->Write(std::vector<uint8_t>(1000, 'x'))) std::exit(1);
+          if (!target || !target->Write(std::vector<uint8_t>(1000, 'x')).ok()) std::exit(1);
           if (DirectoryNames().size() != 2) std::exit(2);
           raise(signal);
           std::exit(0);

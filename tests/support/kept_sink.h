@@ -18,12 +18,12 @@ class KeptSink : public SampleSink {
   static constexpr PortSample kLostSample = StatusSample(0xEE);
   explicit KeptSink(std::chrono::microseconds perAppend = {}) : perAppend_(perAppend) {}
 
-  FailureOrNone Begin(const SampleStreamStart& s) override {
+  Result<void> Begin(const SampleStreamStart& s) override {
     ++begins;
     start = s;
-    return std::nullopt;
+    return {};
   }
-  FailureOrNone Append(const SampleBlock& b) override {
+  Result<void> Append(const SampleBlock& b) override {
     std::this_thread::sleep_for(perAppend_);
     const auto m = b.timeLine.Marks();
     EXPECT_GE(m.size(), 2u);
@@ -39,34 +39,34 @@ class KeptSink : public SampleSink {
     line.AppendRun(b.timeLine);
     return failWith;
   }
-  FailureOrNone Trigger(uint64_t sample) override {
+  Result<void> Trigger(uint64_t sample) override {
     EXPECT_FALSE(trigger.has_value());
     EXPECT_GE(sample, samples.size());
     trigger = sample;
-    return std::nullopt;
+    return {};
   }
-  FailureOrNone Gap(const ::Gap& gap) override {
+  Result<void> Gap(const ::Gap& gap) override {
     gaps.push_back(gap);
-    return std::nullopt;
+    return {};
   }
-  FailureOrNone Lost(uint64_t first, uint64_t count) override {
+  Result<void> Lost(uint64_t first, uint64_t count) override {
     EXPECT_EQ(first, samples.size());
     lost.push_back({first, count});
     samples.insert(samples.end(), count, kLostSample);
-    return std::nullopt;
+    return {};
   }
-  FailureOrNone End(const SampleStreamEnd& e) override {
+  Result<void> End(const SampleStreamEnd& e) override {
     ++ends;
     end = e;
     gapsAtEnd = gaps.size();
-    return std::nullopt;
+    return {};
   }
   const TimeLine* WholeTimeLine() const override { return lendsLine ? &line : nullptr; }
 
   bool lendsLine = false;  // shows `line` to the selection as the whole output's
   int begins = 0, ends = 0;
   size_t gapsAtEnd = 0;    // gaps told by the time End came
-  FailureOrNone failWith;
+  Result<void> failWith;
   SampleStreamStart start;
   std::optional<uint64_t> trigger;
   std::vector<::Gap> gaps;
