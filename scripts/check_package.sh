@@ -104,7 +104,7 @@ control_fields() {
   names=$(tr ',|' '\n' <<<"$depends" | awk '{ print $1 }')
   # Debian 13 renamed libraries whose interface has a 64-bit time_t: libpng16-16 became
   # libpng16-16t64. Either name is the library.
-  for library in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16; do
+  for library in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16 libsystemd0; do
     grep -qxF -e "$library" -e "${library}t64" <<<"$names" || { echo "Depends lacks $library"; status=1; }
   done
   # Build-time packages have no business there: the font is compiled in.
@@ -179,6 +179,45 @@ manual_page() {
   return $status
 }
 
+# The port ready for the seat's user: ppdev in a modules-load.d file, and a udev rule that tags the
+# ppdev devices for uaccess before 73-seat-late.rules applies the tag.
+port_files() {
+  local status=0 rule
+  grep -qx ppdev "$root/usr/lib/modules-load.d/lptanalyzer.conf" || { echo "modules-load.d: no ppdev line"; status=1; }
+  rule=$(find "$root/usr/lib/udev/rules.d" -name '*.rules')
+  [ "$(wc -w <<<"$rule")" -eq 1 ] || { echo "expected one udev rule file, found: $rule"; return 1; }
+  local number
+  number=$(basename "$rule" | grep -oE '^[0-9]+')
+  if [ -z "$number" ] || [ "$number" -ge 73 ]; then echo "$(basename "$rule") comes after 73-seat-late.rules"; status=1; fi
+  grep -v '^#' "$rule" | grep -q 'SUBSYSTEM=="ppdev".*TAG+="uaccess"' || { echo "no uaccess tag for ppdev in $rule"; status=1; }
+  return $status
+}
+
+# postinst and postrm: POSIX shell, and never failing the installation or the removal, whatever
+# modprobe and udevadm answer (here they fail, as in a chroot without drivers or udev).
+maintainer_scripts() {
+  local status=0 script action stubs=$work/stubs
+  dpkg-deb -e "$deb" "$work/control"
+  mkdir -p "$stubs"
+  # shellcheck disable=SC2016 # the stub's own $0 and $*
+  printf '#!/bin/sh\necho "$0 $*" >>"%s/calls"\nexit 1\n' "$work" >"$stubs/modprobe"
+  cp "$stubs/modprobe" "$stubs/udevadm"
+  chmod +x "$stubs/modprobe" "$stubs/udevadm"
+  for script in postinst postrm; do
+    [ -x "$work/control/$script" ] || { echo "no executable $script"; status=1; continue; }
+    if command -v shellcheck >/dev/null; then shellcheck -s sh "$work/control/$script" || status=1; fi
+  done
+  for action in "postinst configure" "postrm remove" "postrm purge" "postrm upgrade"; do
+    read -r script action <<<"$action"
+    PATH=$stubs:$PATH sh "$work/control/$script" "$action" ||
+      { echo "$script $action: status $? where modprobe and udevadm fail"; status=1; }
+  done
+  local calls=0
+  [ ! -f "$work/calls" ] || calls=$(wc -l <"$work/calls")
+  echo "calls of the failing tools: $calls"
+  return $status
+}
+
 program_version() {
   local out
   out=$("$program" --version)
@@ -202,6 +241,8 @@ check "AppStream metadata" appstream
 check "desktop file" desktop_file
 check "icons" icons
 check "manual page" manual_page
+check "port files (modules-load.d, udev rule)" port_files
+check "maintainer scripts" maintainer_scripts show
 check "lptanalyzer --version" program_version
 check "README, copyright, changelog" documents
 

@@ -21,8 +21,9 @@ enum class Operation : uint8_t {
   SyncDirectory,  // the flush of the directory after the rename: the file is there, perhaps not durably
   StartSampling,  // starting a thread that reads the port
   // Not granted, and the sampling runs without it: real-time priority for the threads that read
-  // the port (errno, refusal::kOnlyOneProcessor or refusal::kRefusedDespiteTheRight), and with it
-  // the process's memory locked in RAM.
+  // the port (errno, refusal::kOnlyOneProcessor, refusal::kRefusedDespiteTheRight or the missing
+  // step, refusal::kJoinGroup … kLogInAgain; detail: RealtimeKit's refusal, the D-Bus error's name,
+  // or empty where it was not asked), and with it the process's memory locked in RAM.
   GrantRealtime,
   LockMemory,
   // Opening the window: refusal::kNoDisplayNamed, refusal::kDisplayNotAnswering (subject: the
@@ -47,9 +48,14 @@ constexpr int kNoDisplayNamed = -9;         // neither DISPLAY nor WAYLAND_DISPL
 constexpr int kDisplayNotAnswering = -10;   // the display server named does not answer
 constexpr int kWindowSystemRefused = -11;   // the window system's own reason, in its own words
 constexpr int kWrongCommandLine = -12;      // the command line asks for what cannot be
-constexpr int kNotAPortBase = -13;          // io: where no parallel port has its registers
-constexpr int kPortAddressNotHex = -14;     // io: an address written without its 0x
-constexpr int kNoNewFilesHere = -15;        // an output in a directory that makes no files (/proc, /sys)
+// Real-time priority not granted (EPERM) to a user, by the step of the set-up that is missing:
+constexpr int kJoinGroup = -13;          // not in the group lp (the limits file is there)
+constexpr int kJoinGroupAndLimit = -14;  // not in the group lp, and no limits file gives it rtprio
+constexpr int kWriteLimits = -15;        // in the group lp, but no limits file gives it rtprio
+constexpr int kLogInAgain = -16;         // both, but the session has RLIMIT_RTPRIO 0: begun before
+constexpr int kNotAPortBase = -17;       // io: where no parallel port has its registers
+constexpr int kPortAddressNotHex = -18;  // io: an address written without its 0x
+constexpr int kNoNewFilesHere = -19;     // an output in a directory that makes no files (/proc, /sys)
 }  // namespace refusal
 
 struct Failure {

@@ -136,8 +136,18 @@ std::string NoticeLine(const std::string& without, const std::string& why, const
 constexpr const char* kPriorityFix = "usermod -aG lp NAME, rtprio für lp";
 constexpr const char* kLockFix = "usermod -aG lp NAME, memlock für lp";
 
+// What RealtimeKit answered (the D-Bus error's name), in a few words: not there (no system bus,
+// nothing that provides it), or refused. Empty where it was not asked.
+std::string RealtimeKitWords(const std::string& answer) {
+  if (answer.empty()) return "";
+  for (const char* absent : {"org.freedesktop.DBus.Error.NoServer", "org.freedesktop.DBus.Error.ServiceUnknown",
+                             "org.freedesktop.DBus.Error.NameHasNoOwner"})
+    if (answer == absent) return "RealtimeKit fehlt";
+  return "RealtimeKit verweigert";
+}
+
 // Why real-time priority was not granted, where it is not the usual lack of rights (EPERM).
-std::string RealtimeWhy(const Failure& f) {
+std::string RealtimeCause(const Failure& f) {
   switch (f.error) {
     case EPERM: return "";
     // The right is there, and still refused: a cgroup without real-time time (cpu.rt_runtime_us
@@ -146,12 +156,27 @@ std::string RealtimeWhy(const Failure& f) {
     // There a real-time sampler would stop everything else on the machine (the window, the writer
     // of the capture) for as long as it runs.
     case refusal::kOnlyOneProcessor: return "nur ein Prozessor frei";
+    // The step of the set-up that is missing: the group, the limits file, a new login.
+    case refusal::kJoinGroup:
+    case refusal::kJoinGroupAndLimit: return "nicht in der Gruppe lp";
+    case refusal::kWriteLimits: return "keine rtprio-Grenze für lp in /etc/security/limits.d";
+    case refusal::kLogInAgain: return "rtprio 0 in dieser Sitzung";
     default: return ErrorReason(f.error);
   }
 }
 
+std::string RealtimeWhy(const Failure& f) {
+  const std::string kit = RealtimeKitWords(f.detail), cause = RealtimeCause(f);
+  if (kit.empty() || cause.empty()) return kit + cause;
+  return kit + ", " + cause;
+}
+
 std::string RealtimeText(const Failure& f) {
   const char* fix = f.error == EPERM                              ? kPriorityFix
+                    : f.error == refusal::kJoinGroupAndLimit      ? kPriorityFix
+                    : f.error == refusal::kJoinGroup              ? "usermod -aG lp NAME, neu anmelden"
+                    : f.error == refusal::kWriteLimits            ? "rtprio für lp, neu anmelden"
+                    : f.error == refusal::kLogInAgain             ? "neu anmelden"
                     : f.error == refusal::kRefusedDespiteTheRight ? "Echtzeit-Laufzeit für die cgroup"
                     : f.error == refusal::kOnlyOneProcessor       ? "zwei Prozessoren zulassen"
                                                                   : "";

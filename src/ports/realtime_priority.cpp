@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
+
+#include "ports/realtime_kit.h"
+#include "ports/realtime_missing_step.h"
 
 namespace {
 
@@ -41,12 +45,23 @@ RealtimeRequest RequestRealtime(pid_t tid, int priority) {
     const int allowed = static_cast<int>(limit);
     if (SetFifo(tid, allowed)) return {true, allowed, 0};
   }
+  // No right of its own: the desktop's RealtimeKit may grant it.
+  if (error == EPERM && limit == 0 && !HasSysNice()) {
+    RealtimeKitAnswer kit = AskRealtimeKit(tid, priority);
+    if (kit.granted) return {true, kit.priority, 0};
+    return {false, 0, error, std::move(kit.refusal)};
+  }
   return {false, 0, error};
 }
 
 void ReturnToOrdinaryScheduling(pid_t tid) {
   sched_param param{};
   (void)sched_setscheduler(tid, SCHED_OTHER, &param);
+}
+
+Failure RealtimeNotGranted(const RealtimeRequest& request) {
+  if (request.error != EPERM || HasSysNice()) return RealtimeNotGranted(request.error);
+  return Failure{Operation::GrantRealtime, MissingRealtimeStep(), {}, request.realtimeKit};
 }
 
 Failure RealtimeNotGranted(int error) {

@@ -13,7 +13,8 @@ void LockSamplingMemory(const void* data, size_t bytes);
 // it has now: code and data of the sampling loop stay in RAM once they have run. No MCL_FUTURE:
 // with it, any later allocation beyond RLIMIT_MEMLOCK would fail. Returns 0, or the errno of the
 // refusal (ENOMEM: the process's address space is larger than the lock limit and CAP_IPC_LOCK is
-// missing).
+// missing, and not even the program's own code and data fit into it: where they do, those alone
+// are locked, and that counts as the lock).
 int LockProcessPagesAsTouched();
 
 // Faults in and locks the top kSamplingStackTouched bytes of the calling thread's stack (what the

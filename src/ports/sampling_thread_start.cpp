@@ -128,7 +128,7 @@ Result<SamplingThreadReport> StartSamplingWorkers(SamplingWorkers& workers, bool
       if (requests[0].granted) ReturnToOrdinaryScheduling(workers[0].tid);
       EndSamplingWorkers(workers, 1, report.threads);
       report.threads = 1;
-      report.granted = RealtimeNotGranted(requests[0].granted ? requests[1].error : requests[0].error);
+      report.granted = RealtimeNotGranted(requests[0].granted ? requests[1] : requests[0]);
     }
   }
   if (!report.realtime) {

@@ -1,5 +1,6 @@
 #include "ports/sampling_threads.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -7,6 +8,9 @@
 #include <exception>
 #include <mutex>
 #include <utility>
+
+#include <sys/resource.h>
+#include <time.h>
 
 #include "ports/spin_pause.h"
 
@@ -25,6 +29,35 @@ uint64_t NonNegativeNs(Duration d) {
   return d.Picoseconds() <= 0 ? 0 : static_cast<uint64_t>(d.Picoseconds() / 1000);
 }
 
+// The time the kernel counts a real-time thread's run in, never the injected clock of the turns
+// (a test's clock moves by steps, the kernel's count does not).
+uint64_t MonotonicNs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<uint64_t>(t.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(t.tv_nsec);
+}
+
+// RLIMIT_RTTIME's soft value, the one that sends SIGXCPU; zero where there is none.
+uint64_t RealtimeRunLimitNs() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_RTTIME, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+  return static_cast<uint64_t>(limit.rlim_cur) * 1000;
+}
+
+// How long a thread runs before it has to sleep, for a limit of `limitNs`: the kernel counts in
+// ticks (4 ms at Debian's 250 Hz) and checks at each, so a quarter of the limit, and at least
+// 10 ms, stays free; never less than half the limit.
+uint64_t RunBudgetNs(uint64_t limitNs) {
+  if (limitNs == 0) return 0;
+  const uint64_t margin = std::max<uint64_t>(limitNs / 4, 10'000'000);
+  return std::max(limitNs > margin ? limitNs - margin : 0, limitNs / 2);
+}
+
+// A sleep that surely blocks (a timer in the future), which resets the kernel's count. A wait on
+// the condition variable that came back at once may not have slept at all: it counts as a sleep
+// only after this long.
+constexpr uint64_t kRestNs = 100'000;
+
 }  // namespace
 
 struct SamplingThreads::Shared {
@@ -32,6 +65,11 @@ struct SamplingThreads::Shared {
       : clock(c), settings(s), turnNs(NonNegativeNs(s.turn)),
         callNs(s.lead < s.turn ? NonNegativeNs(s.turn - s.lead) : 0) {}
 
+  // Once real-time priority is granted: the limit on a thread's run, and the turns kept within it
+  // (a turn and the lead before it spent spinning ready).
+  void FitTurnsInto(uint64_t limitNs);
+  bool MustRest(unsigned me) const { return runBudgetNs != 0 && MonotonicNs() - awakeSinceNs[me] >= runBudgetNs; }
+  void Rest(unsigned me);
   void WorkerLoop(SamplingWorker& self);
   void RunTurn(unsigned me, uint64_t held);
   void FinishRun(unsigned me, uint64_t held);
@@ -39,7 +77,10 @@ struct SamplingThreads::Shared {
 
   Clock& clock;
   const Settings settings;
-  const uint64_t turnNs, callNs;
+  uint64_t turnNs, callNs;
+  uint64_t runBudgetNs = 0;  // 0: no limit
+  // Each thread's own: when it last surely slept (MonotonicNs).
+  uint64_t awakeSinceNs[2] = {0, 0};
   SamplingThreadReport report;
   bool handsOver = false;
 
@@ -70,14 +111,36 @@ void SamplingThreads::Shared::Call(unsigned who, uint64_t value) {
   worker.wake.notify_one();
 }
 
+void SamplingThreads::Shared::FitTurnsInto(uint64_t limitNs) {
+  runBudgetNs = RunBudgetNs(limitNs);
+  if (runBudgetNs == 0) return;
+  const uint64_t leadNs = turnNs - callNs;
+  // A turn, the spin before it and a wake-up's delay: half the budget each for the turn and the
+  // rest, so that a late hand-over still ends in time.
+  if (turnNs > runBudgetNs / 2) {
+    turnNs = runBudgetNs / 2;
+    callNs = turnNs > leadNs ? turnNs - leadNs : 0;
+  }
+}
+
+void SamplingThreads::Shared::Rest(unsigned me) {
+  const timespec rest{0, static_cast<long>(kRestNs)};
+  nanosleep(&rest, nullptr);
+  awakeSinceNs[me] = MonotonicNs();
+}
+
 void SamplingThreads::Shared::WorkerLoop(SamplingWorker& self) {
   const unsigned me = self.index;
+  awakeSinceNs[me] = MonotonicNs();
   for (;;) {
     uint64_t call;
     {
       std::unique_lock lock(self.mutex);
+      const uint64_t before = MonotonicNs();
       self.wake.wait(lock, [&] { return self.called || self.exit; });
       if (self.exit) return;
+      const uint64_t after = MonotonicNs();
+      if (after - before >= kRestNs) awakeSinceNs[me] = after;
       self.called = false;
       call = self.callBaton;
     }
@@ -87,7 +150,12 @@ void SamplingThreads::Shared::WorkerLoop(SamplingWorker& self) {
     if (current != call) continue;
     if (OwnerOf(call) != me) {
       self.readyFor.store(call, std::memory_order_release);
-      while ((current = baton.load(std::memory_order_acquire)) == call) SpinPause();
+      // Ready all the while, even asleep for a moment where the turn it waits for runs long: the
+      // owner hands over all the same, and this thread takes the step a moment later.
+      for (unsigned spins = 0; (current = baton.load(std::memory_order_acquire)) == call; ++spins) {
+        SpinPause();
+        if (spins % 1024 == 0 && MustRest(me)) Rest(me);
+      }
       self.readyFor.store(SamplingWorker::kNotReady, std::memory_order_relaxed);
     }
     if (OwnerOf(current) == me) RunTurn(me, current);
@@ -110,6 +178,21 @@ void SamplingThreads::Shared::RunTurn(unsigned me, uint64_t held) {
     }
     if (!handsOver) continue;
     const uint64_t now = clock.NowNs();
+    if (MustRest(me)) {
+      // Run too long without sleeping: the other thread takes over now where it is ready (called
+      // here where the turn's own call has not come yet), else this one sleeps a moment first.
+      if (!otherCalled) {
+        Call(other, held);
+        otherCalled = true;
+      }
+      if (workers[other].readyFor.load(std::memory_order_acquire) == held) {
+        turnStartNs = now;
+        baton.store(HandedTo(held, other), std::memory_order_release);
+        return;
+      }
+      Rest(me);
+      continue;
+    }
     const uint64_t busy = now > turnStartNs ? now - turnStartNs : 0;
     if (busy < callNs) continue;
     if (!otherCalled) {
@@ -144,6 +227,9 @@ Result<std::unique_ptr<SamplingThreads>> SamplingThreads::Start(Clock& clock, Se
   if (!started) return started.WhatFailed();
   s->report = *started;
   s->handsOver = s->report.threads == 2;
+  // RLIMIT_RTTIME as the grant left it (RealtimeKit's sets it); it limits real-time threads alone.
+  if (s->report.realtime)
+    s->FitTurnsInto(settings.realtimeRunLimit ? NonNegativeNs(*settings.realtimeRunLimit) : RealtimeRunLimitNs());
   return std::unique_ptr<SamplingThreads>(new SamplingThreads(std::move(shared)));
 }
 

@@ -10,10 +10,18 @@
 // each CPU rests about half the time, and the hand-over costs no more than one store seen by the
 // other CPU (and the step's data moving there: about a microsecond, measured).
 //
+// A real-time thread may also have a limit on how long it runs without sleeping (RLIMIT_RTTIME,
+// which RealtimeKit requires: past its soft value the kernel sends SIGXCPU, past its hard value
+// SIGKILL). Taking turns sleeps each thread between its turns, so a turn and the spin before it
+// are kept below the limit, with a margin for the kernel's counting in ticks; a thread that would
+// still run past it (its partner not ready to take over) sleeps a moment first, a short hole in
+// the capture rather than the end of the program.
+//
 // Where the threads run, at which priority, and what the system did not grant: their start,
 // ports/sampling_thread_start.h.
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/clock.h"
 #include "core/duration.h"
@@ -36,6 +44,9 @@ class SamplingThreads : public StepRunner {
     int priority = 50;
     // False: ordinary priority, without asking (and the report has nothing not granted).
     bool wantRealtime = true;
+    // How long a real-time thread may run without sleeping; none: the process's RLIMIT_RTTIME
+    // (its soft value) as it is once real-time priority is granted.
+    std::optional<Duration> realtimeRunLimit;
   };
 
   // Starts the threads; `clock` measures the turns (the steps may move it themselves: a test

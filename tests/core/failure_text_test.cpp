@@ -155,6 +155,22 @@ TEST(FailureText, WhatTheSamplingThreadsWereNotGrantedIsOneLineWithTheFix) {
        "zulassen" + more},
       {{Operation::GrantRealtime, EAGAIN, {}},
        "Abtasten ohne Echtzeit-Priorität (vorübergehend nicht verfügbar), Lücken möglich" + more},
+      // A user without rights of their own: the step of the set-up that is missing, and what
+      // RealtimeKit answered (by the D-Bus error's name: not there, or refused).
+      {{Operation::GrantRealtime, refusal::kJoinGroupAndLimit, {}, "org.freedesktop.DBus.Error.ServiceUnknown"},
+       "Abtasten ohne Echtzeit-Priorität (RealtimeKit fehlt, nicht in der Gruppe lp), Lücken möglich; Abhilfe: "
+       "usermod -aG lp NAME, rtprio für lp" + more},
+      {{Operation::GrantRealtime, refusal::kJoinGroup, {}, "org.freedesktop.DBus.Error.NoServer"},
+       "Abtasten ohne Echtzeit-Priorität (RealtimeKit fehlt, nicht in der Gruppe lp), Lücken möglich; Abhilfe: "
+       "usermod -aG lp NAME, neu anmelden" + more},
+      {{Operation::GrantRealtime, refusal::kWriteLimits, {}, "org.freedesktop.DBus.Error.AccessDenied"},
+       "Abtasten ohne Echtzeit-Priorität (RealtimeKit verweigert, keine rtprio-Grenze für lp in "
+       "/etc/security/limits.d), Lücken möglich; Abhilfe: rtprio für lp, neu anmelden" + more},
+      {{Operation::GrantRealtime, refusal::kLogInAgain, {}, "org.freedesktop.DBus.Error.NameHasNoOwner"},
+       "Abtasten ohne Echtzeit-Priorität (RealtimeKit fehlt, rtprio 0 in dieser Sitzung), Lücken möglich; "
+       "Abhilfe: neu anmelden" + more},
+      {{Operation::GrantRealtime, refusal::kLogInAgain, {}},
+       "Abtasten ohne Echtzeit-Priorität (rtprio 0 in dieser Sitzung), Lücken möglich; Abhilfe: neu anmelden" + more},
       {{Operation::LockMemory, ENOMEM, {}},
        "Abtasten ohne gesperrten Speicher, Lücken möglich; Abhilfe: usermod -aG lp NAME, memlock für lp" + more},
       {{Operation::LockMemory, EPERM, {}},

@@ -372,6 +372,8 @@ TEST(SamplingThreads, NotAskedForRealTimeOneOrdinaryThreadRunsTheStepsAndSaysNot
 void GiveUpRealtimeRights() {
   const rlimit none{0, 0};
   if (setrlimit(RLIMIT_RTPRIO, &none) != 0) std::exit(10);
+  // Nor a RealtimeKit to ask (one on this machine's system bus would grant it).
+  if (setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/lpt-no-bus", 1) != 0) std::exit(12);
   if (geteuid() == 0) {
     const rlimit eightMib{8u << 20, 8u << 20};
     setrlimit(RLIMIT_MEMLOCK, &eightMib);
@@ -407,14 +409,15 @@ void GiveUpRealtimeRights() {
 TEST(SamplingThreadsDeathTest, WithoutTheRightsOneThreadRunsTheStepsAtOrdinaryPriorityAndTheTextSaysWhatToDo) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   if (AllowedCpusHighestFirst().size() < 2) GTEST_SKIP() << "one processor: the next test covers it";
-  // One line, German, UTF-8, naming the limits.d file for the group lp.
+  // One line, German, UTF-8: RealtimeKit not there, and the step of the set-up this user lacks
+  // (which depends on the machine's groups and limits files; each one's text has its own test).
   EXPECT_EXIT(
       {
         GiveUpRealtimeRights();
         RunOrdinaryAndExit();
       },
       testing::ExitedWithCode(0),
-      "\\[Abtasten ohne Echtzeit-Priorität, Lücken möglich; Abhilfe: usermod -aG lp NAME, rtprio für lp "
+      "\\[Abtasten ohne Echtzeit-Priorität \\(RealtimeKit fehlt, [^)]*\\), Lücken möglich; Abhilfe: [^(]* "
       "\\(man lptanalyzer, REAL-TIME PRIORITY\\)\\]");
 }
 
