@@ -100,6 +100,12 @@ Result<VcdOptions> ParseVcdOptions(const std::vector<std::string_view>& args) {
       LPT_TRY(TakeChoice(args, i, name, choicesGiven, o));
     } else if (name == "--period" || name == "--period-us") {
       LPT_TRY(TakePeriod(args, i, name == "--period-us", periodGiven, o));
+    } else if (arg == "--vcd") {
+      // A job named again: the job it is, not an unknown option.
+      return UsageFailure("--vcd ist zweimal angegeben");
+    } else if (arg == "--capture" || arg == "--help" || arg == "--version") {
+      return UsageFailure(std::string(arg) + " ist ein Auftrag für sich, keine Option von --vcd (lptanalyzer " +
+                          std::string(arg) + " …)");
     } else if (arg.size() > 1 && arg[0] == '-') {
       return UsageFailure("unbekannte Option " + Quoted(arg));
     } else {
