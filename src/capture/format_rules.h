@@ -22,12 +22,12 @@ struct CaptureRequest {
   const LineSelection& lines;
   const CaptureLimits& limits;
   bool continuous = false;
-  std::optional<uint64_t> sampleRate;  // --samplerate
+  FormatChoices choices;  // --samplerate, --timescale
 };
 
 // Whether the format can hold such a capture, before any sampling: the usage failure that says
 // why not (a recording holds the screen's four lines and exactly its count of samples; only a
-// format of uniform samples takes a sample rate).
+// format of uniform samples takes a sample rate, only one of stamped times a time unit).
 Result<void> FormatTakes(const OutputFormat& format, const CaptureRequest& request);
 
 // After a port fault, whether an output that began is kept up to the last good read (a stream);
@@ -46,3 +46,7 @@ std::string_view LossToldAtEnd(const OutputFormat& format);
 // words that say so ("…; eine Aufzeichnung hält genau 64.896, keine Datei geschrieben"), or none
 // where these samples make an output of the format.
 std::optional<std::string> RefusedWhenShort(const OutputFormat& format, uint64_t samples);
+
+// Whether F12 may write the window's capture in the format: a stream of any count of samples and
+// time (a recording is SAVE's).
+bool ExportsTheWindowsCapture(const OutputFormat& format);

@@ -7,8 +7,9 @@ namespace {
 constexpr size_t kNotesShown = kGapsShown;  // of each kind; the rest are counted
 }  // namespace
 
-VcdCaptureSink::VcdCaptureSink(Writer write, const WallTime& date, uint64_t measuredSamples)
-    : out_(std::move(write)), date_(date), measuredSamples_(measuredSamples) {}
+VcdCaptureSink::VcdCaptureSink(Writer write, const WallTime& date, uint64_t measuredSamples,
+                               std::optional<int64_t> unitPs)
+    : out_(std::move(write)), date_(date), measuredSamples_(measuredSamples), unitPs_(unitPs) {}
 
 Result<void> VcdCaptureSink::Begin(const SampleStreamStart& start) {
   start_ = start;
@@ -48,6 +49,7 @@ Result<void> VcdCaptureSink::Gap(const ::Gap& gap) {
   if (!changes_) {
     headerGaps_.push_back(gap);
   } else {
+    changes_->Gap(gap);
     Note(gapNotes_, gaps_, VcdGapNote(gap));
   }
   return {};
@@ -68,9 +70,15 @@ Result<void> VcdCaptureSink::StartDump(bool whole) {
   info.triggerSample = trigger_;
   if (trigger_) info.triggerTime = line.TimeOf(*trigger_);
   info.gaps = headerGaps_;
-  info.scale = whole ? ChooseTimescale(line) : ChooseTimescale(line, line.MeanPeriod().DividedBy(40));
+  if (unitPs_) {
+    info.scale = TimescaleOf(*unitPs_);
+    info.scaleGiven = true;
+  } else {
+    info.scale = whole ? ChooseTimescale(line) : ChooseTimescale(line, line.MeanPeriod().DividedBy(40));
+  }
   out_.Text() += VcdHeader(info);
   changes_.emplace(info.scale.unitPs, start_.lines);
+  for (const ::Gap& gap : headerGaps_) changes_->Gap(gap);
   for (const HeldBlock& block : held_) changes_->Append(out_.Text(), {block.samples, TimeLineView(block.marks)});
   // Only the first samples are held, ever.
   std::vector<HeldBlock>().swap(held_);
@@ -124,7 +132,7 @@ constexpr std::string_view kVcdEndings[] = {".vcd"};
 std::unique_ptr<SampleSink> MakeVcdSink(const FormatSinkSetup& setup) {
   // A whole capture is held whole: its dump is measured over every sample.
   const uint64_t measured = setup.wholeSamples ? *setup.wholeSamples + 1 : VcdCaptureSink::kMeasuredSamples;
-  return std::make_unique<VcdCaptureSink>(setup.write, setup.date, measured);
+  return std::make_unique<VcdCaptureSink>(setup.write, setup.date, measured, setup.choices.timeUnitPs);
 }
 }  // namespace
 
@@ -139,5 +147,6 @@ constinit const OutputFormat kVcdFormat{
     .anyLines = true,
     .notesAtEnd = true,
     .exactSamples = std::nullopt,
+    .stamped = true,
     .makeSink = MakeVcdSink,
 };

@@ -61,9 +61,13 @@ TEST(CaptureOptions, WhatACommandLineAsksFor) {
                        Rate{"2000000", 2000000}, Rate{"1", 1}}) {
     const auto parsed = Parse({"x.sr", "--samplerate", r.text});
     ASSERT_TRUE(parsed) << r.text << parsed.WhatFailed().detail;
-    EXPECT_EQ(parsed->sampleRate, r.hz) << r.text;
+    EXPECT_EQ(parsed->choices.sampleRate, r.hz) << r.text;
   }
-  EXPECT_EQ(Parse({"x.sr"})->sampleRate, std::nullopt);
+  EXPECT_EQ(Parse({"x.sr"})->choices.sampleRate, std::nullopt);
+  const auto unit = Parse({"-", "--timescale=10ns"});
+  ASSERT_TRUE(unit);
+  EXPECT_EQ(unit->choices.timeUnitPs, 10000);
+  EXPECT_EQ(Parse({"-"})->choices.timeUnitPs, std::nullopt) << "exact unless asked";
 
   const auto full = Parse({"--port", "sim:0", "o.vcd", "--trigger=select=1,ack=f", "--timeout", "3s", "--quiet"});
   ASSERT_TRUE(full);
@@ -92,7 +96,7 @@ TEST(CaptureOptions, AWrongCommandLineIsNamedInGerman) {
   const std::string kCount = "ganze Zahl, mit k = 1.000 oder M = 1.000.000, z. B. 100M)";
   const std::string kTime = " ist keine Zeit (Zahl mit Einheit ms, s oder min, z. B. 500ms, 2s, 1.5min)";
   const std::string kRate = " ist keine Rate (1 bis 1G Abtastwerte je Sekunde, mit k, M oder G, z. B. 730k, 1M)";
-  const std::string kLog = "eine Aufzeichnung (.log) hält genau 64896 Abtastwerte: --samples 64896 oder keine "
+  const std::string kLog = "eine Aufzeichnung (.log) hält genau 64.896 Abtastwerte: --samples 64896 oder keine "
                            "Angabe, kein --time, kein --continuous";
   struct Case {
     std::vector<std::string> args;
@@ -137,6 +141,8 @@ TEST(CaptureOptions, AWrongCommandLineIsNamedInGerman) {
       {{"a.vcd", "--continuous", "--time", "1s"}, "--continuous schließt --samples und --time aus"},
       {{"a.vcd", "--continuous=yes"}, "--continuous erwartet keinen Wert"},
       {{"a.vcd", "--samples", "5", "--samples", "6"}, "--samples ist zweimal angegeben"},
+      {{"a.vcd", "--capture", "b.vcd"}, "--capture ist zweimal angegeben"},
+      {{"a.vcd", "--vcd", "x.log"}, "--vcd ist ein Auftrag für sich, keine Option von --capture (lptanalyzer --vcd …)"},
       {{"a.vcd", "--trigger", "busy=r"},
        "--trigger: unbekannte Leitung „busy“ (select, paper_end, ack, busy_raw oder Bit 4 bis 7)"},
       {{"a.vcd", "--trigger", "ack=q"},
@@ -155,6 +161,10 @@ TEST(CaptureOptions, AWrongCommandLineIsNamedInGerman) {
       {{"a.sr", "--samplerate", "2G"}, "--samplerate: „2G“" + kRate},
       {{"a.sr", "--samplerate", "1.5M"}, "--samplerate: „1.5M“" + kRate},
       {{"a.csv", "--samplerate", "1M"}, "--samplerate gilt nur für eine sigrok-Sitzung (.sr), nicht für eine CSV-Datei (.csv)"},
+      {{"a.vcd", "--timescale"}, "--timescale: die Einheit fehlt"},
+      {{"a.vcd", "--timescale", "2us"}, "--timescale: „2us“ ist keine Einheit (1, 10 oder 100 ps, ns, us oder ms, oder 1s)"},
+      {{"a.sr", "--timescale", "1us"}, "--timescale gilt nur für eine VCD-Datei (.vcd), nicht für eine sigrok-Sitzung (.sr)"},
+      {{"a.vcd", "--timescale", "1us", "--timescale=1ns"}, "--timescale ist zweimal angegeben"},
       {{"a.log", "--samples", "1000"}, kLog},
       {{"a.log", "--time", "1s"}, kLog},
       {{"a.log", "--continuous"}, kLog},
