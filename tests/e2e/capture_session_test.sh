@@ -59,8 +59,16 @@ grep -qx "probe18=luecke" <<<"$listed" || test_fail "no gap channel after the 17
 grep -qx "unitsize=3" <<<"$listed" || test_fail "18 channels in other than three bytes: $listed"
 printed=$(capture_decode_parallel all.sr)
 serial=$(capture_decode_uart all.sr)
-[ "$(capture_count "$printed")" -ge 1 ] || test_fail "the parallel decoder read '${printed:0:200}' ($(cat sigrok.err))"
-[ "$(capture_count "$serial")" -ge 1 ] || test_fail "the UART decoder read '${serial:0:200}' ($(cat sigrok.err))"
+# Every burst the machine did not hold up at one of its changes decodes (capture_unharmed): a
+# capture at ordinary priority on a busy machine loses reads, and the session holds the changes
+# where the reads after a hold-up took them. sigrok-cli writes the session out as a dump for the
+# reader.
+sigrok-cli -i all.sr -O vcd -o all.vcd 2>sigrok.err || test_fail "sigrok-cli could not write all.sr as a dump: $(cat sigrok.err)"
+capture_unharmed all.vcd
+[ "$(capture_count "$printed")" -ge "$UNHARMED_PRINTER" ] ||
+  test_fail "the parallel decoder read '${printed:0:200}', $UNHARMED_PRINTER of $WHOLE_BURSTS bursts unharmed"
+[ "$(capture_count "$serial")" -ge "$UNHARMED_SERIAL" ] ||
+  test_fail "the UART decoder read '${serial:0:200}', $UNHARMED_SERIAL of $WHOLE_BURSTS bursts unharmed"
 
 # The rate as given; the dump has times of its own and takes none.
 "$BINARY" --capture rate.sr --port sim --time 200ms --samplerate 1M --quiet || test_fail "--samplerate ended with status $?"
@@ -71,4 +79,4 @@ status=$?
 grep -q "^lptanalyzer: --samplerate gilt nur für eine sigrok-Sitzung (.sr), nicht für eine VCD-Datei (.vcd)$" err ||
   test_fail "message: $(cat err)"
 [ ! -e rate.vcd ] || test_fail "a dump was written"
-echo "PASS: '$from_session' from the recording's session and dump; $(capture_count "$printed") transfers and $(capture_count "$serial") texts from all.sr"
+echo "PASS: '$from_session' from the recording's session and dump; $(capture_count "$printed") transfers ($UNHARMED_PRINTER unharmed) and $(capture_count "$serial") texts ($UNHARMED_SERIAL unharmed) of $WHOLE_BURSTS bursts in all.sr"

@@ -62,13 +62,40 @@ uint64_t SpacingLimitNs() { return 4 * settings.readNs + 20000; }
 std::atomic<uint64_t> lastReturnNs{0};
 std::atomic<uint64_t> spacingSumNs{0};
 std::atomic<uint64_t> spacingCount{0};
-// The same with the reads the machine held up: spacings up to 50 ms, as long as a busy machine
-// keeps an ordinary thread from running, and shorter than the window's idle pace of a read every
-// 100 ms (the live readout). Between the two lies the mean time per read of captures that a busy
-// machine held up: a calibration counts those hold-ups that fell into its passes.
+// The same with the reads the machine held up. A spacing up to 50 ms counts as it comes: as long as
+// a busy machine often keeps an ordinary thread from running, and shorter than the window's idle
+// pace of a read every 100 ms (the live readout). A longer one counts where it lies within a
+// capture: at least kRunReads close reads before it and as many after it (the idle readout's reads
+// stand alone). Between the two figures lies the mean time per read of captures that a busy
+// machine held up: a calibration counts every hold-up that fell into its passes, however long.
 constexpr uint64_t kHeldUpLimitNs = 50000000;
+constexpr uint64_t kRunReads = 16;
 std::atomic<uint64_t> heldSumNs{0};
 std::atomic<uint64_t> heldCount{0};
+std::atomic<uint64_t> closeRun{0};       // close spacings in a row up to the last read
+std::atomic<uint64_t> pendingLongNs{0};  // a long spacing after a run, waiting for the run after it (0: none)
+
+void CountSpacing(uint64_t gap) {
+  if (gap < SpacingLimitNs()) {
+    spacingSumNs.fetch_add(gap, std::memory_order_relaxed);
+    spacingCount.fetch_add(1, std::memory_order_relaxed);
+    const uint64_t run = closeRun.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (run >= kRunReads) {
+      if (const uint64_t held = pendingLongNs.exchange(0, std::memory_order_relaxed)) {
+        heldSumNs.fetch_add(held, std::memory_order_relaxed);
+        heldCount.fetch_add(1, std::memory_order_relaxed);
+      }
+    }
+  } else {
+    const bool afterRun = closeRun.exchange(0, std::memory_order_relaxed) >= kRunReads;
+    // A long spacing that another pause follows before a run is no capture's: dropped.
+    pendingLongNs.store(gap >= kHeldUpLimitNs && afterRun ? gap : 0, std::memory_order_relaxed);
+  }
+  if (gap < kHeldUpLimitNs) {
+    heldSumNs.fetch_add(gap, std::memory_order_relaxed);
+    heldCount.fetch_add(1, std::memory_order_relaxed);
+  }
+}
 
 uint64_t NowNs() {
   timespec t{};
@@ -138,14 +165,7 @@ uint64_t BusCycle(Slot& slot) {
   slot.readEndNs.store(end, std::memory_order_relaxed);
   while (now < end) now = NowNs();
   const uint64_t lastReturn = lastReturnNs.exchange(now, std::memory_order_relaxed);
-  if (lastReturn != 0 && now - lastReturn < SpacingLimitNs()) {
-    spacingSumNs.fetch_add(now - lastReturn, std::memory_order_relaxed);
-    spacingCount.fetch_add(1, std::memory_order_relaxed);
-  }
-  if (lastReturn != 0 && now - lastReturn < kHeldUpLimitNs) {
-    heldSumNs.fetch_add(now - lastReturn, std::memory_order_relaxed);
-    heldCount.fetch_add(1, std::memory_order_relaxed);
-  }
+  if (lastReturn != 0) CountSpacing(now - lastReturn);
   return now;
 }
 

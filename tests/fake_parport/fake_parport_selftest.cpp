@@ -681,14 +681,16 @@ TEST_F(FakeParport, LogsEveryClaimReleaseAndClose) {
 
 // The release line's figures, against the trace of the same reads: the mean spacing of the reads
 // within captures (less than four read costs and 20 us apart), and the same with the reads the
-// machine held up (less than 50 ms apart): a pause of 2 ms between reads counts there, one of
-// 60 ms, an idle window's pace, nowhere.
+// machine held up: a pause of 2 ms between reads counts there, and so does one of 60 ms between two
+// runs of reads (a capture held up that long), while the reads at an idle window's pace (one alone
+// every 60 ms here) count nowhere.
 TEST_F(FakeParport, TheReleaseTellsTheTimePerReadWithAndWithoutHoldUps) {
   std::remove(Path("log").c_str());
   const ProbeRun run = Probe({{"FAKE_PARPORT_LOG", Path("log")}, {"FAKE_PARPORT_READ_NS", "2000"},
                               {"FAKE_PARPORT_TRACE", Path("trace")}},
                              "/dev/parport0",
                              {"open", "claim", "reads:100", "pause:2000", "reads:100", "pause:60000", "reads:100",
+                              "pause:60000", "reads:1", "pause:60000", "reads:1", "pause:60000", "reads:100",
                               "release", "close"});
   ASSERT_EQ(run.status, 0) << run.errors;
   double spacing = 0, heldUp = 0;
@@ -701,24 +703,34 @@ TEST_F(FakeParport, TheReleaseTellsTheTimePerReadWithAndWithoutHoldUps) {
         << line;
   }
   std::string header;
-  uint64_t previous = 0, shortSum = 0, shortCount = 0, heldSum = 0, heldCount = 0, longest = 0;
+  std::vector<uint64_t> gaps;
+  uint64_t previous = 0;
   for (const TraceLine& line : ReadTrace(Path("trace"), header)) {
     if (line.what != "s") continue;
-    if (previous != 0) {
-      const uint64_t gap = line.ns - previous;
-      longest = std::max(longest, gap);
-      if (gap < 4 * 2000 + 20000) shortSum += gap, ++shortCount;
-      if (gap < 50000000) heldSum += gap, ++heldCount;
-    }
+    if (previous != 0) gaps.push_back(line.ns - previous);
     previous = line.ns;
   }
-  ASSERT_GE(heldCount, 290u);
-  EXPECT_GE(longest, 60000000u) << "the pause of 60 ms";
+  constexpr uint64_t kClose = 4 * 2000 + 20000, kHeldUp = 50000000, kRun = 16;
+  const auto closeRunAt = [&](size_t from, size_t to) {
+    if (to > gaps.size()) return false;
+    return std::all_of(gaps.begin() + static_cast<std::ptrdiff_t>(from), gaps.begin() + static_cast<std::ptrdiff_t>(to),
+                       [](uint64_t g) { return g < kClose; });
+  };
+  uint64_t shortSum = 0, shortCount = 0, heldSum = 0, heldCount = 0, longHeld = 0, longAlone = 0;
+  for (size_t i = 0; i < gaps.size(); ++i) {
+    const uint64_t gap = gaps[i];
+    if (gap < kClose) shortSum += gap, ++shortCount;
+    const bool withinCapture = i >= kRun && closeRunAt(i - kRun, i) && closeRunAt(i + 1, i + 1 + kRun);
+    if (gap < kHeldUp || withinCapture) heldSum += gap, ++heldCount;
+    if (gap >= kHeldUp) ++(withinCapture ? longHeld : longAlone);
+  }
+  ASSERT_GE(heldCount, 390u);
+  EXPECT_GE(longHeld, 1u) << "the pause of 60 ms between two runs";
+  EXPECT_GE(longAlone, 3u) << "the pauses around the reads alone";
   EXPECT_EQ(reads, shortCount);
   EXPECT_NEAR(spacing, static_cast<double>(shortSum) / static_cast<double>(shortCount), 0.0015);
   EXPECT_NEAR(heldUp, static_cast<double>(heldSum) / static_cast<double>(heldCount), 0.0015);
-  // The pause of 2 ms (unless a busy machine stretched it past 50 ms) counts with the hold-ups.
-  EXPECT_EQ(heldUp > spacing, heldCount > shortCount);
+  EXPECT_GT(heldUp, spacing);
 }
 
 }  // namespace
