@@ -50,13 +50,15 @@ seat_capture() {
 }
 
 # seat_threads PID: the sampling threads' scheduling once the process has settled it (RealtimeKit,
-# started by D-Bus on its first call, takes a moment under TCG): "RR 20 lpt-sampler-0 RR 20 ..."
+# started by D-Bus on its first call, takes a moment under TCG), else as it was last seen before
+# the process ended: "RR 20 lpt-sampler-0 RR 20 lpt-sampler-1"
 seat_threads() {
   local threads="" now
   for _ in $(seq 40); do
     now=$(ps -L -o cls=,rtprio=,comm= -p "$1" | grep lpt-sampler | tr -s ' ' | sed 's/^ //' | tr '\n' ' ')
     [ -n "$now" ] && threads=$now
-    [[ $threads == *RR* ]] && break
+    # Both threads at real-time priority: settled (RealtimeKit is asked for one after the other).
+    [ "$(grep -o RR <<<"$threads" | wc -l)" -ge 2 ] && break
     kill -0 "$1" 2>/dev/null || break
     sleep 0.1
   done
