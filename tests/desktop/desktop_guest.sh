@@ -14,6 +14,8 @@ SEAT=/tmp/seat
 GO=/run/lpt-desktop-go
 SLOWDOWN=$(sed -n 's/.*lpt.slowdown=\([0-9]*\).*/\1/p' /proc/cmdline)
 CAPTURE_MS=$((100 * ${SLOWDOWN:-10} * 5 / 2))  # two and a half bursts of the fake's text
+# Busy processes of anna's own beside her captures (lpt.busy=N; none by default): a desktop's other work.
+BUSY=$(sed -n 's/.*lpt.busy=\([0-9]*\).*/\1/p' /proc/cmdline)
 
 report() { echo "@@ $*" >/dev/ttyS0; }
 fail() { report "fail $*"; }
@@ -30,9 +32,15 @@ seat_part() {
     echo "session $(loginctl show-session "$XDG_SESSION_ID" -p Seat -p Active -p Remote | sort | tr '\n' ' ')"
     echo "acl $(getfacl -cp /dev/parport0 2>/dev/null | grep "^user:$(id -un):" | tr '\n' ' ')"
   } >facts
+  local busy=()
+  for _ in $(seq "${BUSY:-0}"); do
+    sh -c 'while :; do :; done' &
+    busy+=($!)
+  done
   seat_capture rt
   # Ordinary priority: the same capture with no RealtimeKit to ask (no system bus there).
   DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent seat_capture ordinary
+  [ ${#busy[@]} -eq 0 ] || kill "${busy[@]}"
   seat_window
   touch "$SEAT/done"
   exec sleep infinity
