@@ -65,15 +65,15 @@ void Capture(PortSource& source, SteadyClock& clock, std::vector<PortSample>& sa
 
 template <bool kEveryRead>
 void BM_SamplingLoopInMemory(benchmark::State& state) {
-  const auto reload = static_cast<uint16_t>(state.range(0));
+  const auto delayCount = static_cast<uint16_t>(state.range(0));
   InMemorySource<kEveryRead> source;
   SteadyClock clock;
   std::vector<PortSample> samples(kSamples);
   std::vector<TimeMark> marks;
   marks.reserve(kSamples + 1);
-  for (auto _ : state) Capture(source, clock, samples, reload, marks);
+  for (auto _ : state) Capture(source, clock, samples, delayCount, marks);
   state.counters["ns_per_sample"] = NsPerSample(kSamples);
-  if (!kEveryRead && reload == 2) state.SetLabel("goal: under 5 ns a sample");
+  if (!kEveryRead && delayCount == 2) state.SetLabel("goal: under 5 ns a sample");
   if (kEveryRead) state.SetLabel("the difference to the block loop is one stamp");
 }
 // Delay counts 1 and 2 as the program uses them; larger ones show that the countdown is really

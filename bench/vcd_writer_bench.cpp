@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "capture/vcd_writer.h"
+#include "support/vcd_dump.h"
 #include "core/capture_layout.h"
 
 namespace {

@@ -80,7 +80,7 @@ Run RunSamplingLoop(Analyzer& a, uint16_t delayCount, std::optional<PortSample> 
   CaptureLimits limits;
   limits.samples = kSampleCount;
   if (reference) limits.trigger = TriggerCondition::AnyChangeFrom(kScreenLines, *reference);
-  CaptureSelection selection(limits, sink, {source->Name(), LineSelection::Screen()});
+  CaptureSelection selection(limits, sink, {source->Name(), LineSelection::Screen()}, &sink.WholeTimeLine());
   auto chunk = std::make_unique<SampleChunk>();
   chunk->marks.reserve(kChunkSamples + 1);
 

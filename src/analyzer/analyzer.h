@@ -8,7 +8,7 @@
 
 #include "core/failure.h"
 #include "core/time_line.h"
-#include "core/analyzer_state.h"
+#include "analyzer/analyzer_state.h"
 #include "core/capture_layout.h"
 #include "dos/line_input.h"
 #include "pc/machine.h"

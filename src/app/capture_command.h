@@ -1,7 +1,8 @@
 #pragma once
 // lptanalyzer --capture OUTPUT [options]: a capture of the port without a window (and without
-// SDL), to a dump or a recording, streamed as it is sampled (see capture_options.h for the
-// command line, capture/stream_capture.h for the capture).
+// SDL), in any of the output formats (a dump, a recording, a table, a sigrok session), streamed as
+// it is sampled (see capture_options.h for the command line, capture/stream_capture.h for the
+// capture, capture/format_rules.h for what each format keeps and refuses).
 #include <ostream>
 #include <string_view>
 #include <vector>

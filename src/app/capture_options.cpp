@@ -130,111 +130,149 @@ std::optional<uint64_t> ParseSampleCount(std::string_view text, bool zeroAllowed
   return value;
 }
 
-Result<CaptureOptions> ParseCaptureOptions(const std::vector<std::string_view>& args) {
+namespace {
+// What the arguments gave before they are checked together.
+struct Given {
   CaptureOptions o;
   std::vector<std::string> outputs;
-  std::vector<std::string> seen;
+  std::vector<std::string> seen;  // the options, each once
   const OutputFormat* format = nullptr;
   std::optional<std::string> triggerText;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    // An empty name is none: it would be found only when the capture, perhaps hours long, is done.
-    if (arg.empty()) return UsageFailure("--capture: der Name der Ausgabe ist leer (Dateiname oder - für die Standardausgabe)");
-    if (arg == "-" || arg[0] != '-') {
-      outputs.emplace_back(arg);
-      continue;
-    }
-    const size_t equals = arg.find('=');
-    const std::string_view name = arg.substr(0, equals);
-    const bool takesValue = std::find(std::begin(kValueOptions), std::end(kValueOptions), name) != std::end(kValueOptions);
-    const bool isFlag = std::find(std::begin(kFlagOptions), std::end(kFlagOptions), name) != std::end(kFlagOptions);
-    if (!takesValue && !isFlag) return UsageFailure("unbekannte Option " + Quoted(arg));
-    if (std::find(seen.begin(), seen.end(), name) != seen.end())
-      return UsageFailure(std::string(name) + " ist zweimal angegeben");
-    seen.emplace_back(name);
-    if (isFlag) {
-      if (equals != std::string_view::npos) return UsageFailure(std::string(name) + " erwartet keinen Wert");
-      if (name == "--continuous") o.continuous = true;
-      if (name == "--quiet") o.quiet = true;
-      continue;
-    }
-    std::string_view value;
-    if (equals != std::string_view::npos) {
-      value = arg.substr(equals + 1);
-    } else if (i + 1 < args.size()) {
-      value = args[++i];
-    } else {
-      const char* what = name == "--time" || name == "--timeout" ? "die Zeit"
-                         : name == "--trigger"                   ? "die Bedingung"
-                         : name == "--port"                      ? "die Quelle"
-                         : name == "--lines"                     ? "die Liste der Leitungen"
-                         : name == "--format"                    ? "das Format"
-                         : name == "--samplerate"                ? "die Rate"
-                                                                 : "die Zahl";
-      return UsageFailure(std::string(name) + ": " + what + " fehlt");
-    }
-    if (name == "--port") {
-      LPT_TRY(CheckPortOption(value));
-      o.port = std::string(value);
-    } else if (name == "--samples" || name == "--pretrigger") {
-      const auto count = ParseSampleCount(value, name == "--pretrigger");
-      if (!count)
-        return UsageFailure(std::string(name) + ": " + Quoted(value) + " ist keine Anzahl (" +
-               (name == "--samples" ? "ab 1, " : "") + kCountForm + ")");
-      if (name == "--samples") o.capture.limits.samples = count;
-      else o.capture.limits.pretrigger = *count;
-    } else if (name == "--time" || name == "--timeout") {
-      const auto time = ParseDuration(value);
-      if ((time && *time > kLongestCaptureTime) || IsTooLongDuration(value))
-        return UsageFailure(std::string(name) + ": " + Quoted(value) + " ist zu lang (höchstens " + LongestTimeText() + ")");
-      if (!time || *time <= Duration())
-        return UsageFailure(std::string(name) + ": " + Quoted(value) + " ist keine Zeit (" + kTimeForm + ")");
-      (name == "--time" ? o.capture.limits.duration : o.capture.limits.timeout) = time;
-    } else if (name == "--lines") {
-      LPT_ASSIGN_OR_RETURN(o.capture.lines, ParseLines(value));
-    } else if (name == "--trigger") {
-      triggerText = std::string(value);  // read once the lines are known
-    } else if (name == "--samplerate") {
-      o.sampleRate = ParseSampleRate(value);
-      if (!o.sampleRate)
-        return UsageFailure("--samplerate: " + Quoted(value) +
-                            " ist keine Rate (1 bis 1G Abtastwerte je Sekunde, mit k, M oder G, z. B. 730k, 1M)");
-    } else if (name == "--format") {
-      format = FormatNamed(value);
-      if (!format) return UsageFailure("--format: " + Quoted(value) + " ist kein Format (" + Listed(FormatNames()) + ")");
-    }
-  }
+};
 
-  if (triggerText) {
-    LPT_ASSIGN_OR_RETURN(o.capture.limits.trigger, ParseTrigger(*triggerText, o.capture.lines),
-                         [](Failure& f) { f.detail = "--trigger: " + f.detail; });
-    o.triggerText = *triggerText;
-  }
+Failure MissingValue(std::string_view name) {
+  const char* what = name == "--time" || name == "--timeout" ? "die Zeit"
+                     : name == "--trigger"                   ? "die Bedingung"
+                     : name == "--port"                      ? "die Quelle"
+                     : name == "--lines"                     ? "die Liste der Leitungen"
+                     : name == "--format"                    ? "das Format"
+                     : name == "--samplerate"                ? "die Rate"
+                                                             : "die Zahl";
+  return UsageFailure(std::string(name) + ": " + what + " fehlt");
+}
 
-  if (outputs.empty()) return UsageFailure("--capture: die Ausgabe fehlt (Dateiname oder - für die Standardausgabe)");
-  if (outputs.size() > 1) return UsageFailure("--capture: zu viele Ausgaben (" + Quoted(outputs[1]) + ")");
-  o.output = outputs[0];
-  if (o.capture.limits.samples && o.capture.limits.duration) return UsageFailure("--samples und --time schließen einander aus");
-  if (o.continuous && (o.capture.limits.samples || o.capture.limits.duration)) return UsageFailure("--continuous schließt --samples und --time aus");
-  if (!o.capture.limits.trigger && std::find(seen.begin(), seen.end(), "--pretrigger") != seen.end())
+Result<void> TakeCount(std::string_view name, std::string_view value, CaptureLimits& limits) {
+  const auto count = ParseSampleCount(value, name == "--pretrigger");
+  if (!count)
+    return UsageFailure(std::string(name) + ": " + Quoted(value) + " ist keine Anzahl (" +
+                        (name == "--samples" ? "ab 1, " : "") + kCountForm + ")");
+  if (name == "--samples") limits.samples = count;
+  else limits.pretrigger = *count;
+  return {};
+}
+
+Result<void> TakeTime(std::string_view name, std::string_view value, CaptureLimits& limits) {
+  const auto time = ParseDuration(value);
+  if ((time && *time > kLongestCaptureTime) || IsTooLongDuration(value))
+    return UsageFailure(std::string(name) + ": " + Quoted(value) + " ist zu lang (höchstens " + LongestTimeText() + ")");
+  if (!time || *time <= Duration())
+    return UsageFailure(std::string(name) + ": " + Quoted(value) + " ist keine Zeit (" + kTimeForm + ")");
+  (name == "--time" ? limits.duration : limits.timeout) = time;
+  return {};
+}
+
+// The value of an option that takes one.
+Result<void> TakeValue(std::string_view name, std::string_view value, Given& g) {
+  CaptureOptions& o = g.o;
+  if (name == "--port") {
+    LPT_TRY(CheckPortOption(value));
+    o.port = std::string(value);
+  } else if (name == "--samples" || name == "--pretrigger") {
+    LPT_TRY(TakeCount(name, value, o.capture.limits));
+  } else if (name == "--time" || name == "--timeout") {
+    LPT_TRY(TakeTime(name, value, o.capture.limits));
+  } else if (name == "--lines") {
+    LPT_ASSIGN_OR_RETURN(o.capture.lines, ParseLines(value));
+  } else if (name == "--trigger") {
+    g.triggerText = std::string(value);  // read once the lines are known
+  } else if (name == "--samplerate") {
+    o.sampleRate = ParseSampleRate(value);
+    if (!o.sampleRate)
+      return UsageFailure("--samplerate: " + Quoted(value) +
+                          " ist keine Rate (1 bis 1G Abtastwerte je Sekunde, mit k, M oder G, z. B. 730k, 1M)");
+  } else if (name == "--format") {
+    g.format = FormatNamed(value);
+    if (!g.format) return UsageFailure("--format: " + Quoted(value) + " ist kein Format (" + Listed(FormatNames()) + ")");
+  }
+  return {};
+}
+
+// Argument i, an option: taken with its value (after "=" or the next argument, which i then
+// passes).
+Result<void> TakeOption(const std::vector<std::string_view>& args, size_t& i, Given& g) {
+  const std::string_view arg = args[i];
+  const size_t equals = arg.find('=');
+  const std::string_view name = arg.substr(0, equals);
+  const bool takesValue = std::find(std::begin(kValueOptions), std::end(kValueOptions), name) != std::end(kValueOptions);
+  const bool isFlag = std::find(std::begin(kFlagOptions), std::end(kFlagOptions), name) != std::end(kFlagOptions);
+  if (!takesValue && !isFlag) return UsageFailure("unbekannte Option " + Quoted(arg));
+  if (std::find(g.seen.begin(), g.seen.end(), name) != g.seen.end())
+    return UsageFailure(std::string(name) + " ist zweimal angegeben");
+  g.seen.emplace_back(name);
+  if (isFlag) {
+    if (equals != std::string_view::npos) return UsageFailure(std::string(name) + " erwartet keinen Wert");
+    (name == "--continuous" ? g.o.continuous : g.o.quiet) = true;
+    return {};
+  }
+  if (equals != std::string_view::npos) return TakeValue(name, arg.substr(equals + 1), g);
+  if (i + 1 == args.size()) return MissingValue(name);
+  return TakeValue(name, args[++i], g);
+}
+
+// The output, the length and the trigger's companions, as they go together.
+Result<void> CheckTogether(Given& g) {
+  CaptureOptions& o = g.o;
+  CaptureLimits& limits = o.capture.limits;
+  if (g.outputs.empty()) return UsageFailure("--capture: die Ausgabe fehlt (Dateiname oder - für die Standardausgabe)");
+  if (g.outputs.size() > 1) return UsageFailure("--capture: zu viele Ausgaben (" + Quoted(g.outputs[1]) + ")");
+  o.output = g.outputs[0];
+  if (limits.samples && limits.duration) return UsageFailure("--samples und --time schließen einander aus");
+  if (o.continuous && (limits.samples || limits.duration))
+    return UsageFailure("--continuous schließt --samples und --time aus");
+  if (!limits.trigger && std::find(g.seen.begin(), g.seen.end(), "--pretrigger") != g.seen.end())
     return UsageFailure("--pretrigger gilt nur mit --trigger");
-  if (!o.capture.limits.trigger && o.capture.limits.timeout) return UsageFailure("--timeout gilt nur mit --trigger");
-  if (!o.capture.limits.samples && !o.capture.limits.duration && !o.continuous) o.capture.limits.samples = kDefaultCaptureSamples;
-  if (o.capture.limits.pretrigger > kLongestPretrigger)
+  if (!limits.trigger && limits.timeout) return UsageFailure("--timeout gilt nur mit --trigger");
+  if (!limits.samples && !limits.duration && !o.continuous) limits.samples = kDefaultCaptureSamples;
+  if (limits.pretrigger > kLongestPretrigger)
     return UsageFailure("--pretrigger: höchstens " + ShortCount(kLongestPretrigger) + " Abtastwerte");
-  if (o.capture.limits.samples && o.capture.limits.pretrigger >= *o.capture.limits.samples)
-    return UsageFailure("--pretrigger: " + std::to_string(o.capture.limits.pretrigger) + " Abtastwerte vor dem Trigger lassen in " +
-           std::to_string(*o.capture.limits.samples) + " keinen Platz für den Trigger");
+  if (limits.samples && limits.pretrigger >= *limits.samples)
+    return UsageFailure("--pretrigger: " + std::to_string(limits.pretrigger) + " Abtastwerte vor dem Trigger lassen in " +
+                        std::to_string(*limits.samples) + " keinen Platz für den Trigger");
+  return {};
+}
 
-  if (format) {
-    o.format = format;
+// The format: --format's, else the output's ending's, else the first; and whether it takes the
+// capture asked for.
+Result<void> ChooseFormat(Given& g) {
+  CaptureOptions& o = g.o;
+  if (g.format) {
+    o.format = g.format;
   } else if (o.output != "-") {
     const std::string ending = std::filesystem::path(o.output).extension().string();
     o.format = ending.empty() ? &DefaultFormat() : FormatOfEnding(ending);
     if (!o.format)
       return UsageFailure(Quoted(o.output) + ": unbekannte Endung " + Quoted(LowerCase(ending)) + " (" + AllEndings() +
-             ", oder --format " + FormatChoice() + ")");
+                          ", oder --format " + FormatChoice() + ")");
   }
-  LPT_TRY(FormatTakes(*o.format, {o.capture.lines, o.capture.limits, o.continuous, o.sampleRate}));
-  return o;
+  return FormatTakes(*o.format, {o.capture.lines, o.capture.limits, o.continuous, o.sampleRate});
+}
+}  // namespace
+
+Result<CaptureOptions> ParseCaptureOptions(const std::vector<std::string_view>& args) {
+  Given g;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    // An empty name is none: it would be found only when the capture, perhaps hours long, is done.
+    if (arg.empty()) return UsageFailure("--capture: der Name der Ausgabe ist leer (Dateiname oder - für die Standardausgabe)");
+    if (arg == "-" || arg[0] != '-') g.outputs.emplace_back(arg);
+    else LPT_TRY(TakeOption(args, i, g));
+  }
+  if (g.triggerText) {
+    LPT_ASSIGN_OR_RETURN(g.o.capture.limits.trigger, ParseTrigger(*g.triggerText, g.o.capture.lines),
+                         [](Failure& f) { f.detail = "--trigger: " + f.detail; });
+    g.o.triggerText = *g.triggerText;
+  }
+  LPT_TRY(CheckTogether(g));
+  LPT_TRY(ChooseFormat(g));
+  return g.o;
 }

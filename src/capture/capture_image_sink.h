@@ -28,8 +28,8 @@ class CaptureImageSink : public SampleSink {
   Result<void> Gap(const ::Gap& gap) override;
   Result<void> Lost(uint64_t first, uint64_t count) override;
   Result<void> End(const SampleStreamEnd& end) override;
-  // The capture is held whole: its gaps are judged over its whole time line.
-  const TimeLine* WholeTimeLine() const override { return &timeLine_; }
+  // The capture is held whole: its time line for the selection, which judges the gaps over it.
+  const TimeLine& WholeTimeLine() const { return timeLine_; }
 
   // After End: whether all samples came (and went into the image), and what was marked in them.
   bool Complete() const { return complete_; }

@@ -6,8 +6,9 @@
 
 #include "capture/needed_marks.h"
 
-CaptureSelection::CaptureSelection(const CaptureLimits& limits, SampleSink& sink, SampleStreamStart start)
-    : limits_(limits), sink_(sink), streamStart_(std::move(start)), lines_(streamStart_.lines.Mask()),
+CaptureSelection::CaptureSelection(const CaptureLimits& limits, SampleSink& sink, SampleStreamStart start,
+                                   const TimeLine* wholeLine)
+    : limits_(limits), sink_(sink), wholeLine_(wholeLine), streamStart_(std::move(start)), lines_(streamStart_.lines.Mask()),
       state_(limits.trigger ? State::Waiting : State::Writing) {
   // The marks of a chunk's part at most, taken here: taking a chunk then allocates nothing.
   slice_.reserve(size_t{kChunkSamples} + 1);
@@ -158,7 +159,7 @@ void CaptureSelection::SendToSink(const SampleChunk& chunk) {
     slice_.clear();
     timeLine.AppendSlice(from, to, start_, originTime_, slice_);
     const SampleBlock block{std::span(chunk.samples.data() + (from - chunk.first), to - from), TimeLineView(slice_)};
-    if (!sink_.WholeTimeLine()) gapFinder_.Add(block.timeLine, found_);
+    if (!wholeLine_) gapFinder_.Add(block.timeLine, found_);
     if (!SendGaps() || !SinkAccepted(sink_.Append(block))) return;
     written_ = to;
     lastTime_ = slice_.back().time + originTime_;
@@ -181,8 +182,8 @@ bool CaptureSelection::SendGaps() {
 
 Result<void> CaptureSelection::Finish(bool interrupted, const Result<void>& portReading) {
   if (!began_ || state_ == State::Failed) return failure_;
-  if (const TimeLine* whole = sink_.WholeTimeLine()) {
-    found_ = whole->Gaps();
+  if (wholeLine_) {
+    found_ = wholeLine_->Gaps();
   } else {
     gapFinder_.Finish(found_);
   }

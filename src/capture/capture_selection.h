@@ -33,7 +33,11 @@ class CaptureSelection {
  public:
   enum class State { Waiting, Writing, Complete, TimedOut, Failed };
 
-  CaptureSelection(const CaptureLimits& limits, SampleSink& sink, SampleStreamStart start);
+  // `wholeLine`: the whole output's time line where the sink keeps one (a capture it holds whole,
+  // filled from Begin on); the output's gaps are then judged over the whole of it at the end, as a
+  // whole capture's time line judges them (TimeLine::Gaps), instead of its marks being kept twice.
+  CaptureSelection(const CaptureLimits& limits, SampleSink& sink, SampleStreamStart start,
+                   const TimeLine* wholeLine = nullptr);
 
   // The next chunk of the sampler; chunks come in order, each `first` the previous End() plus
   // its lostBefore. Returns the state after it; chunks after the end are ignored.
@@ -64,6 +68,7 @@ class CaptureSelection {
 
   CaptureLimits limits_;
   SampleSink& sink_;
+  const TimeLine* wholeLine_;
   SampleStreamStart streamStart_;
   PortSample lines_;          // the bits of a sample that the output shows
   State state_;

@@ -9,23 +9,23 @@
 #include <string>
 #include <vector>
 
+#include "capture/buffered_text.h"
 #include "capture/output_format.h"
 #include "core/line_selection.h"
 
 namespace {
-constexpr size_t kFlushBytes = 256 * 1024;
-
 class CsvCaptureSink : public SampleSink {
  public:
-  explicit CsvCaptureSink(std::function<Result<void>(std::string_view)> write) : write_(std::move(write)) {}
+  explicit CsvCaptureSink(BufferedText::Writer write) : out_(std::move(write)) {}
 
   Result<void> Begin(const SampleStreamStart& start) override {
     lines_ = start.lines;
     wires_ = lines_.Lines();
     mask_ = lines_.Mask();
-    text_ = "time_s";
-    for (const PortLine* line : wires_) text_ += "," + std::string(lines_.NameOf(*line));
-    text_ += "\n";
+    std::string& text = out_.Text();
+    text = "time_s";
+    for (const PortLine* line : wires_) text += "," + std::string(lines_.NameOf(*line));
+    text += "\n";
     return {};
   }
   Result<void> Append(const SampleBlock& block) override {
@@ -37,14 +37,11 @@ class CsvCaptureSink : public SampleSink {
       started_ = true;
       last_ = sample;
     }
-    return Flush(kFlushBytes);
+    return out_.WriteIfFull();
   }
-  Result<void> Trigger(uint64_t) override { return {}; }
-  Result<void> Gap(const ::Gap&) override { return {}; }
-  Result<void> Lost(uint64_t, uint64_t) override { return {}; }
   Result<void> End(const SampleStreamEnd& end) override {
     if (started_) Row(end.length, last_);
-    return Flush(0);
+    return out_.Flush();
   }
 
  private:
@@ -53,24 +50,18 @@ class CsvCaptureSink : public SampleSink {
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%lld.%09lld", static_cast<long long>(ns / 1000000000),
                   static_cast<long long>(ns % 1000000000));
-    text_ += stamp;
-    for (const PortLine* line : wires_) text_ += lines_.LevelOf(*line, sample) ? ",1" : ",0";
-    text_ += '\n';
-  }
-  Result<void> Flush(size_t atLeast) {
-    if (text_.size() < atLeast || text_.empty()) return {};
-    const Result<void> failure = write_(text_);
-    text_.clear();
-    return failure;
+    std::string& text = out_.Text();
+    text += stamp;
+    for (const PortLine* line : wires_) text += lines_.LevelOf(*line, sample) ? ",1" : ",0";
+    text += '\n';
   }
 
-  std::function<Result<void>(std::string_view)> write_;
+  BufferedText out_;
   LineSelection lines_ = LineSelection::Screen();
   std::vector<const PortLine*> wires_;
   PortSample mask_ = 0;
   bool started_ = false;
   PortSample last_ = 0;
-  std::string text_;
 };
 
 constexpr std::string_view kCsvEndings[] = {".csv"};

@@ -17,10 +17,7 @@ class RecordingCaptureSink : public SampleSink {
   using Writer = std::function<Result<void>(std::string_view)>;
   explicit RecordingCaptureSink(Writer write);
 
-  Result<void> Begin(const SampleStreamStart&) override { return {}; }
   Result<void> Append(const SampleBlock& block) override;
-  Result<void> Trigger(uint64_t) override { return {}; }
-  Result<void> Gap(const ::Gap&) override { return {}; }
   Result<void> Lost(uint64_t first, uint64_t count) override;
   // Writes the recording when it holds all its samples; else nothing (see Complete()).
   Result<void> End(const SampleStreamEnd& end) override;

@@ -1,9 +1,9 @@
 #pragma once
 // Where the samples of a capture go: they arrive block by block, in order, each block with the time
 // line of its reads, while the capture still samples, as a feed of logic packets does. The trigger is
-// a marker at a sample of that feed. The output's first sample is number 0. A dump or a recording
-// takes them (recording/), the window's capture image (acquisition/); what feeds them knows only
-// this interface.
+// a marker at a sample of that feed. The output's first sample is number 0. The formats' sinks take
+// them (a dump, a recording, a table, a sigrok session: capture/*_sink), the window's capture image
+// (capture/capture_image_sink, fed by acquisition/); what feeds them knows only this interface.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,20 +30,28 @@ struct SampleStreamEnd {
 class SampleSink {
  public:
   virtual ~SampleSink() = default;
-  // Each returns the failure of a write, if one failed; after a failure no further call comes.
-  virtual Result<void> Begin(const SampleStreamStart& start) = 0;
+  // Each returns the failure of a write, if one failed; after a failure no further call comes. A
+  // sink that writes nothing for a call keeps the default, which succeeds.
+  virtual Result<void> Begin(const SampleStreamStart& start) {
+    (void)start;
+    return {};
+  }
   // The next block; its first sample follows the previous block's last (or a Lost span).
   virtual Result<void> Append(const SampleBlock& block) = 0;
   // The trigger condition was met at `sample`; comes before the block that holds it.
-  virtual Result<void> Trigger(uint64_t sample) = 0;
+  virtual Result<void> Trigger(uint64_t sample) {
+    (void)sample;
+    return {};
+  }
   // A held-up stretch (the rule of IsGap), told once judged: during the capture or before End.
-  virtual Result<void> Gap(const ::Gap& gap) = 0;
+  virtual Result<void> Gap(const ::Gap& gap) {
+    (void)gap;
+    return {};
+  }
   // Samples `first` to first+count-1 were taken but dropped; the next block goes on after them.
-  virtual Result<void> Lost(uint64_t first, uint64_t count) = 0;
+  virtual Result<void> Lost(uint64_t first, uint64_t count) {
+    (void)first, (void)count;
+    return {};
+  }
   virtual Result<void> End(const SampleStreamEnd& end) = 0;
-
-  // A sink that keeps the whole output's time line (a capture it holds whole) shows it here from
-  // Begin on, and the output's gaps are then judged over the whole of it at the end, as a whole
-  // capture's time line judges them (TimeLine::Gaps), instead of its marks being kept twice.
-  virtual const TimeLine* WholeTimeLine() const { return nullptr; }
 };

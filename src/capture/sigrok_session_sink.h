@@ -42,7 +42,6 @@ class SigrokSessionSink : public SampleSink {
 
   Result<void> Begin(const SampleStreamStart& start) override;
   Result<void> Append(const SampleBlock& block) override;
-  Result<void> Trigger(uint64_t) override { return {}; }
   Result<void> Gap(const ::Gap& gap) override;
   Result<void> Lost(uint64_t first, uint64_t count) override;
   Result<void> End(const SampleStreamEnd& end) override;

@@ -53,7 +53,7 @@ StreamCaptureResult RunStreamCapture(PortSource& source, Clock& clock, SampleSin
     }
     writerDone.store(true, std::memory_order_release);
   });
-  Sampler sampler(source, clock, settings.lines.Registers(), CountdownSteps(settings.reload));
+  Sampler sampler(source, clock, settings.lines.Registers(), CountdownSteps(settings.delayCount));
   InlineStepRunner ownThread;
   StepRunner& runner = settings.runner ? *settings.runner : ownThread;
   std::thread sampling([&] { RunChunkSampler(sampler, runner, ring, control); });

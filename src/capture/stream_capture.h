@@ -43,7 +43,7 @@ struct StreamCaptureResult {
 struct StreamCaptureSettings {
   CaptureLimits limits;
   LineSelection lines = LineSelection::Screen();
-  uint16_t reload = 2;                      // the busy countdown after each read
+  uint16_t delayCount = 2;                  // the busy countdown after each read, as CaptureSamples takes it
   // Chunks in the ring; 0: as many as the source needs (a fast one fills a chunk in 100 us and
   // gets 256 of 16 KiB; a slow one stamps every read and gets 64 of 80 KiB, a third of a second
   // at 1.37 us a read).

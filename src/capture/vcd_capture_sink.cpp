@@ -4,12 +4,11 @@
 #include "capture/vcd_timescale.h"
 
 namespace {
-constexpr size_t kFlushBytes = 256 * 1024;
 constexpr size_t kNotesShown = kGapsShown;  // of each kind; the rest are counted
 }  // namespace
 
 VcdCaptureSink::VcdCaptureSink(Writer write, const WallTime& date, uint64_t measuredSamples)
-    : write_(std::move(write)), date_(date), measuredSamples_(measuredSamples) {}
+    : out_(std::move(write)), date_(date), measuredSamples_(measuredSamples) {}
 
 Result<void> VcdCaptureSink::Begin(const SampleStreamStart& start) {
   start_ = start;
@@ -23,8 +22,8 @@ Result<void> VcdCaptureSink::Append(const SampleBlock& block) {
     laterTrigger_.reset();
   }
   if (changes_) {
-    changes_->Append(text_, block);
-    return Flush(kFlushBytes);
+    changes_->Append(out_.Text(), block);
+    return out_.WriteIfFull();
   }
   held_.push_back({{block.samples.begin(), block.samples.end()},
                    {block.timeLine.Marks().begin(), block.timeLine.Marks().end()}});
@@ -70,12 +69,12 @@ Result<void> VcdCaptureSink::StartDump(bool whole) {
   if (trigger_) info.triggerTime = line.TimeOf(*trigger_);
   info.gaps = headerGaps_;
   info.scale = whole ? ChooseTimescale(line) : ChooseTimescale(line, line.MeanPeriod().DividedBy(40));
-  text_ += VcdHeader(info);
+  out_.Text() += VcdHeader(info);
   changes_.emplace(info.scale.unitPs, start_.lines);
-  for (const HeldBlock& block : held_) changes_->Append(text_, {block.samples, TimeLineView(block.marks)});
+  for (const HeldBlock& block : held_) changes_->Append(out_.Text(), {block.samples, TimeLineView(block.marks)});
   // Only the first samples are held, ever.
   std::vector<HeldBlock>().swap(held_);
-  return Flush(kFlushBytes);
+  return out_.WriteIfFull();
 }
 
 Result<void> VcdCaptureSink::Lost(uint64_t first, uint64_t count) {
@@ -93,7 +92,7 @@ Result<void> VcdCaptureSink::End(const SampleStreamEnd& end) {
   if (whole) {
     LPT_TRY(StartDump(true));
   }
-  changes_->End(text_, end.length);
+  changes_->End(out_.Text(), end.length);
 
   std::vector<std::string> notes;
   if (!whole && end.samples != 0)
@@ -113,17 +112,11 @@ Result<void> VcdCaptureSink::End(const SampleStreamEnd& end) {
   if (!notes.empty()) {
     std::string text;
     for (size_t i = 0; i < notes.size(); ++i) text += (i ? "\n   " : "") + notes[i];
-    text_ += VcdComment(text);
+    out_.Text() += VcdComment(text);
   }
-  return Flush(0);
+  return out_.Flush();
 }
 
-Result<void> VcdCaptureSink::Flush(size_t atLeast) {
-  if (text_.empty() || text_.size() < atLeast) return {};
-  Result<void> written = write_(text_);
-  text_.clear();
-  return written;
-}
 
 namespace {
 constexpr std::string_view kVcdEndings[] = {".vcd"};

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "capture/buffered_text.h"
 #include "capture/output_format.h"
 #include "capture/sample_sink.h"
 #include "core/wall_time.h"
@@ -26,8 +27,9 @@
 class VcdCaptureSink : public SampleSink {
  public:
   static constexpr uint64_t kMeasuredSamples = 65536;
-  // `write` takes the text as it is ready (about 256 KiB at a time) and returns its failure, if any.
-  using Writer = std::function<Result<void>(std::string_view)>;
+  // `write` takes the text as it is ready (a BufferedText piece at a time) and returns its failure,
+  // if any.
+  using Writer = BufferedText::Writer;
   VcdCaptureSink(Writer write, const WallTime& date, uint64_t measuredSamples = kMeasuredSamples);
 
   Result<void> Begin(const SampleStreamStart& start) override;
@@ -43,10 +45,9 @@ class VcdCaptureSink : public SampleSink {
     std::vector<TimeMark> marks;
   };
   Result<void> StartDump(bool whole);
-  Result<void> Flush(size_t atLeast);
   void Note(std::vector<std::string>& notes, uint64_t& count, std::string text);
 
-  Writer write_;
+  BufferedText out_;
   WallTime date_;
   uint64_t measuredSamples_;
   SampleStreamStart start_;
@@ -56,7 +57,6 @@ class VcdCaptureSink : public SampleSink {
   std::optional<uint64_t> trigger_, laterTrigger_;
   std::vector<::Gap> headerGaps_;
   std::optional<VcdChangeEncoder> changes_;
-  std::string text_;
   // Noted for the closing comment.
   std::vector<std::string> gapNotes_, lostNotes_, laterNotes_;
   uint64_t gaps_ = 0, lostSpans_ = 0, lost_ = 0;

@@ -6,7 +6,7 @@
 #include "analyzer/analyzer.h"
 #include "core/capture_layout.h"
 #include "core/port_lines.h"
-#include "core/screen_layout.h"
+#include "analyzer/screen_layout.h"
 
 namespace {
 // The highest image offset a column may show: one byte past the image, still inside the buffer

@@ -44,7 +44,7 @@ Result<std::string> ReplacedPath(const std::string& name) {
     if (!MayFollow(path, st)) return Failure{Operation::OpenOutput, EACCES, name};
     char target[PATH_MAX];
     const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
-    if (length < 0) return Failure{Operation::OpenOutput, errno, name};
+    if (length < 0) return ErrnoFailure(Operation::OpenOutput, name);
     const std::string to(target, static_cast<size_t>(length));
     const size_t slash = path.find_last_of('/');
     path = to.starts_with('/') || slash == std::string::npos ? to : path.substr(0, slash + 1) + to;

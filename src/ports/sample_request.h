@@ -29,7 +29,7 @@ constexpr uint32_t CountdownSteps(uint16_t delayCount) { return delayCount == 0 
 struct SampleRequest {
   PortSample* dst = nullptr;     // `count` readings go here, in reading order
   uint32_t count = 0;
-  uint32_t countdownSteps = 1;   // after each reading
+  uint32_t countdownSteps = 1;   // after each reading: CountdownSteps(delayCount)
   RegisterSet registers = kStatusRegisterOnly;
   Clock* clock = nullptr;
   // The capture's first clock reading, which every mark counts from; empty in the first run of a

@@ -12,7 +12,7 @@
 #include "recording/recording_commands.h"
 #include "analyzer/analyzer.h"
 #include "core/port_lines.h"
-#include "core/screen_layout.h"
+#include "analyzer/screen_layout.h"
 #include "shell/redraw_screen.h"
 
 namespace {

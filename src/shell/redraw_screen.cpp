@@ -2,7 +2,7 @@
 
 #include "core/cp437.h"
 #include "core/failure_text.h"
-#include "core/screen_layout.h"
+#include "analyzer/screen_layout.h"
 #include "display/render_traces.h"
 #include "analyzer/analyzer.h"
 

@@ -5,7 +5,7 @@
 #include "acquisition/capture_samples.h"
 #include "acquisition/gap_notice.h"
 #include "core/cp437.h"
-#include "core/screen_layout.h"
+#include "analyzer/screen_layout.h"
 #include "core/program_exit.h"
 #include "analyzer/analyzer.h"
 #include "pc/port_bus.h"

@@ -8,7 +8,7 @@
 
 #include "capture/recording_format.h"
 #include "app/command_line.h"
-#include "capture/vcd_writer.h"
+#include "support/vcd_dump.h"
 #include "analyzer/analyzer.h"
 #include "core/version.h"
 #include "support/temp_directory.h"

@@ -15,7 +15,7 @@
 #include "recording/capture_export.h"
 #include "capture/recording_capture_sink.h"
 #include "capture/vcd_capture_sink.h"
-#include "capture/vcd_writer.h"
+#include "support/vcd_dump.h"
 #include "shell/redraw_screen.h"
 #include "shell/start_up.h"
 #include "support/session.h"

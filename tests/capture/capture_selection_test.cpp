@@ -264,7 +264,7 @@ TEST(CaptureSelection, ASinkThatKeepsTheWholeLineHasTheGapsJudgedOverItAtTheEnd)
     sink.lendsLine = lends;
     CaptureLimits limits;
     limits.samples = 140000;
-    CaptureSelection selection(limits, sink, {});
+    CaptureSelection selection(limits, sink, {}, sink.LentLine());
     EXPECT_EQ(Feed(selection, chunks), CaptureSelection::State::Complete);
     EXPECT_EQ(sink.gaps.size(), lends ? 0u : 1u) << "told while written";
     EXPECT_EQ(selection.Finish(false, {}), Result<void>());

@@ -9,7 +9,7 @@
 #include "capture/recording_capture_sink.h"
 #include "capture/recording_format.h"
 #include "capture/vcd_capture_sink.h"
-#include "capture/vcd_writer.h"
+#include "support/vcd_dump.h"
 
 namespace {
 

@@ -7,11 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "capture/vcd_writer.h"
+#include "files/atomic_file.h"
+#include "capture/vcd_stream.h"
+#include "support/vcd_dump.h"
 #include "core/capture_layout.h"
 #include "core/version.h"
 #include "support/errno_of.h"
@@ -216,6 +219,12 @@ class VcdFile : public ::testing::Test {
   TempDirectory temp_;  // this test's own directory: runs side by side never meet
   const std::filesystem::path dir_ = temp_.path();
 };
+
+// A dump as F12 and --vcd hand it to the file layer: replacing a file atomically.
+Result<void> WriteVcdFile(const std::string& path, const Capture& capture, const WallTime& date) {
+  const std::string text = WriteVcd(capture, date);
+  return WriteFileAtomically(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
 
 TEST_F(VcdFile, ReplacesAnExistingFileWithTheDumpAndLeavesNoTemporaryFile) {
   const auto path = dir_ / "capture.vcd";

@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # The command panel's buttons by label, each at the centre of its box, in window pixels at scale 1
 # (sourced by lib.sh; e2e_press clicks them). The panel is two rows of ten boxes, 50 pixels wide
-# from x 0 to 500 (src/core/screen_layout.h); ButtonAt (src/shell/main_loop.cpp) gives the upper
+# from x 0 to 500 (src/analyzer/screen_layout.h); ButtonAt (src/shell/main_loop.cpp) gives the upper
 # row y 410 to 440 the first ten labels, the lower row y 441 to 470 "DIR", " QUIT " and eight
 # empty boxes, which act as QUIT. tests/shell/panel_buttons_test.cpp holds this table against
 # ButtonAt and the labels.

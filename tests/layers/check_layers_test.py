@@ -33,7 +33,7 @@ class CheckLayers(unittest.TestCase):
             "capture/sampler.cpp": ["capture/sampler.h", "ports/port_source.h", "files/atomic_file.h", "core/clock.h"],
             "app/capture_command.cpp": ["capture/stream_capture.h", "ports/source_selection.h"],
             "app/main.cpp": ["shell/run_analyzer.h", "pc/machine.h", "app/command_line.h"],
-            "recording/capture_export.cpp": ["analyzer/analyzer.h", "capture/vcd_writer.h"],
+            "recording/capture_export.cpp": ["analyzer/analyzer.h", "capture/output_format.h"],
         })
         self.assertEqual((status, lines), (0, []))
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "recording/capture_export.h"
-#include "capture/vcd_writer.h"
+#include "support/vcd_dump.h"
 #include "support/errno_of.h"
 #include "support/file_size_limit.h"
 #include "support/session.h"

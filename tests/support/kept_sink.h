@@ -61,9 +61,10 @@ class KeptSink : public SampleSink {
     gapsAtEnd = gaps.size();
     return {};
   }
-  const TimeLine* WholeTimeLine() const override { return lendsLine ? &line : nullptr; }
+  // `line` for the selection as the whole output's, or none.
+  const TimeLine* LentLine() const { return lendsLine ? &line : nullptr; }
 
-  bool lendsLine = false;  // shows `line` to the selection as the whole output's
+  bool lendsLine = false;
   int begins = 0, ends = 0;
   size_t gapsAtEnd = 0;    // gaps told by the time End came
   Result<void> failWith;
