@@ -57,9 +57,10 @@ void Capture(PortSource& source, SteadyClock& clock, std::vector<PortSample>& sa
   request.clock = &clock;
   request.origin = &origin;
   request.marks = &marks;
-  const SampleRun run = source.Sample(request);
+  SampleRun run = source.Sample(request);
   benchmark::DoNotOptimize(run.taken);
-  benchmark::DoNotOptimize(samples.data());
+  PortSample* written = samples.data();
+  benchmark::DoNotOptimize(written);
   benchmark::ClobberMemory();
 }
 

@@ -94,10 +94,10 @@ Run RunSamplingLoop(Analyzer& a, uint16_t delayCount, std::optional<PortSample> 
   const auto step = [&] {
     if (watch.Left()) return false;
     CaptureSelection::State state;
-    const uint64_t stretchEnd = pc.host.NowNs() + Sampler::kStepNs;
+    const uint64_t stretchEnd = std::min(pc.host.NowNs() + Sampler::kStepNs, pc.sampling->StepDeadlineNs());
     do {
       const uint64_t want = std::min<uint64_t>(kChunkSamples, selection.SampleLimit() - sampler.Taken());
-      sampler.Step(*chunk, static_cast<uint32_t>(want));
+      sampler.Step(*chunk, static_cast<uint32_t>(want), stretchEnd);
       state = selection.SelectFrom(*chunk);
     } while (state == CaptureSelection::State::Waiting && !sampler.Failed() && pc.host.NowNs() < stretchEnd);
     if (state == CaptureSelection::State::Waiting) return false;  // no change in this stretch

@@ -17,7 +17,7 @@ void RunChunkSampler(Sampler& sampler, StepRunner& runner, ChunkRing& ring, Samp
 
     SampleChunk* slot = ring.WriteSlot();
     SampleChunk& chunk = slot ? *slot : *spare;
-    const uint32_t got = sampler.Step(chunk, want);
+    const uint32_t got = sampler.Step(chunk, want, runner.StepDeadlineNs());
     if (slot) {
       // A step without a reading (a slow source's, ended at its deadline) publishes nothing: the
       // slot is taken again by the next step, and the drops before it stay counted for that one.

@@ -24,7 +24,10 @@ class CsvCaptureSink : public SampleSink {
     mask_ = lines_.Mask();
     std::string& text = out_.Text();
     text = "time_s";
-    for (const PortLine* line : wires_) text += "," + std::string(lines_.NameOf(*line));
+    for (const PortLine* line : wires_) {
+      text += ',';
+      text += lines_.NameOf(*line);
+    }
     text += "\n";
     return {};
   }

@@ -1,6 +1,8 @@
 #include "capture/sampler.h"
 
-uint32_t Sampler::Step(SampleChunk& chunk, uint32_t want) {
+#include <algorithm>
+
+uint32_t Sampler::Step(SampleChunk& chunk, uint32_t want, uint64_t endByNs) {
   chunk.marks.clear();
   chunk.first = taken_;
   chunk.count = 0;
@@ -17,7 +19,7 @@ uint32_t Sampler::Step(SampleChunk& chunk, uint32_t want) {
   request.firstSample = taken_;
   request.previousStamp = previousStamp_;
   // A fast source's run of a chunk is short by itself; a slow one's ends at the step's time.
-  request.deadlineNs = source_.StampsEveryRead() ? clock_.NowNs() + kStepNs : kNoDeadline;
+  request.deadlineNs = source_.StampsEveryRead() ? std::min(clock_.NowNs() + kStepNs, endByNs) : endByNs;
   request.marks = &chunk.marks;
   // The first reads of a capture.
   request.warmUp = !origin_.has_value();

@@ -21,9 +21,10 @@ class Sampler {
   Sampler(PortSource& source, Clock& clock, RegisterSet registers, uint32_t countdownSteps)
       : source_(source), clock_(clock), registers_(registers), countdownSteps_(countdownSteps) {}
 
-  // One run of up to `want` readings into `chunk` (fewer at the step's end or a failing port).
-  // Returns the readings taken; after a failure Failed() is true and PortReading() says why.
-  uint32_t Step(SampleChunk& chunk, uint32_t want);
+  // One run of up to `want` readings into `chunk` (fewer at the step's end, at `endByNs` on the
+  // clock, or at a failing port). Returns the readings taken; after a failure Failed() is true
+  // and PortReading() says why.
+  uint32_t Step(SampleChunk& chunk, uint32_t want, uint64_t endByNs = kNoDeadline);
 
   uint64_t Taken() const { return taken_; }
   // From the capture's first reading to the end of the last step.

@@ -21,9 +21,10 @@ enum class Operation : uint8_t {
   SyncDirectory,  // the flush of the directory after the rename: the file is there, perhaps not durably
   StartSampling,  // starting a thread that reads the port
   // Not granted, and the sampling runs without it: real-time priority for the threads that read
-  // the port (errno, refusal::kOnlyOneProcessor, refusal::kRefusedDespiteTheRight or the missing
-  // step, refusal::kJoinGroup … kLogInAgain; detail: RealtimeKit's refusal, the D-Bus error's name,
-  // or empty where it was not asked), and with it the process's memory locked in RAM.
+  // the port (errno, refusal::kOnlyOneProcessor, refusal::kProcessorsTaken,
+  // refusal::kRefusedDespiteTheRight or the missing step, refusal::kJoinGroup … kLogInAgain; detail:
+  // RealtimeKit's refusal, the D-Bus error's name, or empty where it was not asked), and with it the
+  // process's memory locked in RAM.
   GrantRealtime,
   LockMemory,
   // Opening the window: refusal::kNoDisplayNamed, refusal::kDisplayNotAnswering (subject: the
@@ -53,6 +54,7 @@ constexpr int kJoinGroup = -13;          // not in the group lp (the limits file
 constexpr int kJoinGroupAndLimit = -14;  // not in the group lp, and no limits file gives it rtprio
 constexpr int kWriteLimits = -15;        // in the group lp, but no limits file gives it rtprio
 constexpr int kLogInAgain = -16;         // both, but the session has RLIMIT_RTPRIO 0: begun before
+constexpr int kProcessorsTaken = -17;  // another analyser samples in real time on the same two processors
 }  // namespace refusal
 
 struct Failure {

@@ -118,6 +118,8 @@ std::string RealtimeCause(const Failure& f) {
     // There a real-time sampler would stop everything else on the machine (the window, the writer
     // of the capture) for as long as it runs.
     case refusal::kOnlyOneProcessor: return "nur ein Prozessor frei";
+    // Two analysers in real time on the same two processors would leave nothing else a processor.
+    case refusal::kProcessorsTaken: return "die zwei Prozessoren belegt ein anderer Analysator";
     // The step of the set-up that is missing: the group, the limits file, a new login.
     case refusal::kJoinGroup:
     case refusal::kJoinGroupAndLimit: return "nicht in der Gruppe lp";
@@ -141,6 +143,7 @@ std::string RealtimeText(const Failure& f) {
                     : f.error == refusal::kLogInAgain             ? "neu anmelden"
                     : f.error == refusal::kRefusedDespiteTheRight ? "Echtzeit-Laufzeit für die cgroup"
                     : f.error == refusal::kOnlyOneProcessor       ? "zwei Prozessoren zulassen"
+                    : f.error == refusal::kProcessorsTaken        ? "eine Aufnahme nach der anderen"
                                                                   : "";
   return NoticeLine("Echtzeit-Priorität", RealtimeWhy(f), fix);
 }

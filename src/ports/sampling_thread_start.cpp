@@ -74,7 +74,8 @@ void EndSamplingWorkers(SamplingWorkers& workers, unsigned first, unsigned count
   for (unsigned i = first; i < count; ++i) pthread_join(workers[i].handle, nullptr);
 }
 
-Result<SamplingThreadReport> StartSamplingWorkers(SamplingWorkers& workers, bool wantRealtime, int priority,
+Result<SamplingThreadReport> StartSamplingWorkers(SamplingWorkers& workers, SamplingProcessorClaim& claim,
+                                                  bool wantRealtime, int priority,
                                                   const std::function<void(SamplingWorker&)>& loop) {
   const std::vector<int> cpus = AllowedCpusHighestFirst();
   const bool twoCpus = cpus.size() >= 2;
@@ -119,6 +120,13 @@ Result<SamplingThreadReport> StartSamplingWorkers(SamplingWorkers& workers, bool
     // Without its partner a thread has no rest either.
     report.granted = secondThreadError != 0 ? RealtimeNotGranted(secondThreadError)
                                                : Failure{Operation::GrantRealtime, refusal::kOnlyOneProcessor, {}};
+  } else if (wantRealtime && cpus.size() == 2 && !claim.Take(cpus)) {
+    // Another analyser samples at real-time priority on these two processors: a second pair of
+    // real-time threads would keep both busy, and neither analyser would have a processor free
+    // for its hand-overs. Ordinary priority shares them with the rest of the machine.
+    EndSamplingWorkers(workers, 1, report.threads);
+    report.threads = 1;
+    report.granted = Failure{Operation::GrantRealtime, refusal::kProcessorsTaken, {}};
   } else if (wantRealtime) {
     const RealtimeRequest requests[2] = {RequestRealtime(workers[0].tid, priority),
                                          RequestRealtime(workers[1].tid, priority)};
@@ -132,6 +140,7 @@ Result<SamplingThreadReport> StartSamplingWorkers(SamplingWorkers& workers, bool
     }
   }
   if (!report.realtime) {
+    claim.Release();
     Place(workers[0], -1, {});
     return report;
   }
@@ -143,6 +152,7 @@ Result<SamplingThreadReport> StartSamplingWorkers(SamplingWorkers& workers, bool
   // ready cannot be on the processor of the thread whose turn it takes.
   std::vector<int> movable = cpus;
   if (movable.size() >= 3 && movable.back() == 0) movable.pop_back();
+  report.sharesProcessors = cpus.size() == 2;
   Place(workers[0], cpus[0], movable);
   Place(workers[1], cpus[1], movable);
   // At real-time priority a page fault is the one hold-up left that the sampler brings on itself.

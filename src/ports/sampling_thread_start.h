@@ -8,6 +8,11 @@
 // when a real-time thread of the same priority holds one (another analyser's): pinned, two
 // analysers would block each other's hand-overs.
 //
+// Where the process may use only two processors, they are the ones the rest of the machine runs on
+// too: the threads take them only with a claim of both (ports/sampling_processor_claim.h), so a
+// second analyser there samples at ordinary priority, and the turns are short (ports/
+// sampling_threads.h).
+//
 // Only these threads get real-time priority, never the caller's (the window's, the writer's).
 // Where the system does not grant it (or only one processor is allowed), one thread runs every
 // step at ordinary priority, unpinned: an ordinary thread is not throttled, and a hand-over to one
@@ -25,6 +30,7 @@
 #include <vector>
 
 #include "core/failure.h"
+#include "ports/sampling_processor_claim.h"
 
 // One thread that reads the port: what its start and the turns it takes share.
 struct SamplingWorker {
@@ -55,6 +61,8 @@ struct SamplingThreadReport {
   unsigned threads = 0;       // 2: real-time priority on two processors, taking turns; else 1
   bool realtime = false;      // SCHED_FIFO granted to the threads
   bool memoryLocked = false;  // and with it the process's memory locked (mlockall)
+  // The two threads have the only two processors allowed, which everything else needs as well.
+  bool sharesProcessors = false;
   // What the sampling runs without: real-time priority (GrantRealtime), or with it the memory lock
   // (LockMemory). Ok where both were granted or real-time priority was not asked for.
   Result<void> granted;
@@ -62,9 +70,11 @@ struct SamplingThreadReport {
 
 // Starts the workers, each running `loop` once it is placed, until it sees its `exit`: two where
 // `wantRealtime` and two processors are allowed (then real-time priority at `priority`, 1..99, or
-// the RLIMIT_RTPRIO grant where that is lower), else one. The failure (StartSampling) where not
-// even one thread starts.
-Result<SamplingThreadReport> StartSamplingWorkers(SamplingWorkers& workers, bool wantRealtime, int priority,
+// the RLIMIT_RTPRIO grant where that is lower), else one. On two processors only, `claim` is taken
+// for them and held while real-time priority is. The failure (StartSampling) where not even one
+// thread starts.
+Result<SamplingThreadReport> StartSamplingWorkers(SamplingWorkers& workers, SamplingProcessorClaim& claim,
+                                                  bool wantRealtime, int priority,
                                                   const std::function<void(SamplingWorker&)>& loop);
 
 // Ends workers `first` to `count` - 1 and waits for them.

@@ -61,9 +61,12 @@ constexpr uint64_t kRestNs = 100'000;
 }  // namespace
 
 struct SamplingThreads::Shared {
-  Shared(Clock& c, const Settings& s)
-      : clock(c), settings(s), turnNs(NonNegativeNs(s.turn)),
-        callNs(s.lead < s.turn ? NonNegativeNs(s.turn - s.lead) : 0) {}
+  Shared(Clock& c, const Settings& s) : clock(c), settings(s) { SetTurn(s.turn, s.lead); }
+
+  void SetTurn(Duration turn, Duration lead) {
+    turnNs = NonNegativeNs(turn);
+    callNs = lead < turn ? NonNegativeNs(turn - lead) : 0;
+  }
 
   // Once real-time priority is granted: the limit on a thread's run, and the turns kept within it
   // (a turn and the lead before it spent spinning ready).
@@ -77,11 +80,12 @@ struct SamplingThreads::Shared {
 
   Clock& clock;
   const Settings settings;
-  uint64_t turnNs, callNs;
+  uint64_t turnNs = 0, callNs = 0;  // set before the threads run a step
   uint64_t runBudgetNs = 0;  // 0: no limit
   // Each thread's own: when it last surely slept (MonotonicNs).
   uint64_t awakeSinceNs[2] = {0, 0};
   SamplingThreadReport report;
+  SamplingProcessorClaim claim;
   bool handsOver = false;
 
   SamplingWorkers workers;
@@ -94,6 +98,7 @@ struct SamplingThreads::Shared {
   unsigned lastOwner = 0;
   uint64_t lastEndNs = 0;
   bool ranBefore = false;
+  bool otherCalled = false;  // by the owner, in its present turn
 
   std::mutex runMutex;  // one Run() at a time
   std::mutex doneMutex;
@@ -164,7 +169,7 @@ void SamplingThreads::Shared::WorkerLoop(SamplingWorker& self) {
 
 void SamplingThreads::Shared::RunTurn(unsigned me, uint64_t held) {
   const unsigned other = me ^ 1;
-  bool otherCalled = false;
+  otherCalled = false;
   for (;;) {
     bool more = false;
     try {
@@ -223,9 +228,13 @@ Result<std::unique_ptr<SamplingThreads>> SamplingThreads::Start(Clock& clock, Se
   auto shared = std::make_unique<Shared>(clock, settings);
   Shared* const s = shared.get();
   Result<SamplingThreadReport> started = StartSamplingWorkers(
-      s->workers, settings.wantRealtime, settings.priority, [s](SamplingWorker& self) { s->WorkerLoop(self); });
+      s->workers, s->claim, settings.wantRealtime, settings.priority,
+      [s](SamplingWorker& self) { s->WorkerLoop(self); });
   if (!started) return started.WhatFailed();
   s->report = *started;
+  if (s->report.sharesProcessors) {
+    s->SetTurn(std::min(settings.turn, settings.sharedTurn), std::min(settings.lead, settings.sharedLead));
+  }
   s->handsOver = s->report.threads == 2;
   // RLIMIT_RTTIME as the grant left it (RealtimeKit's sets it); it limits real-time threads alone.
   if (s->report.realtime)
@@ -280,6 +289,15 @@ void SamplingThreads::RunAlongside(const std::function<bool()>& step, uint64_t p
   }
   s.step = nullptr;
   if (s.failure) std::rethrow_exception(std::exchange(s.failure, nullptr));
+}
+
+uint64_t SamplingThreads::StepDeadlineNs() const {
+  const Shared& s = *shared_;
+  if (!s.handsOver) return kNoDeadline;
+  // Read by the step on the owner's thread: what its turn wrote.
+  const uint64_t due = s.turnStartNs + (s.otherCalled ? s.turnNs : s.callNs);
+  const uint64_t now = s.clock.NowNs();
+  return due > now ? due : now + (s.turnNs - s.callNs);
 }
 
 const SamplingThreadReport& SamplingThreads::Report() const { return shared_->report; }

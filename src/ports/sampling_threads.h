@@ -10,6 +10,11 @@
 // each CPU rests about half the time, and the hand-over costs no more than one store seen by the
 // other CPU (and the step's data moving there: about a microsecond, measured).
 //
+// On a machine of two processors (or a process allowed two) the threads have no processor of their
+// own: a turn there is short, so that whatever else was running on the processor a turn takes
+// waits no longer than that turn for it (the kernel leaves an ordinary task where it was preempted
+// rather than move it at once to the processor the turn left).
+//
 // A real-time thread may also have a limit on how long it runs without sleeping (RLIMIT_RTTIME,
 // which RealtimeKit requires: past its soft value the kernel sends SIGXCPU, past its hard value
 // SIGKILL). Taking turns sleeps each thread between its turns, so a turn and the spin before it
@@ -27,6 +32,7 @@
 #include "core/duration.h"
 #include "core/failure.h"
 #include "ports/sampling_memory.h"  // LockSamplingMemory, for the buffers the steps write into
+#include "ports/sampling_processor_claim.h"
 #include "ports/sampling_thread_start.h"
 #include "ports/step_runner.h"
 
@@ -40,6 +46,11 @@ class SamplingThreads : public StepRunner {
     // How long before the end of a turn the other thread is woken to spin ready: longer than a
     // wake-up takes on a busy machine.
     Duration lead = Duration::Milliseconds(2);
+    // The same where the two processors are all there is (SamplingThreadReport::sharesProcessors):
+    // an ordinary task waits up to a lead and a turn there for the processor it was on. Each
+    // hand-over costs about a microsecond, so 250 of them a second cost the capture nothing.
+    Duration sharedTurn = Duration::Milliseconds(4);
+    Duration sharedLead = Duration::Microseconds(500);
     // SCHED_FIFO priority, 1..99; where RLIMIT_RTPRIO is the grant and lower, its value.
     int priority = 50;
     // False: ordinary priority, without asking (and the report has nothing not granted).
@@ -67,11 +78,15 @@ class SamplingThreads : public StepRunner {
   // caller's thread wakes every periodNs to run it until the run ends.
   void RunAlongside(const std::function<bool()>& step, uint64_t periodNs,
                     const std::function<void()>& aside) override;
+  // Where the threads hand over: the moment the other thread is to be called, then the turn's end,
+  // and past it (the other thread not yet ready) a lead from now. A step that keeps to it lets the
+  // turns keep their length whatever a step would last by itself.
+  uint64_t StepDeadlineNs() const override;
 
   // What the start got: real-time priority, the memory lock, and what was not granted.
   const SamplingThreadReport& Report() const;
   // True where the steps go from one thread to the other: real-time priority granted on two
-  // processors.
+  // processors (on a machine of two, for the first analyser there).
   bool HandsOver() const { return Report().threads == 2; }
 
  private:

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/clock.h"
+#include "ports/sample_request.h"  // kNoDeadline
 
 class StepRunner {
  public:
@@ -17,6 +18,9 @@ class StepRunner {
   // tells the step to return false.
   virtual void RunAlongside(const std::function<bool()>& step, uint64_t periodNs,
                             const std::function<void()>& aside) = 0;
+  // Asked by a step as it begins: the clock time by which it should end, so that the runner can
+  // do what it does between steps on time (kNoDeadline: whenever the step has done its work).
+  virtual uint64_t StepDeadlineNs() const { return kNoDeadline; }
 };
 
 // The steps on the caller's thread; the aside between two of them, once the period has passed on

@@ -66,12 +66,21 @@ std::string WithoutLossWarning(const std::string& err) {
 // The line a capture starts with where this machine grants its sampling threads less than
 // real-time priority with locked memory ("" where it grants both): this process's own threads are
 // asked as the command asks for them, so the line is the one the command must print.
+// The line of a capture whose two processors another analyser samples: on a machine of two, the
+// test programs running beside this one decide whether it comes.
+std::string WithoutProcessorsTaken(std::string err) {
+  const std::string line =
+      "lptanalyzer: " + FailureText(Failure{Operation::GrantRealtime, refusal::kProcessorsTaken, {}}) + "\n";
+  if (const size_t at = err.find(line); at != std::string::npos) err.erase(at, line.size());
+  return err;
+}
+
 const std::string& RealtimeLine() {
   static const std::string line = [] {
     SteadyClock clock;
     const Result<std::unique_ptr<SamplingThreads>> threads = SamplingThreads::Start(clock);
     if (!threads || (*threads)->Report().granted.ok()) return std::string();
-    return "lptanalyzer: " + FailureText((*threads)->Report().granted.WhatFailed()) + "\n";
+    return WithoutProcessorsTaken("lptanalyzer: " + FailureText((*threads)->Report().granted.WhatFailed()) + "\n");
   }();
   return line;
 }
@@ -123,8 +132,9 @@ TEST(CaptureCommand, WritesWhatWasAskedForOrSaysWhyNot) {
     const bool quiet = std::find(c.args.begin(), c.args.end(), "--quiet") != c.args.end();
     const bool sampled = c.status == 0 || c.status == 3;
     const std::string& realtime = sampled && !quiet ? RealtimeLine() : std::string();
-    EXPECT_EQ(r.err.substr(0, realtime.size()), realtime);
-    const std::string err = r.err.substr(realtime.size());
+    const std::string said = WithoutProcessorsTaken(r.err);
+    EXPECT_EQ(said.substr(0, realtime.size()), realtime);
+    const std::string err = said.substr(realtime.size());
     EXPECT_EQ(err.find("Echtzeit"), std::string::npos) << "no other line about real-time priority";
     // The unpaced generator outruns a writer held up by a busy machine: then the capture says how
     // many samples it lost, and where the output holds them, so does the dump.

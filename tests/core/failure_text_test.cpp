@@ -136,6 +136,9 @@ TEST(FailureText, WhatTheSamplingThreadsWereNotGrantedIsOneLineWithTheFix) {
       {{Operation::GrantRealtime, refusal::kOnlyOneProcessor, {}},
        "Abtasten ohne Echtzeit-Priorität (nur ein Prozessor frei), Lücken möglich; Abhilfe: zwei Prozessoren "
        "zulassen" + more},
+      {{Operation::GrantRealtime, refusal::kProcessorsTaken, {}},
+       "Abtasten ohne Echtzeit-Priorität (die zwei Prozessoren belegt ein anderer Analysator), Lücken möglich; "
+       "Abhilfe: eine Aufnahme nach der anderen" + more},
       {{Operation::GrantRealtime, EAGAIN, {}},
        std::string("Abtasten ohne Echtzeit-Priorität (") + std::strerror(EAGAIN) + "), Lücken möglich" + more},
       // A user without rights of their own: the step of the set-up that is missing, and what

@@ -15,5 +15,5 @@ E2E_XVFB_PID=""
 e2e_wait_exit 10
 [ "$E2E_STATUS" -eq 1 ] || test_fail "exit status $E2E_STATUS after the X server went away, expected 1"
 expected=$(joined_lines "$(e2e_realtime_line)" "lptanalyzer: Bildschirm $display antwortet nicht mehr")
-[ "$(cat "$E2E_DIR/stderr")" = "$expected" ] || test_fail "stderr '$(cat "$E2E_DIR/stderr")', expected '$expected'"
+[ "$(e2e_stderr)" = "$expected" ] || test_fail "stderr '$(e2e_stderr)', expected '$expected'"
 echo "ok"

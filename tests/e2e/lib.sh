@@ -291,7 +291,8 @@ e2e_wait_exit() {
 
 # The program's output once it has ended.
 e2e_stdout() { cat "$E2E_DIR/stdout"; }
-e2e_stderr() { cat "$E2E_DIR/stderr"; }
+# Without the line that only the other test programs beside it decide (without_processors_taken).
+e2e_stderr() { without_processors_taken <"$E2E_DIR/stderr"; }
 # The program's line about its sampling on this machine (realtime_line), or nothing: what the
 # window says at its start after the lines about its settings and source.
 e2e_realtime_line() {

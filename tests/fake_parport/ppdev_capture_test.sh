@@ -129,7 +129,8 @@ status=$?
 # Without --quiet the machine's line about the sampling comes first (realtime_line).
 realtime=$(realtime_line "$BINARY") || exit 1
 expected=$(joined_lines "$realtime" "lptanalyzer: $fault; bevor der Trigger kam; nichts geschrieben")
-[ "$(cat waiting.err)" = "$expected" ] || test_fail "while waiting it said '$(cat waiting.err)', not '$expected'"
+said_there=$(without_processors_taken <waiting.err)
+[ "$said_there" = "$expected" ] || test_fail "while waiting it said '$said_there', not '$expected'"
 [ ! -s waiting.vcd ] || test_fail "something was written before the trigger: $(head -c 200 waiting.vcd)"
 printf 'old\n' >waiting-file.vcd
 capture waiting-file.vcd --trigger ack=0,busy_raw=0 --pretrigger 1000 --quiet 2>waiting-file.err

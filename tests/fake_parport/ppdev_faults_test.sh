@@ -91,7 +91,7 @@ for row in "${fallback_rows[@]}"; do
   events=$(ppdev_port_events)
   [ "$events" = "$expected_events" ] || test_fail "$what: the port saw '$events', expected '$expected_events'"
   said=$(joined_lines "$line" "$(e2e_realtime_line)")
-  [ "$(cat "$E2E_DIR/stderr")" = "$said" ] || test_fail "$what: stderr '$(cat "$E2E_DIR/stderr")', expected '$said'"
+  [ "$(e2e_stderr)" = "$said" ] || test_fail "$what: stderr '$(e2e_stderr)', expected '$said'"
   ppdev_stop_display
 done
 # --- a port that fails while the program runs: the capture stops, the image stays ------------

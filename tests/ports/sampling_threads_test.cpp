@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -43,23 +44,37 @@ class StepClock : public Clock {
   std::atomic<uint64_t> now_{5'000'000'000};
 };
 
+// The same turn and lead on a machine of any size (on two processors too, where the program's own
+// turn is shorter).
 SamplingThreads::Settings TurnOf(Duration turn, Duration lead, bool wantRealtime = true) {
   SamplingThreads::Settings settings;
-  settings.turn = turn;
-  settings.lead = lead;
+  settings.turn = settings.sharedTurn = turn;
+  settings.lead = settings.sharedLead = lead;
   settings.wantRealtime = wantRealtime;
   return settings;
 }
 
+bool ProcessorsTaken(const SamplingThreads& threads) {
+  const auto& granted = threads.Report().granted;
+  return !granted.ok() && granted.WhatFailed().operation == Operation::GrantRealtime &&
+         granted.WhatFailed().error == refusal::kProcessorsTaken;
+}
+
 // The threads started as the program starts them; a start that fails ends the test program here,
-// where the machine cannot start a thread at all.
-std::unique_ptr<SamplingThreads> Started(Clock& clock, SamplingThreads::Settings settings) {
-  Result<std::unique_ptr<SamplingThreads>> started = SamplingThreads::Start(clock, settings);
-  if (!started) {
-    std::cerr << FailureText(started.WhatFailed()) << "\n";
-    std::abort();
+// where the machine cannot start a thread at all. On two processors another test program (or an
+// analyser) may hold them for a while: the start is tried again until it has them, for at most
+// a minute, unless `waitForTheProcessors` is false (a test that holds them itself).
+std::unique_ptr<SamplingThreads> Started(Clock& clock, SamplingThreads::Settings settings,
+                                         bool waitForTheProcessors = true) {
+  for (int attempt = 0;; ++attempt) {
+    Result<std::unique_ptr<SamplingThreads>> started = SamplingThreads::Start(clock, settings);
+    if (!started) {
+      std::cerr << FailureText(started.WhatFailed()) << "\n";
+      std::abort();
+    }
+    if (!waitForTheProcessors || !ProcessorsTaken(**started) || attempt == 3000) return std::move(*started);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return std::move(*started);
 }
 
 // What the threads were not granted, as the terminal gets it ("" where they got everything).
@@ -215,6 +230,58 @@ TEST(SamplingThreads, HandsOverOnlyAfterATurnOfBusyTimeAndBackAndForth) {
   }
 }
 
+TEST(SamplingThreads, StepsThatKeepToTheirDeadlineHandOverWhenTheTurnEndsAndTwoProcessorsHaveTheShorterTurn) {
+  // Steps that would last 7 ms each by themselves, cut at the deadline the threads give: the
+  // other thread is called 2 ms before the turn's end and takes over at it, not a whole step
+  // later. The turn is the one for the machine's size: on two processors the shorter one.
+  StepClock clock;
+  SamplingThreads::Settings settings;
+  settings.turn = Duration::Milliseconds(20);
+  settings.lead = Duration::Milliseconds(2);
+  settings.sharedTurn = Duration::Milliseconds(10);
+  settings.sharedLead = Duration::Milliseconds(2);
+  const std::unique_ptr<SamplingThreads> threadsStarted = Started(clock, settings);
+  SamplingThreads& threads = *threadsStarted;
+  const uint64_t turnNs = AllowedCpusHighestFirst().size() == 2 ? 10'000'000 : 20'000'000;
+  struct Stretch {
+    pid_t tid;
+    uint64_t startNs;
+    std::vector<uint64_t> deadlinesIn;  // each step's deadline, from the stretch's start
+  };
+  std::vector<Stretch> stretches;
+  uint64_t steps = 0;
+  threads.Run([&] {
+    const pid_t tid = gettid();
+    const uint64_t now = clock.NowNs();
+    if (stretches.empty() || stretches.back().tid != tid) stretches.push_back({tid, now, {}});
+    Stretch& stretch = stretches.back();
+    const uint64_t deadline = threads.StepDeadlineNs();
+    stretch.deadlinesIn.push_back(deadline == kNoDeadline ? kNoDeadline : deadline - stretch.startNs);
+    // The step that begins once the other thread was called gives it the time to spin ready.
+    if (threads.HandsOver() && now - stretch.startNs >= turnNs - 2'000'000) WaitUntilTheOtherSamplerRuns();
+    clock.SpinUntilNs(std::min(deadline, now + 7'000'000));
+    return stretches.size() <= 4 && ++steps < 1'000'000;
+  });
+  if (!threads.HandsOver()) {
+    ASSERT_EQ(stretches.size(), 1u);
+    for (const uint64_t d : stretches[0].deadlinesIn) EXPECT_EQ(d, kNoDeadline);
+    return;
+  }
+  ASSERT_EQ(stretches.size(), 5u) << "no hand-over in " << steps << " steps";
+  for (size_t i = 1; i < stretches.size(); ++i) {
+    EXPECT_EQ(stretches[i].startNs - stretches[i - 1].startNs, turnNs) << "stretch " << i - 1;
+    // 7 ms steps up to the call, the call, then the turn's end.
+    std::vector<uint64_t> wanted;
+    for (uint64_t at = 7'000'000; at < turnNs - 2'000'000; at += 7'000'000) wanted.push_back(at);
+    wanted.push_back(turnNs - 2'000'000);
+    wanted.push_back(turnNs);
+    std::vector<uint64_t> ends;
+    uint64_t at = 0;
+    for (const uint64_t d : stretches[i - 1].deadlinesIn) ends.push_back(at = std::min(d, at + 7'000'000));
+    EXPECT_EQ(ends, wanted) << "stretch " << i - 1;
+  }
+}
+
 TEST(SamplingThreads, ShortRunsWithShortPausesTakeTurnsToo) {
   StepClock clock;
   const std::unique_ptr<SamplingThreads> threadsStarted = Started(clock, TurnOf(Duration::Milliseconds(10), Duration::Milliseconds(2)));
@@ -319,32 +386,56 @@ TEST(SamplingThreads, RealTimeOnlyForTheSamplingThreadsEachTurnOnAProcessorOfIts
   }
 }
 
-TEST(SamplingThreads, TwoAtOnceOnTheSameHomeProcessorsBothKeepHandingOver) {
-  // Two analysers (here: two sets of threads) home on the same two processors at the same
-  // priority. Pinned there, each would wait behind the other's spinning thread for good.
+TEST(SamplingThreads, TwoAtOnceOnTheSameProcessorsBothRunTheirStepsAndOnTwoTheSecondSharesAtOrdinaryPriority) {
+  // Two analysers (here: two sets of threads) home on the same processors at the same priority.
+  // Pinned there, each would wait behind the other's spinning thread for good. Where there are
+  // more than two, both hand over, each moving to a free processor; where there are two, the
+  // second samples at ordinary priority, so that the two leave the rest of the machine room.
   StepClock clocks[2];
   const std::unique_ptr<SamplingThreads> firstStarted = Started(clocks[0], TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
   SamplingThreads& first = *firstStarted;
-  const std::unique_ptr<SamplingThreads> secondStarted = Started(clocks[1], TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  const std::unique_ptr<SamplingThreads> secondStarted =
+      Started(clocks[1], TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)), false);
   SamplingThreads& second = *secondStarted;
-  if (!first.HandsOver() || !second.HandsOver()) GTEST_SKIP() << "no real-time priority: no hand-over";
-  uint64_t handOvers[2] = {0, 0};
+  if (!first.HandsOver()) GTEST_SKIP() << "no hand-over: " << NotGrantedText(first);
+  const bool twoProcessors = AllowedCpusHighestFirst().size() == 2;
+  EXPECT_EQ(second.HandsOver(), !twoProcessors);
+  EXPECT_EQ(NotGrantedText(second).find("die zwei Prozessoren belegt ein anderer Analysator") != std::string::npos,
+            twoProcessors)
+      << NotGrantedText(second);
+  constexpr uint64_t kSteps = 20'000'000;
+  uint64_t handOvers[2] = {0, 0}, steps[2] = {0, 0};
+  const uint64_t wanted[2] = {6, second.HandsOver() ? 6u : 0u};
   auto runOn = [&](int which, SamplingThreads& threads) {
     pid_t last = 0;
-    uint64_t steps = 0;
     threads.Run([&] {
       if (last != 0 && gettid() != last) ++handOvers[which];
       last = gettid();
       clocks[which].Advance(Duration::Milliseconds(1));
-      // The cap only ends a run that stopped handing over.
-      return handOvers[which] < 6 && ++steps < 20'000'000;
+      // A set that does not hand over ends after 20 turns of steps; the cap only ends a run that
+      // stopped handing over.
+      ++steps[which];
+      return (wanted[which] == 0 ? steps[which] < 60 : handOvers[which] < wanted[which]) && steps[which] < kSteps;
     });
   };
   std::thread other([&] { runOn(1, second); });
   runOn(0, first);
   other.join();
   EXPECT_EQ(handOvers[0], 6u);
-  EXPECT_EQ(handOvers[1], 6u);
+  EXPECT_EQ(handOvers[1], wanted[1]);
+  EXPECT_LT(steps[0], kSteps);
+  EXPECT_LT(steps[1], kSteps);
+}
+
+TEST(SamplingThreads, TheClaimOnTwoProcessorsIsTheFirstSetsAndFreeOnceItEnds) {
+  if (AllowedCpusHighestFirst().size() != 2) GTEST_SKIP() << "only where two processors are allowed";
+  StepClock clock;
+  std::unique_ptr<SamplingThreads> first = Started(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)));
+  if (!first->HandsOver()) GTEST_SKIP() << "nothing claimed: " << NotGrantedText(*first);
+  EXPECT_TRUE(ProcessorsTaken(*Started(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)), false)));
+  first.reset();
+  // The first set gone, the next one gets real-time priority again.
+  EXPECT_TRUE(Started(clock, TurnOf(Duration::Milliseconds(3), Duration::Milliseconds(1)))->HandsOver());
 }
 
 TEST(SamplingThreads, NotAskedForRealTimeOneOrdinaryThreadRunsTheStepsAndSaysNothing) {

@@ -45,11 +45,18 @@ realtime_line() {
   local said
   said=$("$1" --capture /dev/null --port sim --samples 1 2>&1 >/dev/null) ||
     test_fail "a capture of one sample failed: $said"
+  said=$(without_processors_taken <<<"$said")
   case "$said" in
     "" | "lptanalyzer: Abtasten ohne "*", Lücken möglich"*"(man lptanalyzer, REAL-TIME PRIORITY)") ;;
     *) test_fail "a capture of one sample said '$said'" ;;
   esac
   printf '%s' "$said"
+}
+
+# A text without the line of a program that found its two processors sampled by another analyser:
+# on a machine of two the test programs running beside a test decide whether it comes.
+without_processors_taken() {
+  grep -v '^lptanalyzer: Abtasten ohne Echtzeit-Priorität (die zwei Prozessoren belegt ein anderer Analysator)' || true
 }
 
 joined_lines() {
