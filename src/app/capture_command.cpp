@@ -157,7 +157,7 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
   const auto write = [&target](std::string_view text) {
     return target->Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   };
-  const std::unique_ptr<SampleSink> sink = o->format->makeSink({write, LocalWallTime(std::time(nullptr)), std::nullopt, o->sampleRate});
+  const std::unique_ptr<SampleSink> sink = o->format->makeSink({write, LocalWallTime(std::time(nullptr)), std::nullopt, o->choices});
   // The port is read on threads of its own, at real-time priority where the system grants it.
   Result<std::unique_ptr<SamplingThreads>> sampling = StartSamplingFor(clock, err, o->quiet);
   if (!sampling) {

@@ -7,6 +7,7 @@
 
 #include "capture/format_rules.h"
 #include "capture/trigger_parser.h"
+#include "capture/vcd_timescale.h"
 #include "core/failure_text.h"
 #include "core/german_text.h"
 #include "ports/source_selection.h"
@@ -23,7 +24,7 @@ constexpr const char* kTimeForm = "Zahl mit Einheit ms, s oder min, z. B. 500ms,
 // The options that take a value.
 constexpr std::string_view kValueOptions[] = {"--port",       "--lines",   "--samples", "--time",
                                               "--trigger",    "--pretrigger", "--timeout", "--format",
-                                              "--samplerate"};
+                                              "--samplerate", "--timescale"};
 
 std::string AllLineNames() {
   std::string names;
@@ -75,6 +76,21 @@ std::optional<uint64_t> ParseSampleRate(std::string_view text) {
   value *= factor;
   if (value == 0 || value > 1000000000) return std::nullopt;
   return value;
+}
+
+Result<void> ParseFormatChoice(std::string_view name, std::string_view value, FormatChoices& choices) {
+  if (name == "--samplerate") {
+    choices.sampleRate = ParseSampleRate(value);
+    if (!choices.sampleRate)
+      return UsageFailure("--samplerate: " + Quoted(value) +
+                          " ist keine Rate (1 bis 1G Abtastwerte je Sekunde, mit k, M oder G, z. B. 730k, 1M)");
+    return {};
+  }
+  const std::optional<VcdTimescale> unit = ParseTimescale(value);
+  if (!unit)
+    return UsageFailure("--timescale: " + Quoted(value) + " ist keine Einheit (1, 10 oder 100 ps, ns, us oder ms, oder 1s)");
+  choices.timeUnitPs = unit->unitPs;
+  return {};
 }
 
 Result<void> CheckPortOption(std::string_view value) {
@@ -147,6 +163,7 @@ Failure MissingValue(std::string_view name) {
                      : name == "--lines"                     ? "die Liste der Leitungen"
                      : name == "--format"                    ? "das Format"
                      : name == "--samplerate"                ? "die Rate"
+                     : name == "--timescale"                 ? "die Einheit"
                                                              : "die Zahl";
   return UsageFailure(std::string(name) + ": " + what + " fehlt");
 }
@@ -185,11 +202,8 @@ Result<void> TakeValue(std::string_view name, std::string_view value, Given& g) 
     LPT_ASSIGN_OR_RETURN(o.capture.lines, ParseLines(value));
   } else if (name == "--trigger") {
     g.triggerText = std::string(value);  // read once the lines are known
-  } else if (name == "--samplerate") {
-    o.sampleRate = ParseSampleRate(value);
-    if (!o.sampleRate)
-      return UsageFailure("--samplerate: " + Quoted(value) +
-                          " ist keine Rate (1 bis 1G Abtastwerte je Sekunde, mit k, M oder G, z. B. 730k, 1M)");
+  } else if (name == "--samplerate" || name == "--timescale") {
+    LPT_TRY(ParseFormatChoice(name, value, o.choices));
   } else if (name == "--format") {
     g.format = FormatNamed(value);
     if (!g.format) return UsageFailure("--format: " + Quoted(value) + " ist kein Format (" + Listed(FormatNames()) + ")");
@@ -254,7 +268,7 @@ Result<void> ChooseFormat(Given& g) {
       return UsageFailure(Quoted(o.output) + ": unbekannte Endung " + Quoted(LowerCase(ending)) + " (" + AllEndings() +
                           ", oder --format " + FormatChoice() + ")");
   }
-  return FormatTakes(*o.format, {o.capture.lines, o.capture.limits, o.continuous, o.sampleRate});
+  return FormatTakes(*o.format, {o.capture.lines, o.capture.limits, o.continuous, o.choices});
 }
 }  // namespace
 

@@ -36,7 +36,7 @@ struct CaptureOptions {
   bool continuous = false;            // until interrupted
   std::string triggerText;            // as given, for messages
   const OutputFormat* format = &DefaultFormat();
-  std::optional<uint64_t> sampleRate;  // --samplerate, in Hz, for a format of uniform samples
+  FormatChoices choices;              // --samplerate, --timescale
   bool quiet = false;
 };
 
@@ -48,6 +48,10 @@ std::optional<uint64_t> ParseSampleCount(std::string_view text, bool zeroAllowed
 
 // "730k", "1M", "500kHz", "2000000": a rate of 1 Hz to 1 GHz, in Hz.
 std::optional<uint64_t> ParseSampleRate(std::string_view text);
+
+// The value of --samplerate or --timescale into `choices`, or the usage failure that says what is
+// wrong with it. The --vcd command takes them as well.
+Result<void> ParseFormatChoice(std::string_view name, std::string_view value, FormatChoices& choices);
 
 // Whether the value of --port (the capture's and the window's) names a source; the usage failure
 // that says what is wrong where it does not.

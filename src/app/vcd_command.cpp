@@ -1,12 +1,15 @@
 #include "app/vcd_command.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "app/capture_options.h"
 #include "app/command_output.h"
 #include "app/exit_status.h"
+#include "capture/format_rules.h"
 #include "capture/output_format.h"
 #include "capture/recording_format.h"
 #include "core/capture_layout.h"
@@ -23,6 +26,7 @@ struct VcdOptions {
   std::string recording;
   std::string output;  // as given; empty: the recording's name with the dump's ending
   Duration period = kDefaultPeriod;
+  FormatChoices choices;  // --timescale, --samplerate
 };
 
 // The value of --period TIME (a decimal with a unit: 1.37us, 1370ns) or --period-us N (whole
@@ -56,8 +60,23 @@ Result<VcdOptions> ParseVcdOptions(const std::vector<std::string_view>& args) {
   VcdOptions o;
   int names = 0;
   std::string_view periodGiven;  // the option that gave it, as --capture refuses a second one
+  std::vector<std::string_view> choicesGiven;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
+    // The output's own settings, as --capture takes them.
+    if (const std::string_view name = arg.substr(0, arg.find('=')); name == "--timescale" || name == "--samplerate") {
+      if (std::find(choicesGiven.begin(), choicesGiven.end(), name) != choicesGiven.end())
+        return UsageFailure(std::string(name) + " ist zweimal angegeben");
+      choicesGiven.push_back(name);
+      std::string_view value = arg.substr(std::min(arg.size(), name.size() + 1));
+      if (arg == name) {
+        if (i + 1 == args.size())
+          return UsageFailure(std::string(name) + (name == "--timescale" ? ": die Einheit fehlt" : ": die Rate fehlt"));
+        value = args[++i];
+      }
+      LPT_TRY(ParseFormatChoice(name, value, o.choices));
+      continue;
+    }
     const bool micro = arg == "--period-us" || arg.starts_with("--period-us=");
     if (!micro && arg != "--period" && !arg.starts_with("--period=")) {
       if (arg.size() > 1 && arg[0] == '-') return UsageFailure("unbekannte Option " + Quoted(arg));
@@ -116,6 +135,12 @@ Result<void> WriteDump(const std::string& output, const FileIdentity& input, con
 int RunVcdCommand(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
   const Result<VcdOptions> o = ParseVcdOptions(args);
   if (!o) return TellFailure(err, o.WhatFailed());
+  // A recording's whole capture, by the output format's rules (a session takes no time unit).
+  CaptureLimits whole;
+  whole.samples = kSampleCount;
+  const LineSelection screen = LineSelection::Screen();
+  if (const Result<void> takes = FormatTakes(OutputFormatOf(*o), {screen, whole, false, o->choices}); !takes.ok())
+    return TellFailure(err, takes.WhatFailed());
   std::vector<uint8_t> file;
   FileIdentity input;
   if (const Result<void> read = ReadRegularFilePrefix(o->recording, kRecordingFileBytes, file, input); !read.ok())
@@ -127,7 +152,7 @@ int RunVcdCommand(const std::vector<std::string_view>& args, std::ostream& out, 
   if (const auto shortfall = RecordingShortfall(file)) err << "lptanalyzer: " << o->recording << ": " << *shortfall << "\n";
 
   const Capture capture = CaptureOfImage(image.data(), o->period);
-  const std::string text = WriteCapture(OutputFormatOf(*o), capture, LocalWallTime(std::time(nullptr)));
+  const std::string text = WriteCapture(OutputFormatOf(*o), capture, LocalWallTime(std::time(nullptr)), o->choices);
   if (const Result<void> written = WriteDump(o->output, input, text); !written.ok())
     return TellFailure(err, written.WhatFailed());
   (o->output == "-" ? err : out) << WrittenText(o->output) << ": " << GermanCount(kSampleCount) << " Abtastwerte, "

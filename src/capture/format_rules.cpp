@@ -30,12 +30,16 @@ Result<void> FormatTakes(const OutputFormat& f, const CaptureRequest& r) {
   if (!f.anyLines && !r.lines.IsScreen())
     return UsageFailure(Named(f) + " hält die vier Statusleitungen des Bildschirms: mit --lines nur als " +
                         AnyLinesFormats());
-  if (r.sampleRate && !f.uniform) {
-    std::vector<std::string> uniform;
+  const auto takers = [](bool OutputFormat::*flag) {
+    std::vector<std::string> named;
     for (const OutputFormat* other : OutputFormats())
-      if (other->uniform) uniform.push_back(Named(*other));
-    return UsageFailure("--samplerate gilt nur für " + Listed(uniform) + ", nicht für " + Named(f));
-  }
+      if (other->*flag) named.push_back(Named(*other));
+    return Listed(named);
+  };
+  if (r.choices.sampleRate && !f.uniform)
+    return UsageFailure("--samplerate gilt nur für " + takers(&OutputFormat::uniform) + ", nicht für " + Named(f));
+  if (r.choices.timeUnitPs && !f.stamped)
+    return UsageFailure("--timescale gilt nur für " + takers(&OutputFormat::stamped) + ", nicht für " + Named(f));
   if (f.exactSamples && (r.limits.duration || r.continuous || r.limits.samples != f.exactSamples)) {
     const std::string exact = std::to_string(*f.exactSamples);
     return UsageFailure(Named(f) + " hält genau " + exact + " Abtastwerte: --samples " + exact +

@@ -22,12 +22,12 @@ struct CaptureRequest {
   const LineSelection& lines;
   const CaptureLimits& limits;
   bool continuous = false;
-  std::optional<uint64_t> sampleRate;  // --samplerate
+  FormatChoices choices;  // --samplerate, --timescale
 };
 
 // Whether the format can hold such a capture, before any sampling: the usage failure that says
 // why not (a recording holds the screen's four lines and exactly its count of samples; only a
-// format of uniform samples takes a sample rate).
+// format of uniform samples takes a sample rate, only one of stamped times a time unit).
 Result<void> FormatTakes(const OutputFormat& format, const CaptureRequest& request);
 
 // After a port fault, whether an output that began is kept up to the last good read (a stream);

@@ -14,6 +14,12 @@
 #include "core/capture.h"
 #include "core/wall_time.h"
 
+// What the user chose of a format's own settings; none: the format's own choice.
+struct FormatChoices {
+  std::optional<uint64_t> sampleRate;  // output samples a second (--samplerate), for uniform samples
+  std::optional<int64_t> timeUnitPs;   // the unit the times are rounded to (--timescale), for stamped times
+};
+
 // What a format's sink is made with.
 struct FormatSinkSetup {
   // Takes the output as it is ready and returns the failure of the write, if one failed.
@@ -22,8 +28,7 @@ struct FormatSinkSetup {
   // The output's samples where the whole capture is handed over at once (F12, --vcd); none for a
   // stream, whose length is known only at its end.
   std::optional<uint64_t> wholeSamples;
-  // Output samples a second, for a format of uniform samples; none: its own choice from the reads.
-  std::optional<uint64_t> sampleRate = std::nullopt;
+  FormatChoices choices = {};
 };
 
 struct OutputFormat {
@@ -42,6 +47,7 @@ struct OutputFormat {
   bool notesAtEnd = false;
   std::optional<uint64_t> exactSamples;  // holds exactly this many samples, no time and no trigger
   bool uniform = false;    // samples at one rate of its own, which --samplerate may choose
+  bool stamped = false;    // each change at its time in a unit of its own, which --timescale may choose
   std::unique_ptr<SampleSink> (*makeSink)(const FormatSinkSetup& setup) = nullptr;
 };
 
@@ -55,4 +61,5 @@ const OutputFormat* FormatOfEnding(std::string_view ending);
 
 // The bytes of a whole capture in the format: the samples and their time line, the trigger and the
 // gaps of the line, as a stream of them would be written.
-std::string WriteCapture(const OutputFormat& format, const Capture& capture, const WallTime& date);
+std::string WriteCapture(const OutputFormat& format, const Capture& capture, const WallTime& date,
+                         const FormatChoices& choices = {});

@@ -32,13 +32,14 @@ const OutputFormat* FormatOfEnding(std::string_view ending) {
   return nullptr;
 }
 
-std::string WriteCapture(const OutputFormat& format, const Capture& capture, const WallTime& date) {
+std::string WriteCapture(const OutputFormat& format, const Capture& capture, const WallTime& date,
+                         const FormatChoices& choices) {
   std::string out;
   const std::unique_ptr<SampleSink> sink = format.makeSink({[&out](std::string_view text) {
                                                               out += text;
                                                               return Result<void>();
                                                             },
-                                                            date, capture.samples.size()});
+                                                            date, capture.samples.size(), choices});
   // A sink takes no call after a failed one. Its failures are its writer's, and this writer appends
   // to memory: none comes, and the text is the whole output.
   Result<void> written = sink->Begin({capture.sourceName, capture.lines, capture.timeLine.Measured()});

@@ -7,8 +7,10 @@ uint64_t SessionRateFor(Duration period) {
   if (period <= Duration()) return 1;
   const double rate = 1e12 / static_cast<double>(period.Picoseconds());
   if (rate < 1) return 1;
-  const double step = std::pow(10.0, std::floor(std::log10(rate)) - 2);
-  return static_cast<uint64_t>(std::llround(std::max(1.0, std::round(rate / step) * step)));
+  // Up, so that reads at their usual pace never share an output sample; a hair of slack keeps a
+  // rate that is exactly round (500 kHz for 2 us) where it is.
+  const double step = std::max(1.0, std::pow(10.0, std::floor(std::log10(rate)) - 2));
+  return static_cast<uint64_t>(std::llround(std::ceil(rate / step - 1e-6) * step));
 }
 
 std::string SessionRateText(uint64_t hz) {
@@ -146,7 +148,7 @@ constexpr std::string_view kSessionEndings[] = {".sr"};
 std::unique_ptr<SampleSink> MakeSessionSink(const FormatSinkSetup& setup) {
   // A whole capture is measured over all of its reads.
   const uint64_t measured = setup.wholeSamples ? *setup.wholeSamples + 1 : SigrokSessionSink::kMeasuredSamples;
-  return std::make_unique<SigrokSessionSink>(setup.write, setup.sampleRate, measured);
+  return std::make_unique<SigrokSessionSink>(setup.write, setup.choices.sampleRate, measured);
 }
 }  // namespace
 
@@ -156,7 +158,7 @@ constinit const OutputFormat kSigrokSessionFormat{
     .oneOf = "eine sigrok-Sitzung",
     .endings = kSessionEndings,
     .help = "sigrok-Sitzung für PulseView und sigrok-cli -i: gleichmäßige Abtastwerte (--samplerate, "
-            "Vorgabe die gemessene Rate auf drei Stellen), dazu der Kanal luecke, wo das Lesen stockte; "
+            "Vorgabe die übliche Rate, auf drei Stellen aufgerundet), dazu der Kanal luecke, wo das Lesen stockte; "
             "fällt der Port aus, endet sie beim letzten guten Lesen",
     .streams = true,
     .anyLines = true,

@@ -5,9 +5,9 @@
 //
 // Its samples are uniform, while the port's reads are not: output sample j stands at j / rate from
 // the first read and holds the level of the latest read at or before that time. The rate is given,
-// or else the measured rate of the first 65,536 reads (all of a shorter capture) rounded to three
-// significant digits: 730 kHz at 1.37 us a read, 500 kHz for the generator. A change is then placed
-// within one output period after its read.
+// or else the usual (median) rate of the first 65,536 reads (all of a shorter capture) rounded up to
+// three significant digits: 730 kHz at 1.37 us a read, 500 kHz for the generator. A change is then
+// placed within one output period after its read.
 //
 // Beside the port's lines a channel "luecke" (a gap) is 1 wherever the reads were held up past the
 // usual spacing, or samples were lost to a writer that did not keep up: there the lines' levels are
@@ -26,7 +26,7 @@
 // The channel of the held-up stretches, and where the first chosen rate comes from.
 inline constexpr std::string_view kGapChannelName = "luecke";
 
-// The default rate for reads `period` apart: 1 / period to three significant digits, in Hz.
+// The default rate for reads `period` apart: 1 / period rounded up to three significant digits, in Hz.
 uint64_t SessionRateFor(Duration period);
 // "730 kHz", "1 MHz", "729927 Hz": the rate as sigrok writes it.
 std::string SessionRateText(uint64_t hz);

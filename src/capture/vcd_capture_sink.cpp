@@ -7,8 +7,9 @@ namespace {
 constexpr size_t kNotesShown = kGapsShown;  // of each kind; the rest are counted
 }  // namespace
 
-VcdCaptureSink::VcdCaptureSink(Writer write, const WallTime& date, uint64_t measuredSamples)
-    : out_(std::move(write)), date_(date), measuredSamples_(measuredSamples) {}
+VcdCaptureSink::VcdCaptureSink(Writer write, const WallTime& date, uint64_t measuredSamples,
+                               std::optional<int64_t> unitPs)
+    : out_(std::move(write)), date_(date), measuredSamples_(measuredSamples), unitPs_(unitPs) {}
 
 Result<void> VcdCaptureSink::Begin(const SampleStreamStart& start) {
   start_ = start;
@@ -68,7 +69,12 @@ Result<void> VcdCaptureSink::StartDump(bool whole) {
   info.triggerSample = trigger_;
   if (trigger_) info.triggerTime = line.TimeOf(*trigger_);
   info.gaps = headerGaps_;
-  info.scale = whole ? ChooseTimescale(line) : ChooseTimescale(line, line.MeanPeriod().DividedBy(40));
+  if (unitPs_) {
+    info.scale = TimescaleOf(*unitPs_);
+    info.scaleGiven = true;
+  } else {
+    info.scale = whole ? ChooseTimescale(line) : ChooseTimescale(line, line.MeanPeriod().DividedBy(40));
+  }
   out_.Text() += VcdHeader(info);
   changes_.emplace(info.scale.unitPs, start_.lines);
   for (const HeldBlock& block : held_) changes_->Append(out_.Text(), {block.samples, TimeLineView(block.marks)});
@@ -124,7 +130,7 @@ constexpr std::string_view kVcdEndings[] = {".vcd"};
 std::unique_ptr<SampleSink> MakeVcdSink(const FormatSinkSetup& setup) {
   // A whole capture is held whole: its dump is measured over every sample.
   const uint64_t measured = setup.wholeSamples ? *setup.wholeSamples + 1 : VcdCaptureSink::kMeasuredSamples;
-  return std::make_unique<VcdCaptureSink>(setup.write, setup.date, measured);
+  return std::make_unique<VcdCaptureSink>(setup.write, setup.date, measured, setup.choices.timeUnitPs);
 }
 }  // namespace
 
@@ -139,5 +145,6 @@ constinit const OutputFormat kVcdFormat{
     .anyLines = true,
     .notesAtEnd = true,
     .exactSamples = std::nullopt,
+    .stamped = true,
     .makeSink = MakeVcdSink,
 };

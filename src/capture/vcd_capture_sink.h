@@ -30,7 +30,9 @@ class VcdCaptureSink : public SampleSink {
   // `write` takes the text as it is ready (a BufferedText piece at a time) and returns its failure,
   // if any.
   using Writer = BufferedText::Writer;
-  VcdCaptureSink(Writer write, const WallTime& date, uint64_t measuredSamples = kMeasuredSamples);
+  // `unitPs`: the time unit asked for, to which the times are rounded; none: the exact one.
+  VcdCaptureSink(Writer write, const WallTime& date, uint64_t measuredSamples = kMeasuredSamples,
+                 std::optional<int64_t> unitPs = std::nullopt);
 
   Result<void> Begin(const SampleStreamStart& start) override;
   Result<void> Append(const SampleBlock& block) override;
@@ -50,6 +52,7 @@ class VcdCaptureSink : public SampleSink {
   BufferedText out_;
   WallTime date_;
   uint64_t measuredSamples_;
+  std::optional<int64_t> unitPs_;
   SampleStreamStart start_;
   // The first samples, held until the unit is chosen.
   std::vector<HeldBlock> held_;

@@ -76,6 +76,11 @@ std::string VcdHeader(const VcdHeaderInfo& info) {
   }
   for (size_t k = 0; k < info.gaps.size() && k < kGapsShown; ++k) out += VcdComment(VcdGapNote(info.gaps[k]));
   if (info.gaps.size() > kGapsShown) out += VcdComment(std::to_string(info.gaps.size() - kGapsShown) + " more gaps");
+  if (info.scaleGiven) {
+    const std::string half = DurationText(Duration::Picoseconds(info.scale.unitPs).DividedBy(2));
+    out += VcdComment("times rounded to the nearest " + info.scale.text + " as asked (--timescale): a stamp lies up to " +
+                      half + " from its read, and changes less than " + info.scale.text + " apart may share one");
+  }
   out += "$timescale " + info.scale.text + " $end\n";
   out += info.lines.IsScreen() ? "$scope module lpt_status $end\n" : "$scope module lpt_port $end\n";
   for (const VcdWire& wire : VcdWires(info.lines)) {

@@ -39,6 +39,7 @@ struct VcdHeaderInfo {
   Duration triggerTime;             // from the first sample
   std::vector<Gap> gaps;
   VcdTimescale scale;
+  bool scaleGiven = false;          // the unit as asked for, not the one that keeps the times exact
 };
 std::string VcdHeader(const VcdHeaderInfo& info);
 

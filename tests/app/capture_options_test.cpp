@@ -61,9 +61,13 @@ TEST(CaptureOptions, WhatACommandLineAsksFor) {
                        Rate{"2000000", 2000000}, Rate{"1", 1}}) {
     const auto parsed = Parse({"x.sr", "--samplerate", r.text});
     ASSERT_TRUE(parsed) << r.text << parsed.WhatFailed().detail;
-    EXPECT_EQ(parsed->sampleRate, r.hz) << r.text;
+    EXPECT_EQ(parsed->choices.sampleRate, r.hz) << r.text;
   }
-  EXPECT_EQ(Parse({"x.sr"})->sampleRate, std::nullopt);
+  EXPECT_EQ(Parse({"x.sr"})->choices.sampleRate, std::nullopt);
+  const auto unit = Parse({"-", "--timescale=10ns"});
+  ASSERT_TRUE(unit);
+  EXPECT_EQ(unit->choices.timeUnitPs, 10000);
+  EXPECT_EQ(Parse({"-"})->choices.timeUnitPs, std::nullopt) << "exact unless asked";
 
   const auto full = Parse({"--port", "sim:0", "o.vcd", "--trigger=select=1,ack=f", "--timeout", "3s", "--quiet"});
   ASSERT_TRUE(full);
@@ -155,6 +159,10 @@ TEST(CaptureOptions, AWrongCommandLineIsNamedInGerman) {
       {{"a.sr", "--samplerate", "2G"}, "--samplerate: „2G“" + kRate},
       {{"a.sr", "--samplerate", "1.5M"}, "--samplerate: „1.5M“" + kRate},
       {{"a.csv", "--samplerate", "1M"}, "--samplerate gilt nur für eine sigrok-Sitzung (.sr), nicht für eine CSV-Datei (.csv)"},
+      {{"a.vcd", "--timescale"}, "--timescale: die Einheit fehlt"},
+      {{"a.vcd", "--timescale", "2us"}, "--timescale: „2us“ ist keine Einheit (1, 10 oder 100 ps, ns, us oder ms, oder 1s)"},
+      {{"a.sr", "--timescale", "1us"}, "--timescale gilt nur für eine VCD-Datei (.vcd), nicht für eine sigrok-Sitzung (.sr)"},
+      {{"a.vcd", "--timescale", "1us", "--timescale=1ns"}, "--timescale ist zweimal angegeben"},
       {{"a.log", "--samples", "1000"}, kLog},
       {{"a.log", "--time", "1s"}, kLog},
       {{"a.log", "--continuous"}, kLog},

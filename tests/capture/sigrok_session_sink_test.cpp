@@ -199,13 +199,15 @@ TEST(SigrokSessionSink, LongCapturesAreSplitIntoNumberedMembers) {
   EXPECT_EQ(Bits(Samples(members), 0), expected);
 }
 
-TEST(SigrokSessionSink, TheDefaultRateIsTheUsualReadRateToThreeDigits) {
+TEST(SigrokSessionSink, TheDefaultRateIsTheUsualReadRateRoundedUpToThreeDigits) {
   struct Case {
     int64_t periodPs;
     uint64_t rate;
   };
-  const Case cases[] = {{1370000, 730000},     {2000000, 500000}, {1000000, 1000000},
-                        {3000, 333000000},     {999999999999, 1}, {7, 143000000000}};
+  // Never below the read rate: no read falls between two output samples where reads keep their pace.
+  const Case cases[] = {{1370000, 730000},  {2000000, 500000},   {1000000, 1000000}, {3000, 334000000},
+                        {1000000000000, 1}, {999999999999, 1},   {7, 143000000000},  {4110000, 244000},
+                        {20000000, 50000},  {1010101, 991000}};
   for (const Case& c : cases) EXPECT_EQ(SessionRateFor(Duration::Picoseconds(c.periodPs)), c.rate) << c.periodPs;
   EXPECT_EQ(SessionRateText(730000), "730 kHz");
   EXPECT_EQ(SessionRateText(729927), "729927 Hz");
@@ -238,11 +240,13 @@ TEST(SigrokSessionSink, TheListNamesItAndItsEndingAndItTakesARate) {
   EXPECT_EQ(format, FormatNamed("sr"));
   EXPECT_TRUE(format->uniform);
   std::string out;
+  FormatChoices choices;
+  choices.sampleRate = 250000;
   FormatSinkSetup setup{[&out](std::string_view text) {
                           out += text;
                           return Result<void>();
                         },
-                        {}, std::nullopt, 250000};
+                        {}, std::nullopt, choices};
   const auto sink = format->makeSink(setup);
   ASSERT_EQ(sink->Begin({"Testquelle"}), Result<void>());
   ASSERT_EQ(sink->Append(Reads(0, {0}, {0, 1000}).View()), Result<void>());

@@ -121,6 +121,35 @@ TEST(VcdCaptureSink, ALongCaptureStreamsTheChangesOfTheWholeAfterAHeaderFromItsF
       << "a trigger after the samples the unit is chosen from is told at the end";
 }
 
+// A unit asked for: the header says so, and every change is stamped at its time rounded to it, in
+// a short capture as in a long one.
+TEST(VcdCaptureSink, AGivenUnitRoundsEveryStampAndTheHeaderSaysSo) {
+  for (const uint64_t n : {uint64_t{20000}, uint64_t{200000}}) {
+    SCOPED_TRACE(std::to_string(n) + " samples");
+    std::vector<PortSample> samples = RandomSamples(n, 11);
+    samples[1000] = samples[999] ^ StatusSample(0x10);  // a change read at 1370 us, give or take nanoseconds
+    const std::vector<TimeMark> marks = MeasuredMarks(n, 1370000);
+    std::string streamed;
+    VcdCaptureSink sink([&](std::string_view text) { streamed += text; return Result<void>(); }, kDate, 65536,
+                        1000000);
+    Stream(sink, samples, marks, 16, std::nullopt);
+    EXPECT_NE(streamed.find("   times rounded to the nearest 1 us as asked (--timescale): a stamp lies up to 500 ns "
+                            "from its read, and changes less than 1 us apart may share one\n"),
+              std::string::npos)
+        << streamed.substr(0, 600);
+    EXPECT_NE(streamed.find("$timescale 1 us $end"), std::string::npos);
+    // The same changes as the whole capture's encoder writes in that unit.
+    VcdChangeEncoder whole(1000000, LineSelection::Screen());
+    std::string body;
+    whole.Append(body, {samples, TimeLineView(marks)});
+    whole.End(body, marks.back().time);
+    const size_t bodyStart = streamed.find("$enddefinitions $end\n") + 21;
+    EXPECT_EQ(streamed.compare(bodyStart, body.size(), body), 0);
+    // Each stamp is its change's time rounded to the unit.
+    EXPECT_NE(body.find("\n#1370\n"), std::string::npos);
+  }
+}
+
 TEST(VcdCaptureSink, LostSamplesAndHeldUpBlocksAreNotedAfterTheFinalStamp) {
   const uint64_t n = 200000;
   std::vector<PortSample> samples = RandomSamples(n, 3);

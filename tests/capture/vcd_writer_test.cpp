@@ -14,6 +14,7 @@
 
 #include "files/atomic_file.h"
 #include "capture/vcd_stream.h"
+#include "capture/vcd_timescale.h"
 #include "support/vcd_dump.h"
 #include "core/capture_layout.h"
 #include "core/version.h"
@@ -151,6 +152,30 @@ TEST(VcdWriter, TheTimeScaleIsTheCoarsestThatPlacesEverySampleWithinFivePercent)
     // A quiet capture: the initial values and the end of the last sample, nothing between.
     EXPECT_NE(vcd.find("$end\n#0\n$dumpvars\n0!\n0\"\n0#\n0$\n$end\n#" + std::to_string(c.end) + "\n"), std::string::npos)
         << c.periodPs;
+  }
+}
+
+TEST(VcdWriter, AUnitIsNamedAsVcdAllowsItFromAPicosecondToASecond) {
+  struct Case {
+    const char* text;
+    int64_t ps;  // 0: refused
+    const char* written;
+  };
+  const Case cases[] = {{"1ps", 1, "1 ps"},          {"100ps", 100, "100 ps"},   {"10ns", 10000, "10 ns"},
+                        {"1us", 1000000, "1 us"},    {"1 us", 1000000, "1 us"},  {"1\u00b5s", 1000000, "1 us"},
+                        {"100ms", 100000000000, "100 ms"}, {"1s", 1000000000000, "1 s"},
+                        {"10s", 0, ""},              {"2us", 0, ""},             {"1fs", 0, ""},
+                        {"us", 0, ""},               {"1", 0, ""},               {"1000ns", 0, ""},
+                        {"01us", 0, ""},             {"", 0, ""}};
+  for (const Case& c : cases) {
+    const std::optional<VcdTimescale> unit = ParseTimescale(c.text);
+    if (c.ps == 0) {
+      EXPECT_FALSE(unit) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(unit) << c.text;
+    EXPECT_EQ(unit->unitPs, c.ps) << c.text;
+    EXPECT_EQ(unit->text, c.written) << c.text;
   }
 }
 

@@ -2,7 +2,7 @@
 # sigrok sessions (.sr): sigrok-cli opens them without an input option. A recording written as a
 # session and as a dump decodes to the same text, byte for byte; a capture of the generator's 17
 # lines into a session holds the printer transfer and the serial text; --samplerate sets the rate,
-# and a format of other samples refuses it.
+# and a format of other samples refuses it; a dump's unit as asked (--timescale), which a session refuses.
 set -u
 . "$(dirname "$0")/capture_lib.sh"
 capture_setup "$1"
@@ -41,6 +41,16 @@ from_dump=$(capture_decode_uart rec.vcd)
 from_session=$(capture_decode_uart rec.sr)
 [ "$from_dump" = "$text" ] || test_fail "the dump decoded to '$from_dump' ($(cat sigrok.err))"
 [ "$from_session" = "$text" ] || test_fail "the session decoded to '$from_session' ($(cat sigrok.err))"
+# The dump in a unit of 10 us, as asked: 20 us a sample stays exact, and the header says so.
+"$BINARY" --vcd rec.log coarse.vcd --period 20us --timescale 10us >/dev/null || test_fail "--timescale 10us ended with status $?"
+grep -qxF "\$timescale 10 us \$end" coarse.vcd || test_fail "coarse.vcd: $(grep timescale coarse.vcd)"
+grep -q "times rounded to the nearest 10 us as asked" coarse.vcd || test_fail "coarse.vcd does not say it is rounded"
+[ "$(capture_decode_uart coarse.vcd)" = "$text" ] || test_fail "coarse.vcd decoded to '$(capture_decode_uart coarse.vcd)'"
+"$BINARY" --vcd rec.log rec2.sr --timescale 1us 2>err
+status=$?
+[ "$status" -eq 2 ] || test_fail "a session with --timescale ended with status $status"
+grep -q "^lptanalyzer: --timescale gilt nur für eine VCD-Datei (.vcd), nicht für eine sigrok-Sitzung (.sr)$" err ||
+  test_fail "a session with --timescale: $(cat err)"
 
 # A live capture of every line: the printer's bytes on d0..d7 and the text on select.
 "$BINARY" --capture all.sr --port sim --lines all --time 700ms --quiet || test_fail "--lines all ended with status $?"
