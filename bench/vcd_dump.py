@@ -5,6 +5,8 @@ import re
 
 from misfit import Misfit
 
+# The wire that is 1 over the stretches where the sampling was held up.
+GAP_WIRE = "luecke"
 UNIT_PS = {"s": 10**12, "ms": 10**9, "us": 10**6, "ns": 10**3, "ps": 1}
 
 
@@ -21,6 +23,8 @@ class Dump:
         self.unlisted_gaps = 0   # "N more gaps": gaps the dump counts but does not name
         self.samples = None      # the sample count the dump names, where it does
         self.end_stamp = None
+        self.gap_code = None     # the wire of the held-up stretches ("luecke"), no line of the port
+        self.gap_wire = []       # [(stamp, level)] its values, $dumpvars's at stamp None
 
 
 def parse_dump(text):
@@ -51,7 +55,10 @@ def parse_dump(text):
             words = until_end()  # wire 1 CODE NAME
             if len(words) < 4:
                 raise Misfit(f"a $var it cannot read: {' '.join(words)}")
-            dump.wires[words[2]] = words[3]
+            if words[3] == GAP_WIRE:
+                dump.gap_code = words[2]
+            else:
+                dump.wires[words[2]] = words[3]
         elif token == "$dumpvars":
             in_dumpvars = True
         elif token == "$end" and in_dumpvars:
@@ -63,6 +70,9 @@ def parse_dump(text):
             dump.end_stamp = stamp
         elif token[0] in "01xXzZ":
             code = token[1:]
+            if code == dump.gap_code:
+                dump.gap_wire.append((None if in_dumpvars else stamp, int(token[0])))
+                continue
             if code not in dump.wires:
                 raise Misfit(f"a change of an undeclared wire: {token}")
             name = dump.wires[code]

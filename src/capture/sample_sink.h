@@ -7,11 +7,17 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/failure.h"
 #include "core/line_selection.h"
 #include "core/sample_block.h"
 #include "core/time_line.h"
+
+// What the outputs that show the held-up stretches beside the lines (a dump's wire, a session's
+// channel) call them: 1 from the read before such a stretch to the read after it. No line of the
+// port has this name.
+inline constexpr std::string_view kGapWireName = "luecke";
 
 struct SampleStreamStart {
   std::string sourceName;  // as the banner names it (UTF-8)

@@ -75,7 +75,7 @@ Result<void> SigrokSessionSink::StartOutput() {
                          std::to_string(wires_.size() + 1) + "\nsamplerate=" + SessionRateText(*rate_) + "\n";
   for (size_t k = 0; k < wires_.size(); ++k)
     metadata += "probe" + std::to_string(k + 1) + "=" + std::string(lines_.NameOf(*wires_[k])) + "\n";
-  metadata += "probe" + std::to_string(wires_.size() + 1) + "=" + std::string(kGapChannelName) + "\n";
+  metadata += "probe" + std::to_string(wires_.size() + 1) + "=" + std::string(kGapWireName) + "\n";
   metadata += "unitsize=" + std::to_string(unitBytes_) + "\n";
   const std::string_view version = "2";
   LPT_TRY(archive_.Add("version", std::span(reinterpret_cast<const uint8_t*>(version.data()), version.size()), false));

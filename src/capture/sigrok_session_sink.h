@@ -23,9 +23,6 @@
 #include "capture/sample_sink.h"
 #include "files/zip_archive.h"
 
-// The channel of the held-up stretches, and where the first chosen rate comes from.
-inline constexpr std::string_view kGapChannelName = "luecke";
-
 // The default rate for reads `period` apart: 1 / period rounded up to three significant digits, in Hz.
 uint64_t SessionRateFor(Duration period);
 // "730 kHz", "1 MHz", "729927 Hz": the rate as sigrok writes it.

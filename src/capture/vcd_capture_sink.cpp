@@ -49,6 +49,7 @@ Result<void> VcdCaptureSink::Gap(const ::Gap& gap) {
   if (!changes_) {
     headerGaps_.push_back(gap);
   } else {
+    changes_->Gap(gap);
     Note(gapNotes_, gaps_, VcdGapNote(gap));
   }
   return {};
@@ -77,6 +78,7 @@ Result<void> VcdCaptureSink::StartDump(bool whole) {
   }
   out_.Text() += VcdHeader(info);
   changes_.emplace(info.scale.unitPs, start_.lines);
+  for (const ::Gap& gap : headerGaps_) changes_->Gap(gap);
   for (const HeldBlock& block : held_) changes_->Append(out_.Text(), {block.samples, TimeLineView(block.marks)});
   // Only the first samples are held, ever.
   std::vector<HeldBlock>().swap(held_);

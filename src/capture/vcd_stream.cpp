@@ -1,7 +1,9 @@
 #include "capture/vcd_stream.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "capture/sample_sink.h"
 #include "core/version.h"
 
 namespace {
@@ -42,6 +44,8 @@ std::vector<VcdWire> VcdWires(const LineSelection& lines) {
   for (const PortLine* line : lines.Lines()) wires.push_back({line, code++, lines.NameOf(*line)});
   return wires;
 }
+
+char VcdGapWireCode(const LineSelection& lines) { return static_cast<char>('!' + lines.Count()); }
 
 std::string VcdComment(const std::string& text) { return "$comment\n   " + text + "\n$end\n"; }
 
@@ -90,13 +94,40 @@ std::string VcdHeader(const VcdHeaderInfo& info) {
     out += wire.name;
     out += " $end\n";
   }
+  out += "$var wire 1 ";
+  out += VcdGapWireCode(info.lines);
+  out += ' ';
+  out += kGapWireName;
+  out += " $end\n";
   out += "$upscope $end\n";
   out += "$enddefinitions $end\n";
   return out;
 }
 
 VcdChangeEncoder::VcdChangeEncoder(int64_t unitPs, const LineSelection& lines)
-    : unitPs_(unitPs), lines_(lines), wires_(VcdWires(lines)), mask_(lines.Mask()) {}
+    : gapCode_(VcdGapWireCode(lines)), unitPs_(unitPs), lines_(lines), wires_(VcdWires(lines)), mask_(lines.Mask()) {}
+
+void VcdChangeEncoder::Gap(const ::Gap& gap) {
+  gaps_.push_back(gap);
+  nextGapEdge_ = std::min(nextGapEdge_, gap.firstSample);
+}
+
+bool VcdChangeEncoder::InGap(uint64_t s) {
+  while (!gaps_.empty() && gaps_.front().endSample <= s) gaps_.pop_front();
+  const bool high = !gaps_.empty() && gaps_.front().firstSample <= s;
+  nextGapEdge_ = gaps_.empty() ? UINT64_MAX : high ? gaps_.front().endSample : gaps_.front().firstSample;
+  return high;
+}
+
+void VcdChangeEncoder::GapWireAt(std::string& out, uint64_t s, Duration t) {
+  const bool high = InGap(s);
+  if (high == gapHigh_) return;
+  gapHigh_ = high;
+  Stamp(out, t);
+  out += high ? '1' : '0';
+  out += gapCode_;
+  out += '\n';
+}
 
 // Stamps only rise: two changes that round to the same unit share one stamp (the unit is chosen
 // so that this does not happen, but a stream chooses it before it has seen every sample).
@@ -124,13 +155,21 @@ void VcdChangeEncoder::Append(std::string& out, const SampleBlock& block) {
     Stamp(out, times.TimeOf(first));
     out += "$dumpvars\n";
     for (const VcdWire& wire : wires_) Change(out, wire, block.samples[0]);
+    gapHigh_ = InGap(first);
+    out += gapHigh_ ? '1' : '0';
+    out += gapCode_;
+    out += '\n';
     out += "$end\n";
     previous_ = block.samples[0];
     started_ = true;
     i = 1;
+  } else if (nextGapEdge_ <= lastSample_) {
+    // A stretch that began at the previous block's last read, told with this block.
+    GapWireAt(out, lastSample_, lastTime_);
   }
-  // The time of a sample is only worked out when it changes.
+  // The time of a sample is only worked out when it changes, or the gap wire does.
   for (; i < block.samples.size(); ++i) {
+    if (first + i >= nextGapEdge_) GapWireAt(out, first + i, times.TimeOf(first + i));
     const PortSample changed = (block.samples[i] ^ previous_) & mask_;
     previous_ = block.samples[i];
     if (changed == 0) continue;
@@ -138,7 +177,12 @@ void VcdChangeEncoder::Append(std::string& out, const SampleBlock& block) {
     for (const VcdWire& wire : wires_)
       if (changed & wire.line->Mask()) Change(out, wire, block.samples[i]);
   }
+  lastSample_ = block.End() - 1;
+  lastTime_ = times.TimeOf(lastSample_);
 }
 
 // The last sample lasts until the capture ended: the dump ends where the capture does.
-void VcdChangeEncoder::End(std::string& out, Duration length) { Stamp(out, length); }
+void VcdChangeEncoder::End(std::string& out, Duration length) {
+  if (started_ && nextGapEdge_ <= lastSample_) GapWireAt(out, lastSample_, lastTime_);
+  Stamp(out, length);
+}

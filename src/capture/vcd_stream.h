@@ -4,6 +4,7 @@
 // encoder that turns blocks of samples with their time lines into stamped value changes, carrying
 // the last value from one block to the next.
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ struct VcdWire {
 };
 // The wires of a selection, in the table's order, codes from '!' on.
 std::vector<VcdWire> VcdWires(const LineSelection& lines);
+// The code of the wire after them, kGapWireName: 1 over every held-up stretch.
+char VcdGapWireCode(const LineSelection& lines);
 
 // A VCD time unit: 1, 10 or 100 of s, ms, us, ns or ps (readers take no other number).
 struct VcdTimescale {
@@ -56,9 +59,12 @@ std::string VcdGapNote(const Gap& gap);
 // The value changes of the samples, block by block: each sample stamped at its time on the
 // block's time line, counted from sample 0 of the dump. The first sample ever gives the initial
 // values ($dumpvars); after that only changes of the wires are written. End writes the final stamp.
+// The gap wire rises at the read before a held-up stretch and falls at the read after it.
 class VcdChangeEncoder {
  public:
   VcdChangeEncoder(int64_t unitPs, const LineSelection& lines);
+  // A held-up stretch, told in order, before the block that holds its end (as a capture tells it).
+  void Gap(const ::Gap& gap);
   void Append(std::string& out, const SampleBlock& block);
   void End(std::string& out, Duration length);
   bool Started() const { return started_; }
@@ -66,6 +72,16 @@ class VcdChangeEncoder {
  private:
   void Stamp(std::string& out, Duration t);
   void Change(std::string& out, const VcdWire& wire, PortSample sample);
+  // Whether sample `s` lies in a held-up stretch (the samples passed are forgotten).
+  bool InGap(uint64_t s);
+  // The gap wire's level at sample `s`, written at `t` when it changed.
+  void GapWireAt(std::string& out, uint64_t s, Duration t);
+  std::deque<::Gap> gaps_;         // told and not yet passed
+  uint64_t nextGapEdge_ = UINT64_MAX;
+  bool gapHigh_ = false;
+  char gapCode_;
+  uint64_t lastSample_ = 0;        // the last sample written, and its time
+  Duration lastTime_;
   int64_t unitPs_;
   LineSelection lines_;
   std::vector<VcdWire> wires_;

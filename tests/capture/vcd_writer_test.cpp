@@ -67,6 +67,8 @@ std::vector<uint8_t> ReadBack(const std::string& vcd, double unitsPerSample, int
     }
     EXPECT_EQ(token.size(), 2u) << token;
     EXPECT_TRUE(token[0] == '0' || token[0] == '1') << token;
+    // The gap wire is no line of the port: its levels are not the samples'.
+    if (token[1] == VcdGapWireCode(LineSelection::Screen())) continue;
     const std::vector<VcdWire> wires = VcdWires(LineSelection::Screen());
     const auto wire = std::find_if(wires.begin(), wires.end(), [&](const VcdWire& w) { return w.code == token[1]; });
     EXPECT_NE(wire, wires.end()) << token;
@@ -122,9 +124,10 @@ TEST(VcdWriter, SmallImageGivesHeaderInitialValuesOnlyTheChangesAndTheEnd) {
       "$var wire 1 \" paper_end $end\n"
       "$var wire 1 # ack $end\n"
       "$var wire 1 $ busy_raw $end\n"
+      "$var wire 1 % luecke $end\n"
       "$upscope $end\n"
       "$enddefinitions $end\n"
-      "#0\n$dumpvars\n1!\n0\"\n1#\n0$\n$end\n"
+      "#0\n$dumpvars\n1!\n0\"\n1#\n0$\n0%\n$end\n"
       "#4\n1$\n"
       "#2000\n0!\n1\"\n0#\n0$\n"
       "#129790\n1!\n"
@@ -150,7 +153,7 @@ TEST(VcdWriter, TheTimeScaleIsTheCoarsestThatPlacesEverySampleWithinFivePercent)
     EXPECT_NE(vcd.find(std::string("\n$timescale ") + c.scale + " $end\n"), std::string::npos) << c.periodPs;
     EXPECT_NE(vcd.find(std::string("one sample every ") + c.shown + " (as given)"), std::string::npos) << c.periodPs;
     // A quiet capture: the initial values and the end of the last sample, nothing between.
-    EXPECT_NE(vcd.find("$end\n#0\n$dumpvars\n0!\n0\"\n0#\n0$\n$end\n#" + std::to_string(c.end) + "\n"), std::string::npos)
+    EXPECT_NE(vcd.find("$end\n#0\n$dumpvars\n0!\n0\"\n0#\n0$\n0%\n$end\n#" + std::to_string(c.end) + "\n"), std::string::npos)
         << c.periodPs;
   }
 }
@@ -222,6 +225,45 @@ TEST(VcdWriter, AGapAndTheTriggerAreNotedInComments) {
             std::string::npos)
       << vcd.substr(0, 600);
   EXPECT_NE(vcd.find("$comment\n   trigger at sample 1000, 2 ms after the first\n$end\n"), std::string::npos);
+  // The gap wire is 1 from the held-up block's first sample (at 51.2 ms) to the first
+  // sample after it (53.712 ms), and 0 elsewhere; the unit is 100 ns.
+  EXPECT_NE(vcd.find("\n$var wire 1 % luecke $end\n"), std::string::npos);
+  EXPECT_NE(vcd.find("$dumpvars\n0!\n0\"\n0#\n0$\n0%\n$end\n#512000\n1%\n#537120\n0%\n#"), std::string::npos)
+      << vcd.substr(vcd.find("$enddefinitions"));
+}
+
+// In a stream the stretch between two blocks is judged when the later one comes: the gap wire
+// still rises at the earlier block's last read.
+TEST(VcdWriter, TheGapWireOfAStreamRisesAtTheReadBeforeTheStretchAndFallsAtTheReadAfter) {
+  struct Case {
+    const char* what;
+    std::vector<Gap> gaps;  // told before the second block
+    const char* changes;    // the gap wire's, after $dumpvars
+  };
+  const Case cases[] = {
+      {"between the blocks", {{3, 4, Duration::Microseconds(7), Duration::Microseconds(1)}}, "#3\n1%\n#10\n0%\n"},
+      {"inside the second block", {{4, 5, Duration::Microseconds(9), Duration::Microseconds(1)}}, "#10\n1%\n#19\n0%\n"},
+      {"two in a row", {{3, 4, Duration::Microseconds(7), Duration::Microseconds(1)},
+                        {4, 5, Duration::Microseconds(9), Duration::Microseconds(1)}}, "#3\n1%\n#19\n0%\n"},
+      {"to the end", {{5, 6, Duration::Microseconds(11), Duration::Microseconds(1)}}, "#19\n1%\n"},
+  };
+  for (const Case& c : cases) {
+    VcdChangeEncoder encoder(1000000, LineSelection::Screen());
+    const std::vector<PortSample> first(4, 0), second(2, 0);
+    const std::vector<TimeMark> firstMarks = {{0, Duration()},
+                                              {1, Duration::Microseconds(1)},
+                                              {2, Duration::Microseconds(2)},
+                                              {3, Duration::Microseconds(3)},
+                                              {4, Duration::Microseconds(4)}};
+    const std::vector<TimeMark> secondMarks = {
+        {4, Duration::Microseconds(10)}, {5, Duration::Microseconds(19)}, {6, Duration::Microseconds(30)}};
+    std::string out;
+    encoder.Append(out, {first, TimeLineView(firstMarks)});
+    for (const Gap& gap : c.gaps) encoder.Gap(gap);
+    encoder.Append(out, {second, TimeLineView(secondMarks)});
+    encoder.End(out, Duration::Microseconds(30));
+    EXPECT_EQ(out, "#0\n$dumpvars\n0!\n0\"\n0#\n0$\n0%\n$end\n" + std::string(c.changes) + "#30\n") << c.what;
+  }
 }
 
 TEST(VcdWriter, LineTogglingEverySampleGetsAStampForEachSample) {

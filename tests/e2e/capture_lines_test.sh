@@ -9,7 +9,9 @@ capture_setup "$1"
 test_need sigrok-cli python3 xxd
 
 "$BINARY" --capture all.vcd --port sim --lines all --time 700ms --quiet || test_fail "--lines all ended with status $?"
-[ "$(grep -c 'var wire 1 ' all.vcd)" -eq 17 ] || test_fail "not 17 wires: $(grep var all.vcd)"
+# The 17 lines, and the wire of the held-up stretches beside them.
+[ "$(grep 'var wire 1 ' all.vcd | grep -vc ' luecke ')" -eq 17 ] || test_fail "not 17 wires: $(grep var all.vcd)"
+grep -qxF "\$var wire 1 2 luecke \$end" all.vcd || test_fail "no gap wire after the 17: $(grep var all.vcd)"
 vcd_read initial all.vcd nstrobe >/dev/null || test_fail "no nstrobe wire: $(grep var all.vcd)"
 grep -q "nstrobe: pin 1, control register bit 0, which reads the inverse of the pin" all.vcd ||
   test_fail "the header does not name the pins and registers"

@@ -35,5 +35,5 @@ for wire in nstrobe nautofd ninit nselectin; do
 done
 # The default capture reads the status register alone: the printer's lines are left as they are.
 "${fake[@]}" "$BINARY" --capture four.vcd --port /dev/parport0 --samples 1000 --quiet || test_fail "status $?"
-[ "$(grep -c 'var wire 1 ' four.vcd)" -eq 4 ] || test_fail "the default dump has other wires than four"
+[ "$(grep 'var wire 1 ' four.vcd | grep -vc ' luecke ')" -eq 4 ] || test_fail "the default dump has other wires than four"
 echo "PASS: $(capture_count "$printed") transfers ($UNHARMED_PRINTER_BY_NACK unharmed) and $(capture_count "$serial") texts ($UNHARMED_SERIAL unharmed) of $WHOLE_BURSTS bursts through ppdev"

@@ -37,6 +37,13 @@ guest_main() {
   done
 }
 
+# gap_ns SUMMARY: the longest gap the capture's summary tells ("…, 12 Lücken, die längste 59,7 ms",
+# "…, 1 Lücke von 850 µs"), in ns; 0 where it tells none.
+gap_ns() {
+  sed -n 's/.*\(die längste\|Lücke von\) \([0-9.,]*\) \(µs\|ms\|s\)$/\2 \3/p' <<<"$1" | tr -d . | tr , . |
+    awk '{ print int($1 * ($2 == "s" ? 1e9 : $2 == "ms" ? 1e6 : 1e3)) } END { if (!NR) print 0 }'
+}
+
 host_main() {
   local -a runs reported
   mapfile -t runs < <(kernel_runs)
@@ -55,10 +62,19 @@ host_main() {
     [ "$data" -eq 0 ] || test_fail "$source: the capture read the data register"
     [ "$control" -eq 0 ] || test_fail "$source: the capture read the control register"
     [ "$reads" -ge $((samples + lost + 1)) ] || test_fail "$source: $samples samples and $lost lost, but only $reads reads"
-    # Lost samples leave holes in the dump's time line, which its mean period spans.
-    [ "$lost" -gt 0 ] ||
-      awk -v p="$period" -v s="$spacing" 'BEGIN { d = p - s; if (d < 0) d = -d; exit !(d <= s / 100) }' ||
-      test_fail "$source: the dump's mean period $period ns, the port's reads $spacing ns apart"
+    # Lost samples leave holes in the dump's time line, which its mean period spans. The dump's
+    # time is the guest's clock, read after each block of reads: the reading that closes the last
+    # block may come after a hold-up of the guest that no read of the port shows (none follows),
+    # and the dump is then longer than its reads by up to the longest gap it tells.
+    if [ "$lost" -eq 0 ]; then
+      local span longest
+      span=$(kernel_trace span $((first + 1)) $((first + samples)))
+      longest=$(gap_ns "$summary")
+      awk -v p="$period" -v n="$samples" -v span="$span" -v g="$longest" 'BEGIN {
+            dump = p * n; reads = span * n / (n - 1); d = dump - reads
+            exit !((d < 0 ? -d : d) <= reads / 100 || (d > 0 && d <= g + reads / 100)) }' ||
+        test_fail "$source: the dump's mean period $period ns, its $samples samples' reads at the port $(awk -v s="$span" -v n="$samples" 'BEGIN { printf "%.3f", s / (n - 1) }') ns apart (the longest gap it tells $((longest / 1000)) us)"
+    fi
     dump=$KERNEL_RUN/results/capture-${source//[^a-z0-9]/_}-$try.vcd
     placement=$(python3 "$KERNEL_DIR/../../bench/placement.py" "$dump" "$KERNEL_TRACE" --first-read $((first + 1)) --summary) ||
       test_fail "$source, capture $try: the dump does not fit the port's reads"

@@ -16,6 +16,7 @@ usage: trace_figures.py COMMAND TRACE [ARGS]
   registers TRACE           how many reads of each register the trace holds: "s 9 d 2 c 0"
   hole TRACE FIRST LAST     the longest time between two consecutive reads among reads FIRST to
                             LAST, in ns
+  span TRACE FIRST LAST     the time from read FIRST to read LAST, in ns
   clean TRACE FIRST LAST HOLE_NS
                             the bursts (Busy high in the status register) wholly among reads FIRST
                             to LAST that the port was read through without a hole: from the last
@@ -152,6 +153,11 @@ def hole(path, first, last):
     return str(max((b - a for a, b in zip(times, times[1:])), default=0))
 
 
+def span(path, first, last):
+    times = load(path).times
+    return str(times[int(last)] - times[int(first)])
+
+
 def clean(path, first, last, hole_ns):
     trace = load(path)
     limit = int(hole_ns)
@@ -232,7 +238,7 @@ def passes(path, samples, stretch):
 
 
 def main(argv):
-    commands = {"runs": runs, "registers": registers, "hole": hole, "clean": clean, "marked": marked,
+    commands = {"runs": runs, "registers": registers, "hole": hole, "span": span, "clean": clean, "marked": marked,
                 "passes": passes, "head": head, "first-change": first_change}
     if len(argv) < 3 or argv[1] not in commands:
         sys.stderr.write(__doc__)

@@ -64,6 +64,8 @@ class TraceFiguresTest(unittest.TestCase):
         self.assertEqual(out.split()[:2], ["0", "75"])
         self.assertEqual(self.answer("hole", records, "5", "74")[1], str(2_000_000_000 - 1_000_136_000))
         self.assertEqual(self.answer("hole", records, "5", "24")[1], "2000")
+        # From the second run's first read to the third run's second.
+        self.assertEqual(self.answer("span", records, "5", "46")[1], str(2_000_003_000 - 1_000_000_000))
 
     def test_a_burst_counts_as_clean_only_when_read_without_a_hole_and_wholly(self):
         records, now = [], 0
