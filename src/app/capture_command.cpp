@@ -32,13 +32,13 @@ std::string PortFailureOutcome(const CaptureOptions& o, const StreamCaptureResul
       kind == OutputTarget::Kind::ReplacedFile ? "keine Datei geschrieben" : "nichts geschrieben";
   if (!r.began) return o.capture.limits.trigger ? "bevor der Trigger kam; " + nothing : nothing;
   if (!KeptAfterPortFault(*o.format)) return NotKeptAfterPortFault(*o.format, r.samples) + ": " + nothing;
-  return OutputName(o.output) + ": " + GermanCount(r.samples) + " Abtastwerte geschrieben (" + GermanSeconds(r.length) +
+  return OutputName(o.output) + ": " + GermanSamples(r.samples) + " geschrieben (" + GermanSeconds(r.length) +
          "), bis zum letzten guten Lesen" + std::string(PortFaultToldAtEnd(*o.format));
 }
 
 // What the command says when the file is written: where, how many, how fast, where the trigger is.
 std::string Summary(const CaptureOptions& o, const StreamCaptureResult& r) {
-  std::string text = WrittenText(o.output) + ": " + GermanCount(r.samples) + " Abtastwerte in " +
+  std::string text = WrittenText(o.output) + ": " + GermanSamples(r.samples) + " in " +
                      GermanSeconds(r.length) + " (" + GermanRate(r.samples, r.length) + ")";
   if (r.triggerSample) text += ", Trigger bei Abtastwert " + GermanCount(*r.triggerSample);
   // Stretches without a read: what the lines did there is not in the file.

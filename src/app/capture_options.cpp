@@ -219,6 +219,11 @@ Result<void> TakeOption(const std::vector<std::string_view>& args, size_t& i, Gi
   const std::string_view name = arg.substr(0, equals);
   const bool takesValue = std::find(std::begin(kValueOptions), std::end(kValueOptions), name) != std::end(kValueOptions);
   const bool isFlag = std::find(std::begin(kFlagOptions), std::end(kFlagOptions), name) != std::end(kFlagOptions);
+  // A job named again: the job it is, not an unknown option.
+  if (name == "--capture") return UsageFailure("--capture ist zweimal angegeben");
+  if (name == "--vcd" || name == "--help" || name == "--version")
+    return UsageFailure(std::string(name) + " ist ein Auftrag für sich, keine Option von --capture (lptanalyzer " +
+                        std::string(name) + " …)");
   if (!takesValue && !isFlag) return UsageFailure("unbekannte Option " + Quoted(arg));
   if (std::find(g.seen.begin(), g.seen.end(), name) != g.seen.end())
     return UsageFailure(std::string(name) + " ist zweimal angegeben");

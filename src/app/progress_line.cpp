@@ -4,6 +4,6 @@
 
 std::string ProgressText(const StreamProgress& p) {
   if (p.waiting)
-    return "warte auf Trigger … " + GermanSeconds(p.elapsed) + ", " + GermanCount(p.taken) + " Abtastwerte gelesen";
-  return GermanCount(p.written) + " Abtastwerte, " + GermanSeconds(p.elapsed) + ", " + GermanRate(p.taken, p.elapsed);
+    return "warte auf Trigger … " + GermanSeconds(p.elapsed) + ", " + GermanSamples(p.taken) + " gelesen";
+  return GermanSamples(p.written) + ", " + GermanSeconds(p.elapsed) + ", " + GermanRate(p.taken, p.elapsed);
 }

@@ -79,6 +79,11 @@ Result<VcdOptions> ParseVcdOptions(const std::vector<std::string_view>& args) {
     }
     const bool micro = arg == "--period-us" || arg.starts_with("--period-us=");
     if (!micro && arg != "--period" && !arg.starts_with("--period=")) {
+      // A job named again: the job it is, not an unknown option.
+      if (arg == "--vcd") return UsageFailure("--vcd ist zweimal angegeben");
+      if (arg == "--capture" || arg == "--help" || arg == "--version")
+        return UsageFailure(std::string(arg) + " ist ein Auftrag für sich, keine Option von --vcd (lptanalyzer " +
+                            std::string(arg) + " …)");
       if (arg.size() > 1 && arg[0] == '-') return UsageFailure("unbekannte Option " + Quoted(arg));
       LPT_TRY(TakeName(arg, o, names));
       continue;

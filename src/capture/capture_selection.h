@@ -26,7 +26,7 @@ struct CaptureLimits {
   std::optional<Duration> duration;      // from the trigger sample (or the first) on
   std::optional<TriggerCondition> trigger;
   uint64_t pretrigger = 0;               // samples kept from before the trigger
-  std::optional<Duration> timeout;       // the longest wait for the trigger
+  std::optional<Duration> timeout;       // the longest wait for the trigger, from the sampling's start (its origin)
 };
 
 class CaptureSelection {
@@ -76,7 +76,6 @@ class CaptureSelection {
   bool seenFirst_ = false;
   bool triggerSent_ = false;
   PortSample previous_ = 0;
-  Duration firstTime_;        // the capture's first mark, where the timeout counts from
   std::deque<SampleChunk> held_;
   std::vector<SampleChunk> spare_;
   uint64_t heldSamples_ = 0;

@@ -41,8 +41,8 @@ Result<void> FormatTakes(const OutputFormat& f, const CaptureRequest& r) {
   if (r.choices.timeUnitPs && !f.stamped)
     return UsageFailure("--timescale gilt nur für " + takers(&OutputFormat::stamped) + ", nicht für " + Named(f));
   if (f.exactSamples && (r.limits.duration || r.continuous || r.limits.samples != f.exactSamples)) {
-    const std::string exact = std::to_string(*f.exactSamples);
-    return UsageFailure(Named(f) + " hält genau " + exact + " Abtastwerte: --samples " + exact +
+    return UsageFailure(Named(f) + " hält genau " + GermanSamples(*f.exactSamples) + ": --samples " +
+                        std::to_string(*f.exactSamples) +
                         " oder keine Angabe, kein --time, kein --continuous");
   }
   return {};
@@ -51,7 +51,7 @@ Result<void> FormatTakes(const OutputFormat& f, const CaptureRequest& r) {
 bool KeptAfterPortFault(const OutputFormat& format) { return format.streams; }
 
 std::string NotKeptAfterPortFault(const OutputFormat& format, uint64_t samples) {
-  std::string text = "nach " + GermanCount(samples) + " Abtastwerten";
+  std::string text = "nach " + GermanSamplesDative(samples);
   if (format.exactSamples)
     text += ", " + std::string(format.oneOf) + " hält aber genau " + GermanCount(*format.exactSamples);
   return text;
@@ -67,6 +67,6 @@ std::string_view LossToldAtEnd(const OutputFormat& format) {
 
 std::optional<std::string> RefusedWhenShort(const OutputFormat& format, uint64_t samples) {
   if (!format.exactSamples || samples == *format.exactSamples) return std::nullopt;
-  return "abgebrochen nach " + GermanCount(samples) + " Abtastwerten; " + std::string(format.oneOf) + " hält genau " +
+  return "abgebrochen nach " + GermanSamplesDative(samples) + "; " + std::string(format.oneOf) + " hält genau " +
          GermanCount(*format.exactSamples) + ", keine Datei geschrieben";
 }

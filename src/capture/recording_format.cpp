@@ -58,7 +58,7 @@ std::optional<std::string> RecordingShortfall(std::span<const uint8_t> file) {
     // Whole, but its length field reaches only part of the samples (SAVE always writes 65,000).
     const size_t length = RecordingLength(file);
     return "laut Kopf nur " + GermanCount(length) + (length == 1 ? " Byte" : " Bytes") + " lang, " +
-           GermanCount(samples) + " von " + GermanCount(kSampleCount) + " Abtastwerten in der Datei; die übrigen sind 0";
+           GermanCount(samples) + " von " + GermanSamplesDative(kSampleCount) + " in der Datei; die übrigen sind 0";
   }
   return std::nullopt;
 }

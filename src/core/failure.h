@@ -55,6 +55,9 @@ constexpr int kJoinGroupAndLimit = -14;  // not in the group lp, and no limits f
 constexpr int kWriteLimits = -15;        // in the group lp, but no limits file gives it rtprio
 constexpr int kLogInAgain = -16;         // both, but the session has RLIMIT_RTPRIO 0: begun before
 constexpr int kProcessorsTaken = -17;  // another analyser samples in real time on the same two processors
+constexpr int kNotAPortBase = -18;       // io: where no parallel port has its registers
+constexpr int kPortAddressNotHex = -19;  // io: an address written without its 0x
+constexpr int kNoNewFilesHere = -20;     // an output in a directory that makes no files (/proc, /sys)
 }  // namespace refusal
 
 struct Failure {

@@ -6,13 +6,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <system_error>
+#include <cstring>
+#include <string>
 
 namespace {
 // The reasons a user meets, in the program's own words, so that no message mixes languages
 // whatever the locale. A file's reasons may read differently from a device's: `reading` and
 // `writing` (nullptr: as the column before) are for a file being read, or being created or written,
-// where a missing entry can only be the directory. Every other reason is the system's own text.
+// where a missing entry can only be the directory. Every other reason is named by its number and
+// the system's name for it ("Systemfehler 121 (EREMOTEIO)").
 struct ReasonText {
   int error;
   const char* any;
@@ -40,6 +42,18 @@ constexpr ReasonText kReasonTexts[] = {
     {ENOMEM, "zu wenig Speicher"},
     {EMFILE, "zu viele offene Dateien"},
     {ENFILE, "zu viele offene Dateien"},
+    {ENOSYS, "vom System nicht unterstützt"},
+    {ETIMEDOUT, "Zeitüberschreitung"},
+    {EAGAIN, "vorübergehend nicht verfügbar"},
+    {EINVAL, "ungültiges Argument"},
+    {ENOTTY, "für dieses Gerät nicht möglich"},
+    {EOPNOTSUPP, "nicht unterstützt"},
+    {EXDEV, "auf einem anderen Dateisystem"},
+    {ETXTBSY, "Programmdatei in Gebrauch"},
+    {EMLINK, "zu viele Verweise"},
+    {ENOEXEC, "kein ausführbares Programm"},
+    {EFAULT, "ungültige Adresse"},
+    {ERANGE, "Wert außerhalb des Bereichs"},
 };
 
 enum class ReasonFor { Any, ReadingFile, WritingFile };
@@ -51,7 +65,9 @@ std::string Reason(int error, ReasonFor purpose) {
     const char* writing = r.writing ? r.writing : reading;
     return purpose == ReasonFor::ReadingFile ? reading : purpose == ReasonFor::WritingFile ? writing : r.any;
   }
-  return std::generic_category().message(error);
+  // Rarer ones by number and the system's name for it, in German words whatever the locale.
+  const char* name = strerrorname_np(error);
+  return "Systemfehler " + std::to_string(error) + (name ? std::string(" (") + name + ")" : std::string());
 }
 
 std::string PaceRange() { return "der Takt des Signalgenerators reicht von 0 bis 1s (z. B. sim:1.37us, sim:20us)"; }
@@ -73,6 +89,28 @@ std::string NotAPortAddress(const Failure& f) {
   std::snprintf(meant, sizeof meant, "; io: nimmt die Basis (io:0x%lX) oder das Statusregister (io:0x%lX)", base,
                 base + RegisterOffset(PortRegister::Status));
   return std::string(text) + meant;
+}
+
+// An io: setting where no parallel port has its registers (the address in hexadecimal in the
+// failure's detail).
+std::string NotAPortBase(const Failure& f) {
+  char text[240];
+  std::snprintf(text, sizeof text,
+                "an %lXh liegt kein Druckerport; io: nimmt 0x378, 0x278, 0x3BC oder die Basis einer PCI- oder "
+                "PCIe-Karte (ein Vielfaches von 8 ab 0x1000, wie lspci -v sie nennt)",
+                std::strtoul(f.detail.c_str(), nullptr, 16));
+  return text;
+}
+
+// An io: address written without its 0x: "888" is 888h to one reader and 888 (378h) to another.
+std::string PortAddressNotHex() { return "die Adresse braucht ihr 0x (hexadezimal, wie io:0x378); ohne ist sie mehrdeutig"; }
+
+// The io: refusals of a setting, after its name; empty for the others.
+std::string PortAddressRefusal(const Failure& f) {
+  if (f.error == refusal::kNotAPortAddress) return NotAPortAddress(f);
+  if (f.error == refusal::kNotAPortBase) return NotAPortBase(f);
+  if (f.error == refusal::kPortAddressNotHex) return PortAddressNotHex();
+  return {};
 }
 
 std::string InputText(const Failure& f) {
@@ -195,6 +233,8 @@ std::string OutputText(const Failure& f) {
       return "ist ein Socket; geschrieben wird in Dateien, FIFOs und zeichenorientierte Geräte";
     case refusal::kNothingToExport:
       return NothingToExport();
+    case refusal::kNoNewFilesHere:
+      return "kann nicht geschrieben werden: in diesem Verzeichnis legt das System keine Dateien an (wie in /proc und /sys)";
     default:
       break;
   }
@@ -222,7 +262,7 @@ std::string FailureReason(const Failure& f) {
   switch (f.operation) {
     case Operation::ChoosePort:
       if (f.error == ERANGE) return Quoted(f.subject) + ": " + PaceRange();
-      if (f.error == refusal::kNotAPortAddress) return Quoted(f.subject) + ": " + NotAPortAddress(f);
+      if (const std::string refused = PortAddressRefusal(f); !refused.empty()) return Quoted(f.subject) + ": " + refused;
       return Quoted(f.subject) + " ist keine Eingabequelle (möglich: " + PortSettingForms() + ")";
     case Operation::OpenPort:
       return ErrorReason(f.error) + JoinGroupHint(f);
@@ -255,8 +295,8 @@ std::string FailureText(const Failure& f) {
   switch (f.operation) {
     case Operation::ChoosePort:
       if (f.error == ERANGE) return "LPTANALYZER_PORT=\"" + f.subject + "\": " + PaceRange();
-      if (f.error == refusal::kNotAPortAddress)
-        return "LPTANALYZER_PORT=\"" + f.subject + "\": " + NotAPortAddress(f);
+      if (const std::string refused = PortAddressRefusal(f); !refused.empty())
+        return "LPTANALYZER_PORT=\"" + f.subject + "\": " + refused;
       return "Unbekannte Eingabequelle LPTANALYZER_PORT=\"" + f.subject + "\" (möglich: " + PortSettingForms() + ")";
     case Operation::OpenPort:
       return f.subject + " lässt sich nicht öffnen: " + ErrorReason(f.error) + JoinGroupHint(f);

@@ -6,7 +6,8 @@
 #include "core/failure.h"
 
 // The reason for a failed operation (errno): the reasons a user meets have German texts of their
-// own, whatever the locale; any other is the system's own text.
+// own, whatever the locale; any other is named by its number and the system's name for it
+// ("Systemfehler 121 (EREMOTEIO)").
 std::string ErrorReason(int error);
 // The same for a file: `writing`, the failure came from creating or writing it, where a missing
 // entry can only be the directory.

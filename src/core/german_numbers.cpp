@@ -41,3 +41,7 @@ std::string GermanRate(uint64_t samples, Duration d) {
   if (rate >= 1e6) return DecimalComma(rate / 1e6, 1) + " Mio./s";
   return GermanCount(static_cast<uint64_t>(rate + 0.5)) + "/s";
 }
+
+std::string GermanSamples(uint64_t n) { return GermanCount(n) + (n == 1 ? " Abtastwert" : " Abtastwerte"); }
+
+std::string GermanSamplesDative(uint64_t n) { return GermanCount(n) + (n == 1 ? " Abtastwert" : " Abtastwerten"); }

@@ -46,7 +46,15 @@ Result<TemporaryFile> TemporaryFile::CreateBeside(const std::string& finalPath, 
   const int error = errno;
   NoteTemporaryFile(slot, fd >= 0 ? path : std::string());
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  if (fd < 0) return Failure{Operation::OpenOutput, error, subject};
+  if (fd < 0) {
+    // A directory that is there and makes no files all the same (/proc, /sys) answers ENOENT too:
+    // "directory not found" would send the user looking for a directory he has.
+    struct stat directory {};
+    const std::string parent = path.substr(0, path.rfind('/'));
+    if (error == ENOENT && stat(parent.c_str(), &directory) == 0 && S_ISDIR(directory.st_mode))
+      return Failure{Operation::OpenOutput, refusal::kNoNewFilesHere, subject};
+    return Failure{Operation::OpenOutput, error, subject};
+  }
   return TemporaryFile(fd, std::move(path), subject, slot);
 }
 

@@ -15,27 +15,44 @@ constexpr std::string_view kDevicePrefix = "/dev/parport";
 constexpr std::string_view kPortPrefix = "io:";
 constexpr std::string_view kSimPrefix = "sim:";
 
-// "0x379" or "379" (hexadecimal), 1..0xFFFF; false for anything else.
-bool ParsePortAddress(std::string_view text, unsigned& address) {
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
-  if (text.empty() || text.size() > 4) return false;
+// An address as port addresses are written, in hexadecimal with its 0x ("0x379", "0x0378",
+// "0XD010"), 1..0xFFFF. Without the 0x ("378", "888") it is refused: read as hexadecimal it
+// would not be what a reader of decimal digits meant, read as decimal not what one of port
+// addresses meant.
+enum class AddressForm { Hex, NotHex, Invalid };
+AddressForm ParsePortAddress(std::string_view text, unsigned& address) {
+  const bool prefixed = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  if (prefixed) text.remove_prefix(2);
+  if (text.empty()) return AddressForm::Invalid;
   unsigned value = 0;
   for (const char c : text) {
     unsigned digit;
     if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
     else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
     else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
-    else return false;
+    else return AddressForm::Invalid;
     value = value * 16 + digit;
+    if (value > 0xFFFF) return AddressForm::Invalid;  // leading zeros are no digits of their own
   }
-  if (value == 0) return false;
+  if (value == 0) return AddressForm::Invalid;
+  if (!prefixed) return AddressForm::NotHex;
   address = value;
-  return true;
+  return AddressForm::Hex;
 }
 
 // Users know a port by its base (core/port_lines.h); the status register's own address, which is
 // what is read, names it as well.
 constexpr unsigned kStatusOffset = RegisterOffset(PortRegister::Status);
+
+// Where a parallel port can have its base: the three ISA addresses, or a PCI or PCIe card's I/O
+// range, which is 8 bytes long and so 8-aligned, and which Linux places from 1000h up on a PC (the
+// range below is the ISA devices'). Anything else (io:0x1 is the DMA controller) is refused before
+// a register of it is read or written.
+bool IsPortBase(unsigned base) {
+  constexpr unsigned kFirstCardAddress = 0x1000;
+  constexpr unsigned kCardRangeAlignment = 8;
+  return base == 0x378 || base == 0x278 || base == 0x3BC || (base >= kFirstCardAddress && base % kCardRangeAlignment == 0);
+}
 
 // The source as the general type.
 template <class Source>
@@ -50,10 +67,11 @@ std::unique_ptr<PortSource> Generator(Clock& clock, const std::optional<Duration
 }
 // io: at a port's control register or the address above it; the address, in hexadecimal, for the
 // message that names the two settings meant.
-Failure NotAPortAddress(std::string_view text, unsigned address) {
+// An io: address refused: the address in hexadecimal in the detail, for the message.
+Failure RefusedAddress(int reason, std::string_view text, unsigned address) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "%X", address);
-  return Failure{Operation::ChoosePort, refusal::kNotAPortAddress, std::string(text), hex};
+  return Failure{Operation::ChoosePort, reason, std::string(text), hex};
 }
 }  // namespace
 
@@ -81,8 +99,12 @@ Result<PortChoice> ParsePortSetting(const char* setting) {
     return choice;
   }
   unsigned address = 0;
-  if (text.starts_with(kPortPrefix) && ParsePortAddress(text.substr(kPortPrefix.size()), address)) {
-    if (address - PortBaseOf(address) > kStatusOffset) return NotAPortAddress(text, address);
+  const AddressForm form =
+      text.starts_with(kPortPrefix) ? ParsePortAddress(text.substr(kPortPrefix.size()), address) : AddressForm::Invalid;
+  if (form == AddressForm::NotHex) return Failure{Operation::ChoosePort, refusal::kPortAddressNotHex, std::string(text)};
+  if (form == AddressForm::Hex) {
+    if (!IsPortBase(PortBaseOf(address))) return RefusedAddress(refusal::kNotAPortBase, text, address);
+    if (address - PortBaseOf(address) > kStatusOffset) return RefusedAddress(refusal::kNotAPortAddress, text, address);
     choice.kind = PortChoice::Kind::DirectIo;
     choice.address = static_cast<uint16_t>(PortBaseOf(address) + kStatusOffset);
     return choice;

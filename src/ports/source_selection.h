@@ -30,7 +30,9 @@ constexpr Duration kSlowestGeneratorPace = Duration::Seconds(1);
 
 // The source a setting names, without opening it; the failure (ChoosePort) has EINVAL for a
 // setting of no known form, ERANGE for the generator at a pace slower than 1 s and
-// refusal::kNotAPortAddress for io: at a port's control register or the address above it.
+// for io: refusal::kPortAddressNotHex for an address without its 0x, refusal::kNotAPortBase where
+// no parallel port has its registers, refusal::kNotAPortAddress at a port's control register or
+// the address above it.
 Result<PortChoice> ParsePortSetting(const char* setting);
 
 struct OpenedSource {

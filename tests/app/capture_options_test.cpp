@@ -96,7 +96,7 @@ TEST(CaptureOptions, AWrongCommandLineIsNamedInGerman) {
   const std::string kCount = "ganze Zahl, mit k = 1.000 oder M = 1.000.000, z. B. 100M)";
   const std::string kTime = " ist keine Zeit (Zahl mit Einheit ms, s oder min, z. B. 500ms, 2s, 1.5min)";
   const std::string kRate = " ist keine Rate (1 bis 1G Abtastwerte je Sekunde, mit k, M oder G, z. B. 730k, 1M)";
-  const std::string kLog = "eine Aufzeichnung (.log) hält genau 64896 Abtastwerte: --samples 64896 oder keine "
+  const std::string kLog = "eine Aufzeichnung (.log) hält genau 64.896 Abtastwerte: --samples 64896 oder keine "
                            "Angabe, kein --time, kein --continuous";
   struct Case {
     std::vector<std::string> args;
@@ -141,6 +141,8 @@ TEST(CaptureOptions, AWrongCommandLineIsNamedInGerman) {
       {{"a.vcd", "--continuous", "--time", "1s"}, "--continuous schließt --samples und --time aus"},
       {{"a.vcd", "--continuous=yes"}, "--continuous erwartet keinen Wert"},
       {{"a.vcd", "--samples", "5", "--samples", "6"}, "--samples ist zweimal angegeben"},
+      {{"a.vcd", "--capture", "b.vcd"}, "--capture ist zweimal angegeben"},
+      {{"a.vcd", "--vcd", "x.log"}, "--vcd ist ein Auftrag für sich, keine Option von --capture (lptanalyzer --vcd …)"},
       {{"a.vcd", "--trigger", "busy=r"},
        "--trigger: unbekannte Leitung „busy“ (select, paper_end, ack, busy_raw oder Bit 4 bis 7)"},
       {{"a.vcd", "--trigger", "ack=q"},

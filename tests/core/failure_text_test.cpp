@@ -42,6 +42,13 @@ TEST(ErrorReason, TheReasonsAUserMeetsAreGermanWhateverTheLocale) {
        "der Leser hat die Ausgabe geschlossen"},
       {ENAMETOOLONG, "Name zu lang", "Name zu lang", "Name zu lang"},
       {ENOMEM, "zu wenig Speicher", "zu wenig Speicher", "zu wenig Speicher"},
+      // ioperm where the kernel has no port I/O (a container, another architecture), a device
+      // that does not answer in time, a thread the system cannot start now.
+      {ENOSYS, "vom System nicht unterstützt", "vom System nicht unterstützt", "vom System nicht unterstützt"},
+      {ETIMEDOUT, "Zeitüberschreitung", "Zeitüberschreitung", "Zeitüberschreitung"},
+      {EAGAIN, "vorübergehend nicht verfügbar", "vorübergehend nicht verfügbar", "vorübergehend nicht verfügbar"},
+      {EINVAL, "ungültiges Argument", "ungültiges Argument", "ungültiges Argument"},
+      {EXDEV, "auf einem anderen Dateisystem", "auf einem anderen Dateisystem", "auf einem anderen Dateisystem"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::strerror(c.error));
@@ -52,11 +59,18 @@ TEST(ErrorReason, TheReasonsAUserMeetsAreGermanWhateverTheLocale) {
   }
 }
 
-TEST(ErrorReason, AnyOtherReasonIsTheSystemsOwnText) {
-  for (const int error : {EXDEV, ETXTBSY, EMLINK, EINVAL}) {
-    EXPECT_EQ(ErrorReason(error), std::strerror(error));
-    EXPECT_EQ(FileErrorReason(error, true), std::strerror(error));
-    EXPECT_FALSE(FileErrorReason(error, true).empty());
+// A rarer reason is no English text of the system's either: its number, and the system's name for
+// it where it has one.
+TEST(ErrorReason, AnyOtherReasonIsNamedByItsNumber) {
+  const struct {
+    int error;
+    const char* text;
+  } cases[] = {{EREMOTEIO, "Systemfehler 121 (EREMOTEIO)"}, {ENOLINK, "Systemfehler 67 (ENOLINK)"},
+               {9999, "Systemfehler 9999"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ErrorReason(c.error), c.text);
+    EXPECT_EQ(FileErrorReason(c.error, true), c.text);
+    EXPECT_EQ(FileErrorReason(c.error, false), c.text);
   }
 }
 
@@ -102,12 +116,15 @@ TEST(FailureText, EachKindOfFailureIsToldWithItsSubject) {
        "/dev/sda: ist ein Blockgerät; geschrieben wird in Dateien, FIFOs und zeichenorientierte Geräte"},
       {{Operation::OpenOutput, refusal::kSocket, "sock"},
        "sock: ist ein Socket; geschrieben wird in Dateien, FIFOs und zeichenorientierte Geräte"},
+      {{Operation::OpenOutput, refusal::kNoNewFilesHere, "/proc/version"},
+       "/proc/version: kann nicht geschrieben werden: in diesem Verzeichnis legt das System keine Dateien an (wie in "
+       "/proc und /sys)"},
       {{Operation::WriteOutput, EFBIG, "big.vcd"}, "big.vcd: kann nicht geschrieben werden: Grenze der Dateigröße erreicht (ulimit -f oder Dateisystem)"},
       {{Operation::WriteOutput, EPIPE, "-"}, "die Standardausgabe: der Leser hat die Ausgabe geschlossen"},
       {{Operation::WriteOutput, EINTR, "-"}, "die Standardausgabe: kann nicht geschrieben werden: durch ein Signal unterbrochen"},
       {{Operation::SyncDirectory, EIO, "out.vcd"}, "out.vcd: kann nicht geschrieben werden: Ein-/Ausgabefehler"},
       {{Operation::StartSampling, EAGAIN, {}},
-       std::string("der Abtast-Thread lässt sich nicht starten: ") + std::strerror(EAGAIN)},
+       "der Abtast-Thread lässt sich nicht starten: vorübergehend nicht verfügbar"},
       {{Operation::OpenWindow, refusal::kNoDisplayNamed, {}},
        "Das Fenster lässt sich nicht öffnen: kein Bildschirm (DISPLAY oder WAYLAND_DISPLAY fehlt)"},
       {{Operation::OpenWindow, refusal::kDisplayNotAnswering, ":99"},
@@ -140,7 +157,7 @@ TEST(FailureText, WhatTheSamplingThreadsWereNotGrantedIsOneLineWithTheFix) {
        "Abtasten ohne Echtzeit-Priorität (die zwei Prozessoren belegt ein anderer Analysator), Lücken möglich; "
        "Abhilfe: eine Aufnahme nach der anderen" + more},
       {{Operation::GrantRealtime, EAGAIN, {}},
-       std::string("Abtasten ohne Echtzeit-Priorität (") + std::strerror(EAGAIN) + "), Lücken möglich" + more},
+       "Abtasten ohne Echtzeit-Priorität (vorübergehend nicht verfügbar), Lücken möglich" + more},
       // A user without rights of their own: the step of the set-up that is missing, and what
       // RealtimeKit answered (by the D-Bus error's name: not there, or refused).
       {{Operation::GrantRealtime, refusal::kJoinGroupAndLimit, {}, "org.freedesktop.DBus.Error.ServiceUnknown"},
@@ -162,8 +179,8 @@ TEST(FailureText, WhatTheSamplingThreadsWereNotGrantedIsOneLineWithTheFix) {
       {{Operation::LockMemory, EPERM, {}},
        "Abtasten ohne gesperrten Speicher, Lücken möglich; Abhilfe: usermod -aG lp NAME, memlock für lp" + more},
       {{Operation::LockMemory, EAGAIN, {}},
-       std::string("Abtasten ohne gesperrten Speicher (") + std::strerror(EAGAIN) +
-           "), Lücken möglich; Abhilfe: usermod -aG lp NAME, memlock für lp" + more},
+       "Abtasten ohne gesperrten Speicher (vorübergehend nicht verfügbar), Lücken möglich; Abhilfe: usermod -aG lp "
+       "NAME, memlock für lp" + more},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FailureText(c.failure), c.text) << c.failure.error;
@@ -195,15 +212,38 @@ TEST(FailureText, AnIoAddressThatIsNoPortNamesItsBase) {
                    "oder das Statusregister (io:0x379)"},
       {"io:0x37B", "37B", "37Bh liegt 3 über der Basis 378h eines Druckerports und ist keines seiner Register; io: nimmt "
                    "die Basis (io:0x378) oder das Statusregister (io:0x379)"},
-      {"io:27a", "27A", "27Ah ist das Steuerregister des Druckerports mit der Basis 278h; io: nimmt die Basis (io:0x278) "
-                 "oder das Statusregister (io:0x279)"},
+      {"io:0x27a", "27A", "27Ah ist das Steuerregister des Druckerports mit der Basis 278h; io: nimmt die Basis "
+                          "(io:0x278) oder das Statusregister (io:0x279)"},
       {"io:0xD012", "D012", "D012h ist das Steuerregister des Druckerports mit der Basis D010h; io: nimmt die Basis "
-                    "(io:0xD010) oder das Statusregister (io:0xD011)"},
-      {"io:0xFFFF", "FFFF", "FFFFh liegt 3 über der Basis FFFCh eines Druckerports und ist keines seiner Register; io: nimmt "
-                    "die Basis (io:0xFFFC) oder das Statusregister (io:0xFFFD)"},
+                            "(io:0xD010) oder das Statusregister (io:0xD011)"},
+      {"io:0xD013", "D013", "D013h liegt 3 über der Basis D010h eines Druckerports und ist keines seiner Register; io: "
+                            "nimmt die Basis (io:0xD010) oder das Statusregister (io:0xD011)"},
   };
   for (const auto& c : cases) {
     const Failure failure{Operation::ChoosePort, refusal::kNotAPortAddress, c.setting, c.address};
+    EXPECT_EQ(FailureText(failure), std::string("LPTANALYZER_PORT=\"") + c.setting + "\": " + c.reason);
+    EXPECT_EQ(FailureReason(failure), std::string("„") + c.setting + "“: " + c.reason);
+  }
+}
+
+// io: where no port can be, and an address without its 0x: what io: takes, in both words.
+TEST(FailureText, AnIoAddressWhereNoPortCanBeSaysWhichAddressesAre) {
+  const std::string bases =
+      "io: nimmt 0x378, 0x278, 0x3BC oder die Basis einer PCI- oder PCIe-Karte (ein Vielfaches von 8 ab 0x1000, wie "
+      "lspci -v sie nennt)";
+  const std::string withoutHex = "die Adresse braucht ihr 0x (hexadezimal, wie io:0x378); ohne ist sie mehrdeutig";
+  const struct {
+    const char* setting;
+    int refusal;
+    const char* address;  // the failure's detail: the address in hexadecimal, where one was read
+    std::string reason;
+  } cases[] = {
+      {"io:0x1", refusal::kNotAPortBase, "1", "an 1h liegt kein Druckerport; " + bases},
+      {"io:0x3F8", refusal::kNotAPortBase, "3F8", "an 3F8h liegt kein Druckerport; " + bases},
+      {"io:888", refusal::kPortAddressNotHex, "", withoutHex},
+  };
+  for (const auto& c : cases) {
+    const Failure failure{Operation::ChoosePort, c.refusal, c.setting, c.address};
     EXPECT_EQ(FailureText(failure), std::string("LPTANALYZER_PORT=\"") + c.setting + "\": " + c.reason);
     EXPECT_EQ(FailureReason(failure), std::string("„") + c.setting + "“: " + c.reason);
   }

@@ -124,6 +124,8 @@ TEST(OutputTarget, EveryKindOfNameIsWrittenInPlaceReplacedOrRefused) {
       {"a name too long for the temporary name", longName, Expect::Replaced, 0, static_cast<mode_t>(0666 & ~mask),
        nullptr},
       {"a directory that does not exist", "nowhere/out.vcd", Expect::Failed, ENOENT, 0, nullptr},
+      {"a file of a directory that makes no files", "/proc/version", Expect::Failed, refusal::kNoNewFilesHere, 0,
+       nullptr},
   };
   pipeReader = open("pipe", O_RDONLY | O_NONBLOCK);
   ASSERT_GE(pipeReader, 0);

@@ -77,27 +77,70 @@ TEST(ParsePortSetting, NamesTheSourceWithoutOpeningIt) {
   EXPECT_EQ(ParsePortSetting("sim:2s").WhatFailed(), (Failure{Operation::ChoosePort, ERANGE, "sim:2s"}));
 }
 
-// io: takes a port by its base (a multiple of 4), as users know it, and reads its status register
-// at base + 1; the status register's own address takes the same port. Another
-// offset from a base (base + 2, the control register, and base + 3) is refused: no register is
-// read as another without a word.
+// io: takes a port by its base, as users know it, and reads its status register at base + 1; the
+// status register's own address takes the same port. A base is one of the three ISA ports' or a
+// PCI or PCIe card's I/O range (8-aligned, from 1000h up, where Linux places them on a PC); no
+// other address is read or written. Another offset from a base (base + 2, the control register,
+// and base + 3) is refused: no register is read as another without a word. The address is written
+// in hexadecimal with its 0x, leading zeros or not; without the 0x it is ambiguous and refused.
 TEST(ParsePortSetting, IoTakesAPortByItsBaseOrItsStatusRegister) {
+  constexpr int kTaken = 0;
   const struct {
     const char* setting;
-    unsigned status;  // 0: refused
-    const char* refused = "";  // the address the refusal names, in hexadecimal
+    int outcome;            // kTaken, or the refusal
+    unsigned status;        // taken: the status register read
+    const char* refused;    // refused: the address the refusal names, in hexadecimal ("" for none)
   } cases[] = {
-      {"io:0x378", 0x379}, {"io:0x379", 0x379}, {"io:378", 0x379},     {"io:0X379", 0x379},
-      {"io:0x278", 0x279}, {"io:0x279", 0x279}, {"io:0x3BC", 0x3BD},   {"io:0x3bd", 0x3BD},
-      {"io:0xD010", 0xD011}, {"io:0xFFFC", 0xFFFD}, {"io:0x4", 0x5},   {"io:0x1", 0x1},
-      {"io:0x37a", 0, "37A"}, {"io:0x37B", 0, "37B"}, {"io:0x27A", 0, "27A"}, {"io:0x3BE", 0, "3BE"},
-      {"io:0x3BF", 0, "3BF"}, {"io:0xD013", 0, "D013"}, {"io:0xFFFF", 0, "FFFF"}, {"io:0x2", 0, "2"},
+      {"io:0x378", kTaken, 0x379, ""},
+      {"io:0x379", kTaken, 0x379, ""},
+      {"io:0X379", kTaken, 0x379, ""},
+      {"io:0x0378", kTaken, 0x379, ""},
+      {"io:0x00378", kTaken, 0x379, ""},
+      {"io:0x000000379", kTaken, 0x379, ""},
+      {"io:0x278", kTaken, 0x279, ""},
+      {"io:0x279", kTaken, 0x279, ""},
+      {"io:0x3BC", kTaken, 0x3BD, ""},
+      {"io:0x3bd", kTaken, 0x3BD, ""},
+      {"io:0xD010", kTaken, 0xD011, ""},
+      {"io:0xd011", kTaken, 0xD011, ""},
+      {"io:0x1000", kTaken, 0x1001, ""},
+      {"io:0xFFF8", kTaken, 0xFFF9, ""},
+      {"io:0xE000", kTaken, 0xE001, ""},
+      // Control register and the address above it, of a port that is one.
+      {"io:0x37a", refusal::kNotAPortAddress, 0, "37A"},
+      {"io:0x37B", refusal::kNotAPortAddress, 0, "37B"},
+      {"io:0x27A", refusal::kNotAPortAddress, 0, "27A"},
+      {"io:0x3BE", refusal::kNotAPortAddress, 0, "3BE"},
+      {"io:0x3BF", refusal::kNotAPortAddress, 0, "3BF"},
+      {"io:0xD013", refusal::kNotAPortAddress, 0, "D013"},
+      // No port there: the DMA controller, the ISA range's other devices, a card's range not 8-aligned.
+      {"io:0x1", refusal::kNotAPortBase, 0, "1"},
+      {"io:0x4", refusal::kNotAPortBase, 0, "4"},
+      {"io:0x2", refusal::kNotAPortBase, 0, "2"},
+      {"io:0x3F8", refusal::kNotAPortBase, 0, "3F8"},
+      {"io:0x37C", refusal::kNotAPortBase, 0, "37C"},
+      {"io:0x0FF8", refusal::kNotAPortBase, 0, "FF8"},
+      {"io:0xD014", refusal::kNotAPortBase, 0, "D014"},
+      {"io:0xD015", refusal::kNotAPortBase, 0, "D015"},
+      {"io:0xFFFC", refusal::kNotAPortBase, 0, "FFFC"},
+      {"io:0xFFFF", refusal::kNotAPortBase, 0, "FFFF"},
+      // Without the 0x: 378 hexadecimal or 888 decimal, nobody can tell.
+      {"io:378", refusal::kPortAddressNotHex, 0, ""},
+      {"io:888", refusal::kPortAddressNotHex, 0, ""},
+      {"io:d010", refusal::kPortAddressNotHex, 0, ""},
+      // No address at all.
+      {"io:0x", EINVAL, 0, ""},
+      {"io:", EINVAL, 0, ""},
+      {"io:0x10000", EINVAL, 0, ""},
+      {"io:0x0", EINVAL, 0, ""},
+      {"io:0x37g", EINVAL, 0, ""},
+      {"io:-0x378", EINVAL, 0, ""},
   };
   for (const auto& c : cases) {
     const Result<PortChoice> choice = ParsePortSetting(c.setting);
-    if (c.status == 0) {
+    if (c.outcome != kTaken) {
       ASSERT_FALSE(choice) << c.setting;
-      EXPECT_EQ(choice.WhatFailed(), (Failure{Operation::ChoosePort, refusal::kNotAPortAddress, c.setting, c.refused}));
+      EXPECT_EQ(choice.WhatFailed(), (Failure{Operation::ChoosePort, c.outcome, c.setting, c.refused}));
       continue;
     }
     ASSERT_TRUE(choice) << c.setting;
