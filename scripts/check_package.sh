@@ -162,6 +162,16 @@ manual_page() {
   # runs it.
   zcat "$manpage" | groff -ww -t -man -z 2>>"$work/groff" || status=1
   if [ -s "$work/groff" ]; then cat "$work/groff"; status=1; fi
+  # Without a locale man renders for the ascii device: no glyph there may come out as groff's
+  # placeholder ("<micro>") nor a German letter lose its dots ("Prioritat"); the page gives its
+  # own ASCII forms (ae, oe, ue, u).
+  local plain
+  plain=$(zcat "$manpage" | LC_ALL=C MANWIDTH=80 man -l - 2>/dev/null)
+  if grep -nE '<[a-z]+>|Prioritat|Lucken|moglich' <<<"$plain"; then
+    echo "the page has a character the C locale cannot show (above)"
+    status=1
+  fi
+  grep -q 'Prioritaet' <<<"$plain" || { echo "the page without a locale lacks its ASCII form of ä"; status=1; }
   zcat "$manpage" | grep -q "^\.TH LPTANALYZER 1 \"[0-9-]*\" \"lptanalyzer $version\"" ||
     { echo "the page's .TH line does not name version $version"; status=1; }
   # Every option that --help names has to be in the page (the page spells '-' as '\-').

@@ -22,9 +22,10 @@ constexpr const char* kHelpText =
     "lptanalyzer – Vierkanal-Logikanalysator an den Statusleitungen des Druckerports\n"
     "\n"
     "Aufruf:\n"
-    "  lptanalyzer [--port QUELLE]\n"
+    "  lptanalyzer [--port QUELLE] [--format vcd|csv|sr]\n"
     "      startet den Analysator im Fenster, am Eingang von --port oder sonst\n"
-    "      LPTANALYZER_PORT (Werte wie bei --capture).\n"
+    "      LPTANALYZER_PORT (Werte wie bei --capture); --format: in welchem Format\n"
+    "      F12 schreibt.\n"
     "  lptanalyzer --capture AUSGABE [OPTIONEN]\n"
     "      nimmt ohne Fenster am Eingang von LPTANALYZER_PORT auf und schreibt die\n"
     "      Abtastwerte, während sie kommen. AUSGABE: ein Dateiname, dessen Endung\n"
@@ -102,6 +103,7 @@ constexpr const char* kHelpText =
     "Signals: 131 Strg-\\ (SIGQUIT), 143 SIGTERM, 129 SIGHUP).\n"
     "\n"
     "Im Programm schreibt F12 die aktuelle Aufnahme als lpt-JJJJMMTT-HHMMSS.vcd\n"
+    "(mit --format sr als sigrok-Sitzung .sr, mit --format csv als Tabelle .csv)\n"
     "und die Druck-Taste den Bildschirm als lpt-JJJJMMTT-HHMMSS.png.\n";
 
 // "0x379": the status register of the first port, which io: takes as well as the base.

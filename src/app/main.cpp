@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   pc->sampling = sampling->get();
 
   auto analyzer = std::make_unique<Analyzer>(*pc);
-  InstallCaptureExport(*analyzer);
+  InstallCaptureExport(*analyzer, *window.exportFormat);
   try {
     RunAnalyzer(*analyzer);
   } catch (const ProgramExit& e) {

@@ -70,3 +70,5 @@ std::optional<std::string> RefusedWhenShort(const OutputFormat& format, uint64_t
   return "abgebrochen nach " + GermanSamplesDative(samples) + "; " + std::string(format.oneOf) + " hält genau " +
          GermanCount(*format.exactSamples) + ", keine Datei geschrieben";
 }
+
+bool ExportsTheWindowsCapture(const OutputFormat& format) { return format.streams && !format.exactSamples; }

@@ -46,3 +46,7 @@ std::string_view LossToldAtEnd(const OutputFormat& format);
 // words that say so ("…; eine Aufzeichnung hält genau 64.896, keine Datei geschrieben"), or none
 // where these samples make an output of the format.
 std::optional<std::string> RefusedWhenShort(const OutputFormat& format, uint64_t samples);
+
+// Whether F12 may write the window's capture in the format: a stream of any count of samples and
+// time (a recording is SAVE's).
+bool ExportsTheWindowsCapture(const OutputFormat& format);

@@ -6,7 +6,9 @@
 #include "pc/export_file.h"
 #include "capture/output_format.h"
 
-std::string CaptureExportName(const WallTime& t) { return ExportStem(t) + std::string(DefaultFormat().endings.front()); }
+std::string CaptureExportName(const WallTime& t, const OutputFormat& format) {
+  return ExportStem(t) + std::string(format.endings.front());
+}
 
 Capture CurrentCapture(Analyzer& a) {
   // A loaded recording holds no time: its samples are the current time per sample apart.
@@ -21,16 +23,15 @@ Capture CurrentCapture(Analyzer& a) {
   return capture;
 }
 
-NewFile ExportCapture(Analyzer& a) {
+NewFile ExportCapture(Analyzer& a, const OutputFormat& format) {
   const WallTime now = a.pc.host.LocalTime();
   // The zero fill of start-up was never read from anywhere: no dump says it was.
   if (!a.imageHoldsCapture) {
-    const std::string wanted = CaptureExportName(now);
+    const std::string wanted = CaptureExportName(now, format);
     const NewFile nothing{Failure{Operation::WriteOutput, refusal::kNothingToExport, wanted}, {}};
     a.pc.host.ShowNotice(ExportNotice(wanted, nothing));
     return nothing;
   }
-  const OutputFormat& format = DefaultFormat();
   const std::string dump = WriteCapture(format, CurrentCapture(a), now);
   // The screen belongs to the analyser: the outcome is told in the window's title and on the
   // terminal (pc/export_file.h).
@@ -38,6 +39,6 @@ NewFile ExportCapture(Analyzer& a) {
                      std::span(reinterpret_cast<const uint8_t*>(dump.data()), dump.size()));
 }
 
-void InstallCaptureExport(Analyzer& a) {
-  a.pc.onF12 = [&a] { ExportCapture(a); };
+void InstallCaptureExport(Analyzer& a, const OutputFormat& format) {
+  a.pc.onF12 = [&a, &format] { ExportCapture(a, format); };
 }

@@ -308,8 +308,8 @@ namespace {
 TEST(CaptureCommand, TheHelpListsEveryOptionAndStatus) {
   const CommandRun r = Command({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* option : {"lptanalyzer [--port QUELLE]\n", "--capture AUSGABE", "--port QUELLE", "--samples N", "--time ZEIT", "--continuous",
-                             "--trigger BED", "--pretrigger N", "--timeout ZEIT", "--format vcd|log", "--quiet",
+  for (const char* option : {"lptanalyzer [--port QUELLE] [--format vcd|csv|sr]\n", "--capture AUSGABE", "--port QUELLE", "--samples N", "--time ZEIT", "--continuous",
+                             "--trigger BED", "--pretrigger N", "--timeout ZEIT", "--format vcd|log", "--quiet", "--samplerate RATE", "--timescale EINHEIT",
                              "k = 1.000, M = 1.000.000", "select, paper_end,", "3 kein Trigger", "130 durch Strg-C",
                              "131 Strg-\\ (SIGQUIT)", "ADRESSE ist die Basis des Ports", "bei Basis + 1",
                              "--lines LEITUNGEN", "nstrobe    Stift  1, Steuerregister Bit 0 (invertiert)",

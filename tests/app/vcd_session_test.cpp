@@ -36,8 +36,9 @@ struct Started {
     InstallCaptureExport(s.analyzer);
   }
   // F12 as the host delivers it; returns the name of the file it wrote.
-  std::string PressF12() {
-    const std::string name = CaptureExportName(s.host.LocalTime());
+  std::string PressF12(const OutputFormat& format = DefaultFormat()) {
+    InstallCaptureExport(s.analyzer, format);
+    const std::string name = CaptureExportName(s.host.LocalTime(), format);
     s.host.KeyAt(s.host.NowNs(), Key{0, ScanCode::kF12});
     s.host.Service();
     return name;
@@ -81,9 +82,12 @@ TEST(VcdSession, AfterACalibrationALoadedRecordingCarriesTheCalibratedPeriod) {
 
 bool SigrokInstalled() { return std::system("command -v sigrok-cli >/dev/null 2>&1") == 0; }
 
-std::string Decoded(const std::string& vcd) {
-  const std::string decoded = vcd + ".bin";
-  const std::string command = "sigrok-cli -I vcd -i " + vcd + " -P uart:rx=select:baudrate=9600 -B uart=rx >" +
+// The bytes sigrok-cli's UART decoder reads on select from a dump, or from a session (.sr), which
+// it opens without an input option.
+std::string Decoded(const std::string& file) {
+  const std::string decoded = file + ".bin";
+  const std::string input = file.ends_with(".sr") ? "-i " + file : "-I vcd -i " + file;
+  const std::string command = "sigrok-cli " + input + " -P uart:rx=select:baudrate=9600 -B uart=rx >" +
                               decoded + " 2>sigrok.err";
   EXPECT_EQ(std::system(command.c_str()), 0) << Contents("sigrok.err");
   return Contents(decoded);
@@ -115,6 +119,12 @@ TEST_P(SigrokAtPace, DecodesTheGeneratorsTextFromSelect) {
   const std::string expected = TextOfWholeBursts(paceNs);
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(Decoded(m.PressF12()), expected) << "F12 at " << paceNs << " ns a sample";
+  // The window started with --format sr: F12 writes a session of the same samples.
+  const OutputFormat* session = FormatNamed("sr");
+  ASSERT_NE(session, nullptr);
+  const std::string sr = m.PressF12(*session);
+  EXPECT_TRUE(sr.ends_with(".sr")) << sr;
+  EXPECT_EQ(Decoded(sr), expected) << "F12 into a session at " << paceNs << " ns a sample";
 
   // The same samples saved as a recording, which holds no time, and turned into a dump with the
   // period given on the command line.
@@ -126,6 +136,9 @@ TEST_P(SigrokAtPace, DecodesTheGeneratorsTextFromSelect) {
   std::ostringstream out, err;
   ASSERT_EQ(RunCommandLine(5, argv, out, err), 0) << err.str();
   EXPECT_EQ(Decoded("pace.vcd"), expected) << "--vcd --period at " << paceNs << " ns a sample";
+  const char* toSession[] = {"lptanalyzer", "--vcd", "PACE.LOG", "pace.sr", period.c_str()};
+  ASSERT_EQ(RunCommandLine(5, toSession, out, err), 0) << err.str();
+  EXPECT_EQ(Decoded("pace.sr"), expected) << "--vcd into a session at " << paceNs << " ns a sample";
 }
 
 INSTANTIATE_TEST_SUITE_P(, SigrokAtPace, ::testing::Values(1000, 1370, 1500, 2000, 2600, 20000),
