@@ -41,7 +41,7 @@ for busy in $loads; do
       [ "$copies" -gt "$whole" ] && copies=$whole
       sent=$((sent + whole))
       decoded=$((decoded + copies))
-      gaps+="$(sed -n 's/.*), \(.*Lücke.*\)/\1/p' "$dump.err" | head -1); "
+      gaps+="$(sed -n '/Abtastwerte/s/.*), \(.*Lücke.*\)/\1/p' "$dump.err" | head -1); "
     done
     echo "| decoding, fake port at 1.37 us, $busy busy processes, $mode priority | $decoded of $sent texts sent wholly within 5 captures of 2 s decoded whole (gaps: ${gaps%; }) | every text where real-time priority is granted |"
   done

@@ -61,7 +61,8 @@ host_main() {
     # sampler, a few chunks ahead of the writer, reads on a little past the capture's time.
     [ "$data" -eq 0 ] || test_fail "$source: the capture read the data register"
     [ "$control" -eq 0 ] || test_fail "$source: the capture read the control register"
-    [ "$reads" -ge $((samples + lost + 1)) ] || test_fail "$source: $samples samples and $lost lost, but only $reads reads"
+    # (The dump's samples count the lost ones too: their numbers are left out of it.)
+    [ "$reads" -ge $((samples + 1)) ] || test_fail "$source: $samples samples ($lost of them lost), but only $reads reads"
     # Lost samples leave holes in the dump's time line, which its mean period spans. The dump's
     # time is the guest's clock, read after each block of reads: the reading that closes the last
     # block may come after a hold-up of the guest that no read of the port shows (none follows),

@@ -96,7 +96,10 @@ host_main() {
     # the first change within the wait's reads (or the read after it), or the wait's first read
     # itself where the lines changed before it (or a pause of the guest cut the wait's reads off).
     # Where the lines changed before the wait's first read and then stood still (the capture of a
-    # quiet stretch after a burst), there is no change among its reads at all.
+    # quiet stretch after a burst), there is no change among its reads at all. Where the guest
+    # held the reads up for over 5 ms within the capture, the dense stretch begins inside it; the
+    # capture then is the densest run of its size, which begins at `first` (or, with the wait's
+    # last read before it, one later).
     local candidates=($((first + 1)))
     if [ "$button" = TRIGG ]; then
       local trigger
@@ -104,6 +107,7 @@ host_main() {
       if trigger=$(kernel_trace first-change "$dense_first" "$end" 2>/dev/null); then
         candidates=("$trigger" $((trigger + 1)) "$dense_first")
       fi
+      candidates+=("$first" $((first + 1)))
     fi
     # The trace up to this capture's end: the calibration's millions of reads after it would only
     # make the placement tool parse longer.
