@@ -4,11 +4,10 @@
 #include "ports/source_selection.h"
 
 Result<std::unique_ptr<PortSource>> OpenPortFor(const char* setting, Clock& clock, std::ostream& err) {
-  Result<OpenedSource> opened = OpenPortSource(setting, clock);
-  if (!opened) return opened.WhatFailed();
-  if (!opened->portTried.ok())
-    err << "lptanalyzer: " << PassedOverText(opened->portTried.WhatFailed(), opened->source->Name()) << "\n";
-  return std::move(opened->source);
+  LPT_ASSIGN_OR_RETURN(OpenedSource opened, OpenPortSource(setting, clock));
+  if (!opened.portTried.ok())
+    err << "lptanalyzer: " << PassedOverText(opened.portTried.WhatFailed(), opened.source->Name()) << "\n";
+  return std::move(opened.source);
 }
 
 Result<std::unique_ptr<SamplingThreads>> StartSamplingFor(Clock& clock, std::ostream& err, bool quiet) {

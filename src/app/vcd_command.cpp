@@ -56,6 +56,38 @@ Result<void> TakeName(std::string_view arg, VcdOptions& o, int& names) {
   return {};
 }
 
+// The value of option `name` at argument i: after "=", or the next argument (which i then passes).
+Result<std::string_view> OptionValue(const std::vector<std::string_view>& args, size_t& i, std::string_view name,
+                                     const char* missing) {
+  const std::string_view arg = args[i];
+  if (arg != name) return arg.substr(std::min(arg.size(), name.size() + 1));
+  if (i + 1 == args.size()) return UsageFailure(std::string(name) + ": " + missing + " fehlt");
+  return args[++i];
+}
+
+// --timescale or --samplerate: the output's own settings, as --capture takes them.
+Result<void> TakeChoice(const std::vector<std::string_view>& args, size_t& i, std::string_view name,
+                        std::vector<std::string_view>& given, VcdOptions& o) {
+  if (std::find(given.begin(), given.end(), name) != given.end())
+    return UsageFailure(std::string(name) + " ist zweimal angegeben");
+  given.push_back(name);
+  LPT_ASSIGN_OR_RETURN(const std::string_view value,
+                       OptionValue(args, i, name, name == "--timescale" ? "die Einheit" : "die Rate"));
+  return ParseFormatChoice(name, value, o.choices);
+}
+
+// --period TIME or --period-us N, only one of them and once.
+Result<void> TakePeriod(const std::vector<std::string_view>& args, size_t& i, bool micro, std::string_view& given,
+                        VcdOptions& o) {
+  const std::string_view option = micro ? "--period-us" : "--period";
+  if (given == option) return UsageFailure(std::string(option) + " ist zweimal angegeben");
+  if (!given.empty()) return UsageFailure("--period und --period-us schließen einander aus");
+  given = option;
+  LPT_ASSIGN_OR_RETURN(const std::string_view value, OptionValue(args, i, option, micro ? "die Zahl" : "die Zeit"));
+  LPT_ASSIGN_OR_RETURN(o.period, ParsePeriod(value, micro));
+  return {};
+}
+
 Result<VcdOptions> ParseVcdOptions(const std::vector<std::string_view>& args) {
   VcdOptions o;
   int names = 0;
@@ -63,41 +95,22 @@ Result<VcdOptions> ParseVcdOptions(const std::vector<std::string_view>& args) {
   std::vector<std::string_view> choicesGiven;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    // The output's own settings, as --capture takes them.
-    if (const std::string_view name = arg.substr(0, arg.find('=')); name == "--timescale" || name == "--samplerate") {
-      if (std::find(choicesGiven.begin(), choicesGiven.end(), name) != choicesGiven.end())
-        return UsageFailure(std::string(name) + " ist zweimal angegeben");
-      choicesGiven.push_back(name);
-      std::string_view value = arg.substr(std::min(arg.size(), name.size() + 1));
-      if (arg == name) {
-        if (i + 1 == args.size())
-          return UsageFailure(std::string(name) + (name == "--timescale" ? ": die Einheit fehlt" : ": die Rate fehlt"));
-        value = args[++i];
-      }
-      LPT_TRY(ParseFormatChoice(name, value, o.choices));
-      continue;
-    }
-    const bool micro = arg == "--period-us" || arg.starts_with("--period-us=");
-    if (!micro && arg != "--period" && !arg.starts_with("--period=")) {
+    const std::string_view name = arg.substr(0, arg.find('='));
+    if (name == "--timescale" || name == "--samplerate") {
+      LPT_TRY(TakeChoice(args, i, name, choicesGiven, o));
+    } else if (name == "--period" || name == "--period-us") {
+      LPT_TRY(TakePeriod(args, i, name == "--period-us", periodGiven, o));
+    } else if (arg == "--vcd") {
       // A job named again: the job it is, not an unknown option.
-      if (arg == "--vcd") return UsageFailure("--vcd ist zweimal angegeben");
-      if (arg == "--capture" || arg == "--help" || arg == "--version")
-        return UsageFailure(std::string(arg) + " ist ein Auftrag für sich, keine Option von --vcd (lptanalyzer " +
-                            std::string(arg) + " …)");
-      if (arg.size() > 1 && arg[0] == '-') return UsageFailure("unbekannte Option " + Quoted(arg));
+      return UsageFailure("--vcd ist zweimal angegeben");
+    } else if (arg == "--capture" || arg == "--help" || arg == "--version") {
+      return UsageFailure(std::string(arg) + " ist ein Auftrag für sich, keine Option von --vcd (lptanalyzer " +
+                          std::string(arg) + " …)");
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return UsageFailure("unbekannte Option " + Quoted(arg));
+    } else {
       LPT_TRY(TakeName(arg, o, names));
-      continue;
     }
-    const std::string_view option = micro ? "--period-us" : "--period";
-    if (periodGiven == option) return UsageFailure(std::string(option) + " ist zweimal angegeben");
-    if (!periodGiven.empty()) return UsageFailure("--period und --period-us schließen einander aus");
-    periodGiven = option;
-    std::string_view value = arg.substr(std::min(arg.size(), option.size() + 1));
-    if (arg == option) {
-      if (i + 1 == args.size()) return UsageFailure(std::string(option) + (micro ? ": die Zahl fehlt" : ": die Zeit fehlt"));
-      value = args[++i];
-    }
-    LPT_ASSIGN_OR_RETURN(o.period, ParsePeriod(value, micro));
   }
   if (names == 0) return UsageFailure("--vcd: der Name der Aufzeichnung fehlt");
   if (names == 1)

@@ -16,8 +16,6 @@ CaptureImageSink::CaptureImageSink(uint8_t* image, uint32_t count)
   gaps_.reserve(kGapsKept);
 }
 
-Result<void> CaptureImageSink::Begin(const SampleStreamStart&) { return {}; }
-
 Result<void> CaptureImageSink::Append(const SampleBlock& block) {
   if (block.samples.empty() || block.First() >= count_) return {};
   const size_t n = std::min<size_t>(block.samples.size(), count_ - block.First());

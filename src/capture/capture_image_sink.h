@@ -22,7 +22,6 @@ class CaptureImageSink : public SampleSink {
   // `image`: where sample 0 goes (image offset 16); `count` samples make the capture.
   CaptureImageSink(uint8_t* image, uint32_t count);
 
-  Result<void> Begin(const SampleStreamStart& start) override;
   Result<void> Append(const SampleBlock& block) override;
   Result<void> Trigger(uint64_t sample) override;
   Result<void> Gap(const ::Gap& gap) override;

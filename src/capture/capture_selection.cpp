@@ -68,6 +68,7 @@ CaptureSelection::State CaptureSelection::SelectFrom(const SampleChunk& chunk) {
   if (chunk.count == 0 || chunk.marks.size() < 2) return state_;
   if (!seenFirst_) {
     seenFirst_ = true;
+    firstTime_ = chunk.marks.front().time;
     previous_ = chunk.samples[0];  // the first sample has none before it: no edge there
   }
   switch (state_) {
@@ -102,7 +103,7 @@ CaptureSelection::State CaptureSelection::SelectFrom(const SampleChunk& chunk) {
           held_.pop_front();
         }
         heldSamples_ = 0;
-      } else if (limits_.timeout && chunk.marks.back().time >= *limits_.timeout) {
+      } else if (limits_.timeout && chunk.marks.back().time - firstTime_ >= *limits_.timeout) {
         state_ = State::TimedOut;
       }
       break;

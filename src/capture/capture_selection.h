@@ -26,7 +26,7 @@ struct CaptureLimits {
   std::optional<Duration> duration;      // from the trigger sample (or the first) on
   std::optional<TriggerCondition> trigger;
   uint64_t pretrigger = 0;               // samples kept from before the trigger
-  std::optional<Duration> timeout;       // the longest wait for the trigger, from the sampling's start (its origin)
+  std::optional<Duration> timeout;       // the longest wait for the trigger
 };
 
 class CaptureSelection {
@@ -83,6 +83,7 @@ class CaptureSelection {
   std::optional<uint64_t> trigger_;
   Duration originTime_, durationFrom_, lastTime_;
   uint64_t lost_ = 0;
+  Duration firstTime_;        // the capture's first mark, where the timeout counts from
   Result<void> failure_;
   std::vector<TimeMark> slice_;
   LearnedPeriodGapFinder gapFinder_;

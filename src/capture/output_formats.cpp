@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-// Each format's record is defined in the file of its sink.
+// Each format's record is defined in the file of its sink, and reached only through this list.
 extern const OutputFormat kVcdFormat;
 extern const OutputFormat kRecordingFormat;
 extern const OutputFormat kCsvFormat;

@@ -152,7 +152,7 @@ std::unique_ptr<SampleSink> MakeSessionSink(const FormatSinkSetup& setup) {
 }
 }  // namespace
 
-constinit const OutputFormat kSigrokSessionFormat{
+extern constinit const OutputFormat kSigrokSessionFormat{
     .name = "sr",
     .title = "sigrok-Sitzung",
     .oneOf = "eine sigrok-Sitzung",

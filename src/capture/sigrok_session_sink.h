@@ -75,5 +75,3 @@ class SigrokSessionSink : public SampleSink {
   bool lostBeforeNext_ = false;  // samples were dropped after the last read
   std::deque<::Gap> gaps_;       // told, and not yet passed
 };
-
-extern const OutputFormat kSigrokSessionFormat;

@@ -136,7 +136,7 @@ std::unique_ptr<SampleSink> MakeVcdSink(const FormatSinkSetup& setup) {
 }
 }  // namespace
 
-constinit const OutputFormat kVcdFormat{
+extern constinit const OutputFormat kVcdFormat{
     .name = "vcd",
     .title = "VCD",
     .oneOf = "eine VCD-Datei",

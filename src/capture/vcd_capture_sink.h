@@ -64,6 +64,3 @@ class VcdCaptureSink : public SampleSink {
   std::vector<std::string> gapNotes_, lostNotes_, laterNotes_;
   uint64_t gaps_ = 0, lostSpans_ = 0, lost_ = 0;
 };
-
-// The format's record (capture/output_format.h), also for the writers of a whole capture's dump.
-extern const OutputFormat kVcdFormat;

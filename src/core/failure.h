@@ -130,6 +130,8 @@ Failure ErrnoFailure(Operation operation, std::string subject, std::string detai
 // Failure&, adds the caller's context first (its subject, a detail):
 //   LPT_TRY(temporary.Write(data));
 //   LPT_TRY(ReadFilePrefix(path, n, bytes), [&](Failure& f) { f.subject = shownName; });
+// The callable is one macro argument: a capture list with a comma in it needs parentheses around
+// the lambda.
 #define LPT_TRY(...) LPT_TRY_PICK(__VA_ARGS__, LPT_TRY_WITH, LPT_TRY_PLAIN, )(__VA_ARGS__)
 #define LPT_TRY_PICK(a, b, chosen, ...) chosen
 #define LPT_TRY_PLAIN(expression)                         \

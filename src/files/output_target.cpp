@@ -117,15 +117,12 @@ Result<OutputTarget> OutputTarget::Open(const std::string& name, const std::opti
 }
 
 Result<OutputTarget> OutputTarget::Replacement(const std::string& name, const struct stat* existing) {
-  const Result<std::string> followed = ReplacedPath(name);
-  if (!followed) return followed.WhatFailed();
-  const std::string& finalPath = *followed;
-  Result<TemporaryFile> temporary = TemporaryFile::CreateBeside(finalPath, name);
-  if (!temporary) return temporary.WhatFailed();
+  LPT_ASSIGN_OR_RETURN(const std::string finalPath, ReplacedPath(name));
+  LPT_ASSIGN_OR_RETURN(TemporaryFile temporary, TemporaryFile::CreateBeside(finalPath, name));
   // The old file's permission bits, never its set-user-ID, set-group-ID or sticky bit: a file the
   // program writes is data, and no data of a capture may become a program that runs as its owner.
   const unsigned mode = existing ? existing->st_mode & 0777 : TemporaryFile::OrdinaryMode();
-  OutputTarget target(name, finalPath, std::move(*temporary), mode);
+  OutputTarget target(name, finalPath, std::move(temporary), mode);
   if (existing) {
     target.owner_ = existing->st_uid;
     target.group_ = existing->st_gid;

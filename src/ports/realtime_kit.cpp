@@ -19,7 +19,6 @@ constexpr uint64_t kCallTimeoutUs = 5'000'000;
 // The names of the bus's own errors that mean RealtimeKit is not there.
 constexpr const char* kNoServer = "org.freedesktop.DBus.Error.NoServer";
 constexpr const char* kServiceUnknown = "org.freedesktop.DBus.Error.ServiceUnknown";
-constexpr const char* kNameHasNoOwner = "org.freedesktop.DBus.Error.NameHasNoOwner";
 // RLIMIT_RTTIME could not be lowered: no D-Bus error, but a refusal all the same.
 constexpr const char* kLimitNotSet = "org.freedesktop.DBus.Error.LimitsExceeded";
 // RealtimeKit said yes, but the thread does not run at real-time priority.
@@ -31,7 +30,8 @@ struct BusUnref {
 using Bus = std::unique_ptr<sd_bus, BusUnref>;
 
 struct Error {
-  sd_bus_error value = SD_BUS_ERROR_NULL;
+  // SD_BUS_ERROR_NULL, all zero, without the C compound literal that macro is (clang refuses it in C++).
+  sd_bus_error value{};
   Error() = default;
   Error(const Error&) = delete;
   Error& operator=(const Error&) = delete;

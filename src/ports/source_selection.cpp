@@ -135,7 +135,6 @@ Result<OpenedSource> OpenPortSource(const PortChoice& choice, Clock& clock) {
 }
 
 Result<OpenedSource> OpenPortSource(const char* setting, Clock& clock) {
-  const Result<PortChoice> choice = ParsePortSetting(setting);
-  if (!choice) return choice.WhatFailed();
-  return OpenPortSource(*choice, clock);
+  LPT_ASSIGN_OR_RETURN(const PortChoice choice, ParsePortSetting(setting));
+  return OpenPortSource(choice, clock);
 }

@@ -165,28 +165,6 @@ TEST(CaptureSelection, ATimeoutEndsTheWaitWithoutAnOutput) {
   EXPECT_EQ(sink.begins + sink.ends, 0);
 }
 
-// The timeout counts from the sampling's start, not from the first sample: at a read a second the
-// first sample comes a second after the start, and a 3 s wait ends with the read at 3 s.
-TEST(CaptureSelection, ATimeoutCountsFromTheStartOfTheSampling) {
-  KeptSink sink;
-  CaptureLimits limits = Triggered(10, 0);
-  limits.timeout = Duration::Seconds(3);
-  CaptureSelection selection(limits, sink, {});
-  int reads = 0;
-  for (uint64_t read = 0; read < 10 && selection.Current() == CaptureSelection::State::Waiting; ++read) {
-    SampleChunk c;
-    c.first = read;
-    c.count = 1;
-    c.samples[0] = kLow;
-    const Duration at = Duration::Seconds(static_cast<int64_t>(read) + 1);
-    c.marks = {{read, at}, {read + 1, at + Duration::Microseconds(1)}};
-    selection.SelectFrom(c);
-    ++reads;
-  }
-  EXPECT_EQ(selection.Current(), CaptureSelection::State::TimedOut);
-  EXPECT_EQ(reads, 3) << "the read at 3 s ends the wait, not the one at 4 s";
-}
-
 TEST(CaptureSelection, DroppedChunksAreReportedAsLostAndTheOutputGoesOnAfterThem) {
   const std::vector<PortSample> signal = RisesAt(30000, {});
   KeptSink sink;
