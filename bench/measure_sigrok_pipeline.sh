@@ -23,8 +23,9 @@ outputs=${5:-vcd vcd1us sr}
 viewers=${LPT_BENCH_VIEWERS:-1}
 program=$(realpath "$build_dir/lptanalyzer")
 scratch=$(mktemp -d /tmp/lpt-sigrok-bench.XXXXXX)
+chmod 755 "$scratch"  # the viewers run as nobody
 trap 'rm -rf "$scratch"' EXIT
-needed=(sigrok-cli time xvfb xauth procps)
+needed=(sigrok-cli time xvfb xauth procps util-linux)
 [ "$viewers" = 1 ] && needed+=(pulseview gtkwave)
 scripts/install_missing.sh "${needed[@]}" >/dev/null || exit 1
 
@@ -42,14 +43,18 @@ elapsed() {  # seconds from /usr/bin/time -v's "h:mm:ss or m:ss"
 }
 peak_mib() { awk -F': ' '/Maximum resident/ { printf "%.0f", $2 / 1024 }' "$scratch/time"; }
 
-# viewer NAME ARGS...: starts the viewer under Xvfb, waits until its memory has not grown for 3 s
-# (the file loaded and shown), and prints "SECONDS MIB" (the time to that point and the resident
-# memory then); ends it after at most 600 s.
+# viewer NAME ARGS...: starts the viewer under Xvfb as an ordinary user with a home of its own (no
+# settings of an earlier run), waits until it has loaded the file (PulseView says "Acquisition took";
+# GTKWave's memory has not grown for 3 s), and prints "SECONDS MIB" (the time to that point and
+# the resident memory then); ends it after at most 600 s.
 viewer() {
   local start now rss last_rss=0 steady=0 pid
   start=$(date +%s.%N)
   now=$start
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$@" >/dev/null 2>&1 &
+  local home
+  home=$(mktemp -d "$scratch/home.XXXXXX") && chown 65534:65534 "$home"
+  setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$home" \
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$@" >"$scratch/viewer.log" 2>&1 &
   local runner=$!
   for _ in $(seq 1 100); do
     pid=$(pgrep -n -x -P "$(pgrep -d, -P "$runner")" "$(basename "$1")" 2>/dev/null || pgrep -n -x "$(basename "$1")")
@@ -59,14 +64,23 @@ viewer() {
   while [ -n "${pid:-}" ] && kill -0 "$pid" 2>/dev/null; do
     rss=$(awk '/VmRSS/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
     now=$(date +%s.%N)
+    if grep -q "Acquisition took" "$scratch/viewer.log"; then
+      sleep 1
+      last_rss=$(awk '/VmRSS/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+      steady=15
+      now=$(awk -v n="$now" 'BEGIN { printf "%.3f", n + 3 }')  # the 3 s taken off below are not waited here
+      break
+    fi
     if [ "${rss:-0}" -le "$((last_rss + 1024))" ]; then steady=$((steady + 1)); else steady=0; last_rss=$rss; fi
-    [ "$steady" -ge 15 ] && break
+    # Without a file PulseView says nothing: its start-up is done when it stops growing.
+    { [ "$1" != pulseview ] || [ $# -eq 1 ]; } && [ "$steady" -ge 15 ] && break
     [ "$(awk -v a="$now" -v b="$start" 'BEGIN { print (a - b > 600) }')" = 1 ] && break
     sleep 0.2
   done
   printf '%.1f %.0f\n' "$(awk -v a="$now" -v b="$start" 'BEGIN { print a - b - 3 }')" "$(awk -v r="$last_rss" 'BEGIN { print r / 1024 }')"
   kill "$pid" 2>/dev/null
   wait "$runner" 2>/dev/null
+  sleep 1  # its Xvfb goes with it
 }
 
 if [ "$viewers" = 1 ]; then

@@ -11,7 +11,8 @@
 # sigrok's UART decoder on the fake's text), beside the same capture at ordinary priority.
 #
 # Usage: scripts/test_desktop.sh        (as root: the image's build needs it)
-# LPT_DESKTOP_KEEP=DIR keeps the run's console, trace and captures there.
+# LPT_DESKTOP_KEEP=DIR keeps the run's console, trace and captures there; LPT_DESKTOP_BUSY=N runs N
+# busy processes of anna's own in the guest beside her two captures (a measurement: none in CI).
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 # shellcheck source=../tests/support/script_support.sh
@@ -41,7 +42,7 @@ timeout -k 5 400 env LD_PRELOAD="$fake" FAKE_PARPORT_READ_NS=1000 FAKE_PARPORT_S
   qemu-system-x86_64 -nodefaults -no-user-config -machine pc -accel tcg -cpu max -smp 2 -m 1536 \
   -vga std -display none -serial stdio -monitor none -no-reboot -snapshot \
   -kernel "$DESKTOP_KERNEL" -initrd "$DESKTOP_INITRD" \
-  -append "root=/dev/vda rw console=ttyS0 quiet loglevel=1 lpt.desktop=1 lpt.slowdown=$slowdown" \
+  -append "root=/dev/vda rw console=ttyS0 quiet loglevel=1 lpt.desktop=1 lpt.slowdown=$slowdown lpt.busy=${LPT_DESKTOP_BUSY:-0}" \
   -drive "file=$DESKTOP_IMAGE,if=virtio,format=raw" \
   -virtfs "local,path=$run/host,mount_tag=host,security_model=none" \
   -chardev "parallel,id=lp0,path=/dev/parport0" -device "isa-parallel,chardev=lp0" \

@@ -14,6 +14,8 @@ SEAT=/tmp/seat
 GO=/run/lpt-desktop-go
 SLOWDOWN=$(sed -n 's/.*lpt.slowdown=\([0-9]*\).*/\1/p' /proc/cmdline)
 CAPTURE_MS=$((100 * ${SLOWDOWN:-10} * 5 / 2))  # two and a half bursts of the fake's text
+# Busy processes of anna's own beside her captures (lpt.busy=N; none by default): a desktop's other work.
+BUSY=$(sed -n 's/.*lpt.busy=\([0-9]*\).*/\1/p' /proc/cmdline)
 
 report() { echo "@@ $*" >/dev/ttyS0; }
 fail() { report "fail $*"; }
@@ -30,9 +32,15 @@ seat_part() {
     echo "session $(loginctl show-session "$XDG_SESSION_ID" -p Seat -p Active -p Remote | sort | tr '\n' ' ')"
     echo "acl $(getfacl -cp /dev/parport0 2>/dev/null | grep "^user:$(id -un):" | tr '\n' ' ')"
   } >facts
+  local busy=()
+  for _ in $(seq "${BUSY:-0}"); do
+    sh -c 'while :; do :; done' &
+    busy+=($!)
+  done
   seat_capture rt
   # Ordinary priority: the same capture with no RealtimeKit to ask (no system bus there).
   DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent seat_capture ordinary
+  [ ${#busy[@]} -eq 0 ] || kill "${busy[@]}"
   seat_window
   touch "$SEAT/done"
   exec sleep infinity
@@ -50,13 +58,15 @@ seat_capture() {
 }
 
 # seat_threads PID: the sampling threads' scheduling once the process has settled it (RealtimeKit,
-# started by D-Bus on its first call, takes a moment under TCG): "RR 20 lpt-sampler-0 RR 20 ..."
+# started by D-Bus on its first call, takes a moment under TCG), else as it was last seen before
+# the process ended: "RR 20 lpt-sampler-0 RR 20 lpt-sampler-1"
 seat_threads() {
   local threads="" now
   for _ in $(seq 40); do
     now=$(ps -L -o cls=,rtprio=,comm= -p "$1" | grep lpt-sampler | tr -s ' ' | sed 's/^ //' | tr '\n' ' ')
     [ -n "$now" ] && threads=$now
-    [[ $threads == *RR* ]] && break
+    # Both threads at real-time priority: settled (RealtimeKit is asked for one after the other).
+    [ "$(grep -o RR <<<"$threads" | wc -l)" -ge 2 ] && break
     kill -0 "$1" 2>/dev/null || break
     sleep 0.1
   done

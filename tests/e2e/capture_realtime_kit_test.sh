@@ -38,6 +38,8 @@ for _ in $(seq 100); do [ -S "$dir/bus" ] && break; sleep 0.05; done
 
 start_kit() {  # start_kit OPTION...: the stand-in on the bus, until stop_kit
   : >"$dir/kit.log"
+  # Gone before the start: the last stand-in's "ready" must not be read as this one's.
+  rm -f "$dir/kit.out"
   DBUS_SESSION_BUS_ADDRESS=$address /usr/bin/python3 "$fake" "$dir/kit.log" "$@" >"$dir/kit.out" 2>"$dir/kit.err" &
   fake_pid=$!
   for _ in $(seq 100); do grep -q ready "$dir/kit.out" && return; sleep 0.05; done
@@ -52,9 +54,15 @@ capture() {
   local drop=()
   # Root keeps its other rights, but not those for real-time priority and the memory lock.
   [ "$(id -u)" -ne 0 ] || drop=(setpriv "--inh-caps=-sys_nice,-ipc_lock" "--bounding-set=-sys_nice,-ipc_lock" --)
-  status=0
-  DBUS_SYSTEM_BUS_ADDRESS=$1 prlimit --rtprio=0:0 --memlock=8388608:8388608 "${drop[@]}" "$binary" --capture "$dir/out.vcd" --port sim \
-    --time "$2s" >"$dir/stdout" 2>"$dir/stderr" || status=$?
+  # On two processors another test's analyser may hold them for a moment (its real-time sampling
+  # there comes first, and this one would not ask): tried again while it does.
+  for _ in $(seq 20); do
+    status=0
+    DBUS_SYSTEM_BUS_ADDRESS=$1 prlimit --rtprio=0:0 --memlock=8388608:8388608 "${drop[@]}" "$binary" --capture "$dir/out.vcd" --port sim \
+      --time "$2s" >"$dir/stdout" 2>"$dir/stderr" || status=$?
+    grep -q 'die zwei Prozessoren belegt ein anderer Analysator' "$dir/stderr" || return 0
+    sleep 0.5
+  done
 }
 line() { grep 'Abtasten ohne Echtzeit' "$dir/stderr"; }
 # The line for a user without rights: RealtimeKit's answer, then the step that is missing (which
