@@ -21,6 +21,7 @@ guest_main() {
   for way in "${WAYS[@]}"; do
     read -r source lines <<<"$way"
     for try in $(seq "$CAPTURES"); do
+      kernel_between_captures  # also from the driver's probe of the port at boot
       if [ "$lines" = all ]; then
         "$(kernel_program)" --capture one.vcd --port "$source" --lines all --time 1s --quiet || test_fail "$way: status $?"
       else
@@ -28,7 +29,6 @@ guest_main() {
       fi
       kernel_keep one.vcd "bench-$try-${source//[^a-z0-9]/_}-$lines.vcd"
       kernel_report capture "$source $lines $try"
-      kernel_between_captures
     done
   done
 }

@@ -24,6 +24,7 @@ guest_main() {
   local source try summary lost
   for source in "${SOURCES[@]}"; do
     for try in $(seq "$CAPTURES"); do
+      kernel_between_captures  # also from the driver's probe of the port at boot
       "$(kernel_program)" --capture one.vcd --port "$source" --time "$(($(kernel_burst_period_ms) * 5 / 2))ms" >out 2>err ||
         test_fail "$source: status $?: $(cat err)"
       summary=$(grep ' geschrieben: ' out) || test_fail "$source: no summary: $(cat out err)"
@@ -32,7 +33,6 @@ guest_main() {
       lost=$(sed -n 's/.*Warnung: \([0-9.]*\) Abtastwerte gingen verloren.*/\1/p' err | tr -d .)
       # source, try, the dump's mean period and samples, those lost, the summary
       kernel_report capture "$source $try $(vcd_read mean-period one.vcd) ${lost:-0} $summary"
-      kernel_between_captures
     done
   done
 }

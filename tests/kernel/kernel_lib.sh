@@ -44,7 +44,8 @@ KERNEL_READ_NS=${KERNEL_READ_NS:-1000}
 # guest at the generator's own pace.
 KERNEL_SLOWDOWN=${KERNEL_SLOWDOWN:-10}
 # Captures one after another are told apart in the trace by the pause between them: the guest
-# waits KERNEL_BETWEEN_MS between two (kernel_between_captures), and a run of reads ends at a
+# waits KERNEL_BETWEEN_MS before each (kernel_between_captures; the first apart from the reads of
+# the driver's probe of the port at boot), and a run of reads ends at a
 # pause over KERNEL_RUN_PAUSE_MS (kernel_runs). The start of the next capture alone may follow the
 # last one's reads within 300 ms; a busy host stops a guest for tens of milliseconds, on two
 # processors beside busy processes for a few hundred, not for a second.

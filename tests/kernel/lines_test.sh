@@ -26,12 +26,12 @@ guest_main() {
   local source try
   for source in "${SOURCES[@]}"; do
     for try in $(seq "$CAPTURES"); do
+      kernel_between_captures  # also from the driver's probe of the port at boot
       "$(kernel_program)" --capture all.vcd --port "$source" --lines all \
         --time "$(($(kernel_burst_period_ms) * 5 / 2))ms" >out 2>err || test_fail "$source: status $?: $(cat err)"
       kernel_keep all.vcd "lines-${source//[^a-z0-9]/_}-$try.vcd"
       # source, try, what the program said
       kernel_report lines "$source $try $(cat out)"
-      kernel_between_captures
     done
   done
   guest_control_copy
