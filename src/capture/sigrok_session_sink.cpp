@@ -34,7 +34,7 @@ uint64_t OutputsBefore(Duration time, uint64_t rate) {
 
 SigrokSessionSink::SigrokSessionSink(Writer write, std::optional<uint64_t> rate, uint64_t measuredSamples,
                                      size_t memberBytes)
-    : write_(std::move(write)), rate_(rate), measuredSamples_(measuredSamples), memberBytes_(memberBytes) {}
+    : write_(std::move(write)), rate_(rate), memberBytes_(memberBytes), held_(measuredSamples) {}
 
 Result<void> SigrokSessionSink::Begin(const SampleStreamStart& start) {
   lines_ = start.lines;
@@ -45,10 +45,7 @@ Result<void> SigrokSessionSink::Begin(const SampleStreamStart& start) {
 
 Result<void> SigrokSessionSink::Append(const SampleBlock& block) {
   if (started_) return Resample(block);
-  held_.push_back({{block.samples.begin(), block.samples.end()},
-                   {block.timeLine.Marks().begin(), block.timeLine.Marks().end()}});
-  heldEnd_ = block.End();
-  return heldEnd_ >= measuredSamples_ ? StartOutput() : Result<void>();
+  return held_.Hold(block) ? StartOutput() : Result<void>();
 }
 
 Result<void> SigrokSessionSink::Gap(const ::Gap& gap) {
@@ -57,7 +54,7 @@ Result<void> SigrokSessionSink::Gap(const ::Gap& gap) {
 }
 
 Result<void> SigrokSessionSink::Lost(uint64_t, uint64_t) {
-  if (!started_ && !held_.empty()) {
+  if (!started_ && !held_.Empty()) {
     LPT_TRY(StartOutput());
   }
   lostBeforeNext_ = true;
@@ -68,7 +65,7 @@ Result<void> SigrokSessionSink::StartOutput() {
   started_ = true;
   if (!rate_) {
     TimeLine line;
-    for (const HeldBlock& block : held_) line.AppendRun(TimeLineView(block.marks));
+    held_.AppendTo(line);
     rate_ = SessionRateFor(line.UsualPeriod());
   }
   std::string metadata = "[global]\nsigrok version=0.5.2\n\n[device 1]\ncapturefile=logic-1\ntotal probes=" +
@@ -81,12 +78,7 @@ Result<void> SigrokSessionSink::StartOutput() {
   LPT_TRY(archive_.Add("version", std::span(reinterpret_cast<const uint8_t*>(version.data()), version.size()), false));
   LPT_TRY(archive_.Add("metadata", std::span(reinterpret_cast<const uint8_t*>(metadata.data()), metadata.size()), true));
   member_.reserve(memberBytes_);
-  std::vector<HeldBlock> held;
-  held.swap(held_);
-  for (const HeldBlock& block : held) {
-    LPT_TRY(Resample({block.samples, TimeLineView(block.marks)}));
-  }
-  return {};
+  return held_.Release([&](const SampleBlock& block) { return Resample(block); });
 }
 
 Result<void> SigrokSessionSink::FillUntil(Duration time) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/held_start.h"
 #include "capture/output_format.h"
 #include "capture/sample_sink.h"
 #include "files/zip_archive.h"
@@ -44,10 +45,6 @@ class SigrokSessionSink : public SampleSink {
   Result<void> End(const SampleStreamEnd& end) override;
 
  private:
-  struct HeldBlock {
-    std::vector<PortSample> samples;
-    std::vector<TimeMark> marks;
-  };
   Result<void> StartOutput();
   Result<void> Resample(const SampleBlock& block);
   // Output samples up to (not including) the first at or after `time`, at the last read's level.
@@ -56,13 +53,11 @@ class SigrokSessionSink : public SampleSink {
 
   Writer write_;
   std::optional<uint64_t> rate_;
-  uint64_t measuredSamples_;
   size_t memberBytes_;
   LineSelection lines_ = LineSelection::Screen();
   std::vector<const PortLine*> wires_;
   size_t unitBytes_ = 1;
-  std::vector<HeldBlock> held_;
-  uint64_t heldEnd_ = 0;
+  HeldStart held_;        // until the rate is chosen
   bool started_ = false;  // the rate is chosen; the samples go out
   ZipArchive archive_;
   std::vector<uint8_t> member_;

@@ -9,7 +9,7 @@ constexpr size_t kNotesShown = kGapsShown;  // of each kind; the rest are counte
 
 VcdCaptureSink::VcdCaptureSink(Writer write, const WallTime& date, uint64_t measuredSamples,
                                std::optional<int64_t> unitPs)
-    : out_(std::move(write)), date_(date), measuredSamples_(measuredSamples), unitPs_(unitPs) {}
+    : out_(std::move(write)), date_(date), unitPs_(unitPs), held_(measuredSamples) {}
 
 Result<void> VcdCaptureSink::Begin(const SampleStreamStart& start) {
   start_ = start;
@@ -26,10 +26,7 @@ Result<void> VcdCaptureSink::Append(const SampleBlock& block) {
     changes_->Append(out_.Text(), block);
     return out_.WriteIfFull();
   }
-  held_.push_back({{block.samples.begin(), block.samples.end()},
-                   {block.timeLine.Marks().begin(), block.timeLine.Marks().end()}});
-  heldEnd_ = block.End();
-  return heldEnd_ >= measuredSamples_ ? StartDump(false) : Result<void>();
+  return held_.Hold(block) ? StartDump(false) : Result<void>();
 }
 
 Result<void> VcdCaptureSink::Trigger(uint64_t sample) {
@@ -57,7 +54,7 @@ Result<void> VcdCaptureSink::Gap(const ::Gap& gap) {
 
 Result<void> VcdCaptureSink::StartDump(bool whole) {
   TimeLine line({}, start_.measured);
-  for (const HeldBlock& block : held_) line.AppendRun(TimeLineView(block.marks));
+  held_.AppendTo(line);
   if (line.Marks().empty()) line = TimeLine({{0, Duration()}, {0, Duration()}});  // not one sample: the header alone
   VcdHeaderInfo info;
   info.date = date_;
@@ -79,9 +76,10 @@ Result<void> VcdCaptureSink::StartDump(bool whole) {
   out_.Text() += VcdHeader(info);
   changes_.emplace(info.scale.unitPs, start_.lines);
   for (const ::Gap& gap : headerGaps_) changes_->Gap(gap);
-  for (const HeldBlock& block : held_) changes_->Append(out_.Text(), {block.samples, TimeLineView(block.marks)});
-  // Only the first samples are held, ever.
-  std::vector<HeldBlock>().swap(held_);
+  LPT_TRY(held_.Release([&](const SampleBlock& block) {
+    changes_->Append(out_.Text(), block);
+    return Result<void>();
+  }));
   return out_.WriteIfFull();
 }
 
@@ -91,7 +89,7 @@ Result<void> VcdCaptureSink::Lost(uint64_t first, uint64_t count) {
        "lost: samples " + std::to_string(first) + " to " + std::to_string(first + count - 1) +
            " were read but not written (the output did not keep up); their values are not in the dump");
   // A gap in the numbers: the unit is chosen from what is held so far.
-  if (!changes_ && !held_.empty()) return StartDump(false);
+  if (!changes_ && !held_.Empty()) return StartDump(false);
   return {};
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "capture/buffered_text.h"
+#include "capture/held_start.h"
 #include "capture/output_format.h"
 #include "capture/sample_sink.h"
 #include "core/wall_time.h"
@@ -42,21 +43,14 @@ class VcdCaptureSink : public SampleSink {
   Result<void> End(const SampleStreamEnd& end) override;
 
  private:
-  struct HeldBlock {
-    std::vector<PortSample> samples;
-    std::vector<TimeMark> marks;
-  };
   Result<void> StartDump(bool whole);
   void Note(std::vector<std::string>& notes, uint64_t& count, std::string text);
 
   BufferedText out_;
   WallTime date_;
-  uint64_t measuredSamples_;
   std::optional<int64_t> unitPs_;
   SampleStreamStart start_;
-  // The first samples, held until the unit is chosen.
-  std::vector<HeldBlock> held_;
-  uint64_t heldEnd_ = 0;
+  HeldStart held_;  // until the unit is chosen
   std::optional<uint64_t> trigger_, laterTrigger_;
   std::vector<::Gap> headerGaps_;
   std::optional<VcdChangeEncoder> changes_;
