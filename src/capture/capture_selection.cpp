@@ -68,7 +68,7 @@ CaptureSelection::State CaptureSelection::SelectFrom(const SampleChunk& chunk) {
   if (chunk.count == 0 || chunk.marks.size() < 2) return state_;
   if (!seenFirst_) {
     seenFirst_ = true;
-    firstTime_ = chunk.marks.front().time;
+    waitBegan_ = chunk.samplingBegan;
     previous_ = chunk.samples[0];  // the first sample has none before it: no edge there
   }
   switch (state_) {
@@ -103,7 +103,10 @@ CaptureSelection::State CaptureSelection::SelectFrom(const SampleChunk& chunk) {
           held_.pop_front();
         }
         heldSamples_ = 0;
-      } else if (limits_.timeout && chunk.marks.back().time - firstTime_ >= *limits_.timeout) {
+      } else if (limits_.timeout &&
+                 chunk.Block().timeLine.TimeOf(chunk.End() - 1) - waitBegan_ >= *limits_.timeout) {
+        // Counted from the sampling's start to the last reading itself (not to the run's end mark,
+        // which lies a reading ahead): at a slow pace a wait ends when its time is up, not a read later.
         state_ = State::TimedOut;
       }
       break;

@@ -83,7 +83,7 @@ class CaptureSelection {
   std::optional<uint64_t> trigger_;
   Duration originTime_, durationFrom_, lastTime_;
   uint64_t lost_ = 0;
-  Duration firstTime_;        // the capture's first mark, where the timeout counts from
+  Duration waitBegan_;        // the sampling's start, where the timeout counts from
   Result<void> failure_;
   std::vector<TimeMark> slice_;
   LearnedPeriodGapFinder gapFinder_;

@@ -20,6 +20,8 @@ struct SampleChunk {
   // On the capture's clock: marks.front() at `first`, marks.back() at first + count, between
   // them one at every sample or every block.
   std::vector<TimeMark> marks;
+  // On the same clock: when the capture's sampling began, before its first reading (at or before 0).
+  Duration samplingBegan;
 
   uint64_t End() const { return first + count; }
   SampleBlock Block() const { return {std::span(samples.data(), count), TimeLineView(marks)}; }

@@ -7,6 +7,7 @@ uint32_t Sampler::Step(SampleChunk& chunk, uint32_t want, uint64_t endByNs) {
   chunk.first = taken_;
   chunk.count = 0;
   if (want == 0 || !portReading_.ok()) return 0;
+  if (!firstCallNs_) firstCallNs_ = clock_.NowNs();
   // Only where the caller did not make room already (a stream's ring slot, once).
   if (source_.StampsEveryRead()) chunk.marks.reserve(static_cast<size_t>(want) + 1);
   SampleRequest request;
@@ -28,6 +29,8 @@ uint32_t Sampler::Step(SampleChunk& chunk, uint32_t want, uint64_t endByNs) {
   chunk.count = got;
   taken_ += got;
   if (!chunk.marks.empty()) elapsed_ = chunk.marks.back().time;
+  // Before the origin by the first reads' warm-up (a whole reading at a slow pace).
+  if (origin_) chunk.samplingBegan = Duration::Nanoseconds(static_cast<int64_t>(*firstCallNs_ - *origin_));
   // Before the end mark, the last reading's own (a source that stamps every reading).
   if (got != 0 && source_.StampsEveryRead()) previousStamp_ = chunk.marks[chunk.marks.size() - 2].time;
   // A run ends early at its deadline, or at a failed read, which it then names.

@@ -39,6 +39,7 @@ class Sampler {
   RegisterSet registers_;
   uint32_t countdownSteps_;
   std::optional<uint64_t> origin_;
+  std::optional<uint64_t> firstCallNs_;  // the first step's call: where the sampling began
   uint64_t taken_ = 0;
   Duration elapsed_;
   Duration previousStamp_;  // of the last reading, where every reading is stamped

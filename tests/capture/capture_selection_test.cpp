@@ -165,6 +165,41 @@ TEST(CaptureSelection, ATimeoutEndsTheWaitWithoutAnOutput) {
   EXPECT_EQ(sink.begins + sink.ends, 0);
 }
 
+TEST(CaptureSelection, ATimeoutAtASlowPaceCountsFromTheSamplingsStartToTheReadItself) {
+  // One read a second, a chunk each; read k stamped at k s, its run's end mark a read ahead. The
+  // sampling began `began` before read 0 (the warm-up read). The wait ends with the first read that
+  // lies `timeout` or more after the sampling began: never a read early, never a read late.
+  struct Case {
+    Duration began, timeout;
+    uint64_t endingRead;
+  };
+  const Case cases[] = {
+      {Duration::Seconds(-1), Duration::Seconds(3), 2},
+      {Duration(), Duration::Seconds(3), 3},
+      {Duration::Milliseconds(-500), Duration::Seconds(3), 3},
+      {Duration(), Duration::Milliseconds(2500), 3},
+  };
+  for (const Case& c : cases) {
+    KeptSink sink;
+    CaptureLimits limits = Triggered(10, 0);
+    limits.timeout = c.timeout;
+    CaptureSelection selection(limits, sink, {});
+    uint64_t read = 0;
+    for (; read < 10; ++read) {
+      SampleChunk chunk;
+      chunk.first = read;
+      chunk.count = 1;
+      chunk.samples[0] = kLow;
+      chunk.marks = {{read, Duration::Seconds(static_cast<int64_t>(read))},
+                     {read + 1, Duration::Seconds(static_cast<int64_t>(read + 1))}};
+      chunk.samplingBegan = c.began;
+      if (selection.SelectFrom(chunk) != CaptureSelection::State::Waiting) break;
+    }
+    EXPECT_EQ(selection.Current(), CaptureSelection::State::TimedOut);
+    EXPECT_EQ(read, c.endingRead) << "began " << DurationText(c.began) << ", timeout " << DurationText(c.timeout);
+  }
+}
+
 TEST(CaptureSelection, DroppedChunksAreReportedAsLostAndTheOutputGoesOnAfterThem) {
   const std::vector<PortSample> signal = RisesAt(30000, {});
   KeptSink sink;
