@@ -39,6 +39,8 @@ TEST(SpscRing, EverySlotArrivesOnceAndInOrder) {
       if (uint64_t* slot = ring.WriteSlot()) {
         *slot = i++;
         ring.Publish();
+      } else {
+        std::this_thread::yield();  // on one processor the reader runs only when this one gives way
       }
     }
   });
@@ -49,6 +51,8 @@ TEST(SpscRing, EverySlotArrivesOnceAndInOrder) {
       inOrder = inOrder && *slot == expected;
       ++expected;
       ring.Release();
+    } else {
+      std::this_thread::yield();
     }
   }
   producer.join();

@@ -54,9 +54,11 @@ capture() {
   local drop=()
   # Root keeps its other rights, but not those for real-time priority and the memory lock.
   [ "$(id -u)" -ne 0 ] || drop=(setpriv "--inh-caps=-sys_nice,-ipc_lock" "--bounding-set=-sys_nice,-ipc_lock" --)
-  # On two processors another test's analyser may hold them for a moment (its real-time sampling
-  # there comes first, and this one would not ask): tried again while it does.
-  for _ in $(seq 20); do
+  # On two processors another test's analyser may hold them (its real-time sampling there comes
+  # first, and this one would not ask): tried again while it does, for as long as another test's
+  # captures last (capture_signals_test's take about 20 s).
+  local until=$((SECONDS + 45))
+  while [ "$SECONDS" -lt "$until" ]; do
     status=0
     DBUS_SYSTEM_BUS_ADDRESS=$1 prlimit --rtprio=0:0 --memlock=8388608:8388608 "${drop[@]}" "$binary" --capture "$dir/out.vcd" --port sim \
       --time "$2s" >"$dir/stdout" 2>"$dir/stderr" || status=$?
