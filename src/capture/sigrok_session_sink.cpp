@@ -32,9 +32,9 @@ uint64_t OutputsBefore(Duration time, uint64_t rate) {
 }
 }  // namespace
 
-SigrokSessionSink::SigrokSessionSink(Writer write, std::optional<uint64_t> rate, uint64_t measuredSamples,
-                                     size_t memberBytes)
-    : write_(std::move(write)), rate_(rate), memberBytes_(memberBytes), held_(measuredSamples) {}
+SigrokSessionSink::SigrokSessionSink(Writer write, const WallTime& date, std::optional<uint64_t> rate,
+                                     uint64_t measuredSamples, size_t memberBytes)
+    : write_(std::move(write)), rate_(rate), memberBytes_(memberBytes), held_(measuredSamples), archive_(date) {}
 
 Result<void> SigrokSessionSink::Begin(const SampleStreamStart& start) {
   lines_ = start.lines;
@@ -140,7 +140,7 @@ constexpr std::string_view kSessionEndings[] = {".sr"};
 std::unique_ptr<SampleSink> MakeSessionSink(const FormatSinkSetup& setup) {
   // A whole capture is measured over all of its reads.
   const uint64_t measured = setup.wholeSamples ? *setup.wholeSamples + 1 : SigrokSessionSink::kMeasuredSamples;
-  return std::make_unique<SigrokSessionSink>(setup.write, setup.choices.sampleRate, measured);
+  return std::make_unique<SigrokSessionSink>(setup.write, setup.date, setup.choices.sampleRate, measured);
 }
 }  // namespace
 

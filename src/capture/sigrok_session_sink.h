@@ -35,7 +35,9 @@ class SigrokSessionSink : public SampleSink {
   static constexpr size_t kMemberBytes = 4 << 20;
   using Writer = std::function<Result<void>(std::string_view)>;
   // `rate` in Hz, or none for the measured one over `measuredSamples` reads.
-  SigrokSessionSink(Writer write, std::optional<uint64_t> rate, uint64_t measuredSamples = kMeasuredSamples,
+  // `date`: the capture's, the archive members' date.
+  SigrokSessionSink(Writer write, const WallTime& date, std::optional<uint64_t> rate,
+                    uint64_t measuredSamples = kMeasuredSamples,
                     size_t memberBytes = kMemberBytes);
 
   Result<void> Begin(const SampleStreamStart& start) override;

@@ -1,6 +1,7 @@
 #include "files/zip_archive.h"
 
 #include <cerrno>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,7 @@ struct MemoryArchive {
 };
 
 // The bytes are read when the archive is closed: they must outlive that.
-bool AddBytes(zip_t* archive, std::string_view name, std::span<const uint8_t> bytes, bool deflate) {
+bool AddBytes(zip_t* archive, std::string_view name, std::span<const uint8_t> bytes, bool deflate, std::time_t date) {
   zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
   if (!source) return false;
   const zip_int64_t index = zip_file_add(archive, std::string(name).c_str(), source, ZIP_FL_ENC_UTF_8);
@@ -53,23 +54,41 @@ bool AddBytes(zip_t* archive, std::string_view name, std::span<const uint8_t> by
     zip_source_free(source);
     return false;
   }
-  return zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
+  return zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), date, 0) == 0 &&
+         zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
                                   0) == 0;
 }
 }  // namespace
 
 struct ZipArchive::Members {
+  std::time_t date;
   std::vector<std::unique_ptr<MemoryArchive>> each;  // one archive a member, closed
   bool finished = false;
 };
 
-ZipArchive::ZipArchive() : members_(std::make_unique<Members>()) {}
+namespace {
+std::time_t MomentOf(const WallTime& t) {
+  std::tm local{};
+  local.tm_year = t.year - 1900;
+  local.tm_mon = t.month - 1;
+  local.tm_mday = t.day;
+  local.tm_hour = t.hour;
+  local.tm_min = t.minute;
+  local.tm_sec = t.second;
+  local.tm_isdst = -1;
+  return std::mktime(&local);
+}
+}  // namespace
+
+ZipArchive::ZipArchive(const WallTime& date) : members_(std::make_unique<Members>()) {
+  members_->date = MomentOf(date);
+}
 ZipArchive::~ZipArchive() = default;
 
 Result<void> ZipArchive::Add(std::string_view name, std::span<const uint8_t> bytes, bool deflate) {
   std::unique_ptr<MemoryArchive> member = MemoryArchive::Create();
   // Closed, then opened again to be read from when the whole is made.
-  if (!member || !AddBytes(member->archive, name, bytes, deflate) || !member->Close() ||
+  if (!member || !AddBytes(member->archive, name, bytes, deflate, members_->date) || !member->Close() ||
       !member->Open(ZIP_RDONLY))
     return OutOfMemory();
   members_->each.push_back(std::move(member));
@@ -92,7 +111,8 @@ Result<void> ZipArchive::Finish(const std::function<Result<void>(std::string_vie
       return OutOfMemory();
     }
     // The member's own method: its compressed bytes are then copied as they are.
-    if (zip_set_file_compression(whole->archive, static_cast<zip_uint64_t>(index), stat.comp_method, 0) != 0)
+    if (zip_set_file_compression(whole->archive, static_cast<zip_uint64_t>(index), stat.comp_method, 0) != 0 ||
+        zip_file_set_mtime(whole->archive, static_cast<zip_uint64_t>(index), members_->date, 0) != 0)
       return OutOfMemory();
   }
   if (!whole->Close()) return OutOfMemory();

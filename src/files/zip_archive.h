@@ -10,10 +10,13 @@
 #include <string_view>
 
 #include "core/failure.h"
+#include "core/wall_time.h"
 
 class ZipArchive {
  public:
-  ZipArchive();
+  // Every member is dated `date` (local time, as zip dates are), so that the same capture always
+  // makes the same bytes, whenever it is written.
+  explicit ZipArchive(const WallTime& date);
   ~ZipArchive();
   ZipArchive(const ZipArchive&) = delete;
   ZipArchive& operator=(const ZipArchive&) = delete;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 #include "capture/output_format.h"
 #include "capture/sigrok_session_sink.h"
+#include "core/wall_time.h"
 
 namespace {
 
@@ -17,6 +19,7 @@ struct Member {
   std::string name;
   std::string bytes;
   bool stored = false;
+  std::string date;  // "YYYYMMDD-HHMMSS", local time as zip dates are
 };
 
 // The archive's members in their order, read back with libzip as sigrok reads the file.
@@ -32,7 +35,11 @@ std::vector<Member> Members(const std::string& archive) {
   for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
     zip_stat_t stat;
     EXPECT_EQ(zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &stat), 0);
-    Member m{stat.name, std::string(stat.size, '\0'), stat.comp_method == ZIP_CM_STORE};
+    std::tm local{};
+    localtime_r(&stat.mtime, &local);
+    Member m{stat.name, std::string(stat.size, '\0'), stat.comp_method == ZIP_CM_STORE,
+             CompactStamp({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                           local.tm_sec})};
     zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
     EXPECT_NE(file, nullptr);
     if (file) {
@@ -80,7 +87,7 @@ struct Session {
           out += text;
           return failWith;
         },
-        rate, measured, memberBytes);
+        WallTime{2027, 1, 4, 12, 30, 0}, rate, measured, memberBytes);
   }
   Result<void> EndAt(uint64_t samples, Duration length) {
     SampleStreamEnd end;
@@ -130,6 +137,8 @@ TEST(SigrokSessionSink, TheArchiveHoldsTheMembersSigrokReadsWithTheLinesNamed) {
     EXPECT_TRUE(metadata.ends_with("unitsize=" + std::to_string(c.unitBytes) + "\n")) << metadata;
     EXPECT_FALSE(members[2].stored);
     EXPECT_EQ(members[2].bytes.size(), 2u * static_cast<size_t>(c.unitBytes));
+    // Dated as the capture, not as the moment of writing: the same capture, the same bytes.
+    for (const Member& m : members) EXPECT_EQ(m.date, "20270104-123000") << m.name;
   }
 }
 
