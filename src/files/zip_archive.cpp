@@ -58,6 +58,15 @@ bool AddBytes(zip_t* archive, std::string_view name, std::span<const uint8_t> by
          zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
                                   0) == 0;
 }
+// The first member of `from`, compressed as it is, as a source for `to`. libzip 1.10 (Debian 13)
+// names this zip_source_zip_file and deprecates the older zip_source_zip (Debian 12's 1.7 has no other).
+zip_source_t* MemberAsItIs(zip_t* to, zip_t* from) {
+#if LIBZIP_VERSION_MAJOR > 1 || (LIBZIP_VERSION_MAJOR == 1 && LIBZIP_VERSION_MINOR >= 10)
+  return zip_source_zip_file(to, from, 0, ZIP_FL_COMPRESSED, 0, -1, nullptr);
+#else
+  return zip_source_zip(to, from, 0, ZIP_FL_COMPRESSED, 0, -1);
+#endif
+}
 }  // namespace
 
 struct ZipArchive::Members {
@@ -101,7 +110,7 @@ Result<void> ZipArchive::Finish(const std::function<Result<void>(std::string_vie
   std::unique_ptr<MemoryArchive> whole = MemoryArchive::Create();
   if (!whole) return OutOfMemory();
   for (const std::unique_ptr<MemoryArchive>& member : members_->each) {
-    zip_source_t* compressed = zip_source_zip(whole->archive, member->archive, 0, ZIP_FL_COMPRESSED, 0, -1);
+    zip_source_t* compressed = MemberAsItIs(whole->archive, member->archive);
     if (!compressed) return OutOfMemory();
     zip_stat_t stat;
     zip_int64_t index = -1;
