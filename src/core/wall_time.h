@@ -9,5 +9,7 @@ struct WallTime {
 
 // The local calendar time of a moment of the system clock.
 WallTime LocalWallTime(std::time_t moment);
+// The moment of a local calendar time: LocalWallTime's inverse.
+std::time_t LocalMoment(const WallTime& t);
 // "YYYYMMDD-HHMMSS": the stamp in the names of exported pictures and dumps.
 std::string CompactStamp(const WallTime& t);

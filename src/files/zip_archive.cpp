@@ -58,6 +58,7 @@ bool AddBytes(zip_t* archive, std::string_view name, std::span<const uint8_t> by
          zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
                                   0) == 0;
 }
+
 // The first member of `from`, compressed as it is, as a source for `to`. libzip 1.10 (Debian 13)
 // names this zip_source_zip_file and deprecates the older zip_source_zip (Debian 12's 1.7 has no other).
 zip_source_t* MemberAsItIs(zip_t* to, zip_t* from) {
@@ -75,22 +76,8 @@ struct ZipArchive::Members {
   bool finished = false;
 };
 
-namespace {
-std::time_t MomentOf(const WallTime& t) {
-  std::tm local{};
-  local.tm_year = t.year - 1900;
-  local.tm_mon = t.month - 1;
-  local.tm_mday = t.day;
-  local.tm_hour = t.hour;
-  local.tm_min = t.minute;
-  local.tm_sec = t.second;
-  local.tm_isdst = -1;
-  return std::mktime(&local);
-}
-}  // namespace
-
 ZipArchive::ZipArchive(const WallTime& date) : members_(std::make_unique<Members>()) {
-  members_->date = MomentOf(date);
+  members_->date = LocalMoment(date);
 }
 ZipArchive::~ZipArchive() = default;
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -35,11 +34,8 @@ std::vector<Member> Members(const std::string& archive) {
   for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
     zip_stat_t stat;
     EXPECT_EQ(zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &stat), 0);
-    std::tm local{};
-    localtime_r(&stat.mtime, &local);
     Member m{stat.name, std::string(stat.size, '\0'), stat.comp_method == ZIP_CM_STORE,
-             CompactStamp({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                           local.tm_sec})};
+             CompactStamp(LocalWallTime(stat.mtime))};
     zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
     EXPECT_NE(file, nullptr);
     if (file) {
