@@ -40,13 +40,14 @@ usage: trace_figures.py COMMAND TRACE [ARGS]
   locate TRACE DUMP SAMPLES STRETCH
                             where in stretch STRETCH (0-based) between marks the capture of DUMP (a
                             VCD dump of the status lines, of SAMPLES samples where it names no
-                            count of its own) begins, found
-                            by the dump's own content: the trace's status reads whose levels show the
-                            dump's first values and then its changes in order, each new level, and
-                            no other change within the dump's samples. One read index a line (as
-                            bench/placement.py --first-read counts), the closest to the dump's
-                            spacing of its changes (samples between them) first; none where nothing
-                            fits; "quiet" where the dump changes nowhere (it fits anywhere quiet)
+                            count of its own) begins, found by the dump's own content: the trace's
+                            status reads whose levels show the dump's first values and then its
+                            changes in order, each new level, and no other change within the dump's
+                            samples; sample 0 where the dump's first change's time says. One read
+                            index a line (as bench/placement.py --first-read counts), the closest
+                            to the dump's spacing of its changes (samples between them) first; none
+                            where nothing fits; "quiet" where the dump changes nowhere (it fits
+                            anywhere quiet)
   head TRACE READS          the trace up to its READS-th read (its header, claims and releases kept),
                             for a tool that parses it whole (bench/placement.py)
   passes TRACE SAMPLES STRETCH
@@ -286,8 +287,16 @@ def locate(path, dump_path, samples, stretch):
         high = min(runs[r + 1][0] - 1, last_end - count + 1)
         if low > high:
             continue
-        # Where the dump's first change says: its sample number after sample 0.
-        start = min(max(runs[r + 1][0] - wanted[1][0], low), high)
+        # Where the dump's first change says: its time after sample 0 (the dump's stamps are the
+        # guest's clock, which runs with the trace's); a sample number from the mean spacing
+        # would come out short where hold-ups stretched the mean.
+        change_ns = trace.times[reads[runs[r + 1][0]]]
+        target_ns = change_ns - dump.groups[0][0] * dump.unit_ps // 1000
+        start = low
+        while start < high and trace.times[reads[start + 1]] <= target_ns:
+            start += 1
+        if start < high and target_ns - trace.times[reads[start]] > trace.times[reads[start + 1]] - target_ns:
+            start += 1
         misfit = sum(abs((runs[r + j][0] - start) - wanted[j][0]) for j in range(1, changes + 1))
         fits.append((misfit, reads[start]))
     fits.sort()
