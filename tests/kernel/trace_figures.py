@@ -37,6 +37,17 @@ usage: trace_figures.py COMMAND TRACE [ARGS]
   first-change TRACE FIRST LAST
                             the first status read among reads FIRST to LAST whose bits 4..7 differ
                             from the status read before it: where a trigger on any change fires
+  locate TRACE DUMP SAMPLES STRETCH
+                            where in stretch STRETCH (0-based) between marks the capture of DUMP (a
+                            VCD dump of the status lines, of SAMPLES samples where it names no
+                            count of its own) begins, found by the dump's own content: the trace's
+                            status reads whose levels show the dump's first values and then its
+                            changes in order, each new level, and no other change within the dump's
+                            samples; sample 0 where the dump's first change's time says. One read
+                            index a line (as bench/placement.py --first-read counts), the closest
+                            to the dump's spacing of its changes (samples between them) first; none
+                            where nothing fits; "quiet" where the dump changes nowhere (it fits
+                            anywhere quiet)
   head TRACE READS          the trace up to its READS-th read (its header, claims and releases kept),
                             for a tool that parses it whole (bench/placement.py)
   passes TRACE SAMPLES STRETCH
@@ -55,6 +66,8 @@ sys.dont_write_bytecode = True  # no __pycache__ beside the sources
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench"))
 from misfit import Misfit  # noqa: E402
 from port_trace import parse_trace  # noqa: E402
+from port_wires import WIRES  # noqa: E402
+from vcd_dump import parse_dump  # noqa: E402
 
 BURST_BIT = 0x80
 STATUS, DATA, CONTROL = ord("s"), ord("d"), ord("c")
@@ -212,6 +225,84 @@ def marked(path, samples):
     return "\n".join(lines)
 
 
+def dump_levels(dump, samples):
+    """The dump's status lines as one register mask and the masked levels: the first one and the
+    one after each stamp's changes, with each stamp as a sample number at the dump's mean period."""
+    mask, bits = 0, {}
+    for name in dump.wires.values():
+        register, bit, inverted = WIRES[name]
+        if register != "s":
+            raise ValueError(f"the dump's wire {name} is no status line")
+        mask |= 1 << bit
+        bits[name] = (bit, inverted)
+
+    def set_level(level, name, value):
+        bit, inverted = bits[name]
+        return level & ~(1 << bit) | ((value ^ int(inverted)) << bit)
+
+    level = 0
+    for name, value in dump.initial.items():
+        level = set_level(level, name, value)
+    if not dump.end_stamp:
+        raise ValueError("the dump has no end")
+    per_sample = dump.end_stamp / samples
+    levels = [(0, level)]
+    for stamp, changed in dump.groups:
+        for name, value in changed:
+            level = set_level(level, name, value)
+        if level != levels[-1][1]:
+            levels.append((round(stamp / per_sample), level))
+    return mask, levels
+
+
+def locate(path, dump_path, samples, stretch):
+    trace = load(path)
+    with open(dump_path, encoding="ascii") as f:
+        dump = parse_dump(f.read())
+    count = dump.samples if dump.samples is not None else int(samples)
+    mask, wanted = dump_levels(dump, count)
+    found = stretches(trace)
+    if int(stretch) >= len(found):
+        raise ValueError(f"no stretch {stretch}: the marks make {len(found)}")
+    reads = found[int(stretch)]
+    if len(wanted) == 1:
+        return "quiet"
+    if len(reads) < count:
+        return ""
+    # The stretch's status reads as runs of one level: (first position, level).
+    runs = []
+    for k, i in enumerate(reads):
+        level = trace.values[i] & mask
+        if not runs or runs[-1][1] != level:
+            runs.append((k, level))
+    changes = len(wanted) - 1
+    levels = [level for _, level in wanted]
+    fits = []
+    for r in range(len(runs) - changes):
+        if runs[r][1] != levels[0] or [level for _, level in runs[r:r + changes + 1]] != levels:
+            continue
+        # Sample 0 within run r, the last sample within run r + changes.
+        last_end = runs[r + changes + 1][0] - 1 if r + changes + 1 < len(runs) else len(reads) - 1
+        low = max(runs[r][0], runs[r + changes][0] - count + 1)
+        high = min(runs[r + 1][0] - 1, last_end - count + 1)
+        if low > high:
+            continue
+        # Where the dump's first change says: its time after sample 0 (the dump's stamps are the
+        # guest's clock, which runs with the trace's); a sample number from the mean spacing
+        # would come out short where hold-ups stretched the mean.
+        change_ns = trace.times[reads[runs[r + 1][0]]]
+        target_ns = change_ns - dump.groups[0][0] * dump.unit_ps // 1000
+        start = low
+        while start < high and trace.times[reads[start + 1]] <= target_ns:
+            start += 1
+        if start < high and target_ns - trace.times[reads[start]] > trace.times[reads[start + 1]] - target_ns:
+            start += 1
+        misfit = sum(abs((runs[r + j][0] - start) - wanted[j][0]) for j in range(1, changes + 1))
+        fits.append((misfit, reads[start]))
+    fits.sort()
+    return "\n".join(str(read) for _, read in fits)
+
+
 def passes(path, samples, stretch):
     trace = load(path)
     block = int(samples) + 1
@@ -239,7 +330,7 @@ def passes(path, samples, stretch):
 
 def main(argv):
     commands = {"runs": runs, "registers": registers, "hole": hole, "span": span, "clean": clean, "marked": marked,
-                "passes": passes, "head": head, "first-change": first_change}
+                "passes": passes, "head": head, "first-change": first_change, "locate": locate}
     if len(argv) < 3 or argv[1] not in commands:
         sys.stderr.write(__doc__)
         return 2

@@ -119,6 +119,42 @@ class TraceFiguresTest(unittest.TestCase):
         self.assertEqual(self.answer("passes", records, "8", "1")[0], 2)
         self.assertEqual(self.answer("passes", records, str(samples), "2")[0], 2)
 
+    def test_a_capture_is_located_by_the_dumps_own_changes(self):
+        def vcd(*changes):
+            """A dump of Busy as read (bit 7), 10 samples of 1 us (its count not named, as the window's
+            dumps), 0 at first, then (sample, level)."""
+            lines = ["$timescale 1ns $end", "$var wire 1 ! busy_raw $end",
+                     "$enddefinitions $end", "#0", "$dumpvars", "0!", "$end"]
+            lines += [f"#{k * 1000}\n{level}!" for k, level in changes] + ["#10000"]
+            return "\n".join(lines) + "\n"
+
+        # After the probe and the mark: a burst of two reads in the wait (status reads 5 and 6), the
+        # capture's burst of three (23 to 25) three reads after its first sample (20), the readout.
+        values = [REST] * 5 + [BURST] * 2 + [REST] * 16 + [BURST] * 3 + [REST] * 10
+        records = [(5, "d", 0xAA), (100, "d", 0x6D)]
+        records += [(1000 + k * 1000, "s", value) for k, value in enumerate(values)]
+        records += [(900_000_000, "d", 0x6D)]
+        cases = [
+            # Both bursts show the dump's change sequence; the capture's spacing first.
+            (vcd((3, 1), (6, 0)), ["22", "4"]),
+            # A change the trace never shows there: nowhere.
+            (vcd((3, 1), (6, 0), (8, 1)), []),
+            # No change at all: a quiet capture fits anywhere quiet, said so.
+            (vcd(), ["quiet"]),
+        ]
+        for text, expected in cases:
+            with self.subTest(dump=text.splitlines()[-3:]), tempfile.TemporaryDirectory() as folder:
+                dump = os.path.join(folder, "capture.vcd")
+                with open(dump, "w", encoding="ascii") as f:
+                    f.write(text)
+                status, out, err = self.answer("locate", records, dump, "10", "0")
+                self.assertEqual(status, 0, err)
+                self.assertEqual(out.split(), expected)
+                # A stretch the marks do not make is refused.
+                status, _, err = self.answer("locate", records, dump, "10", "1")
+                self.assertEqual(status, 2)
+                self.assertIn("no stretch 1", err)
+
     def test_the_reads_kept_beside_the_trace_give_the_same_answers(self):
         records = [(0, "claim")] + reads(10, 30, 1000) + [(40_000, "d", 0x6D)] + reads(50_000, 20, 2000)
         with tempfile.TemporaryDirectory() as folder:

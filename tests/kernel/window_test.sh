@@ -91,27 +91,29 @@ host_main() {
     copies=$(kernel_uart_copies "$dump")
     read -r first last dense_first end <<<"${captures[$i]}"
     [ "$first" != none ] || test_fail "$button $try: no capture of $SAMPLES_A_PASS samples among the port's reads"
-    # START reads once before its first sample (the reads from `first + 1`); TRIGG's first sample
-    # is the read of its wait that saw the lines differ from the reading taken when it was pressed:
-    # the first change within the wait's reads (or the read after it), or the wait's first read
-    # itself where the lines changed before it (or a pause of the guest cut the wait's reads off).
-    # Where the lines changed before the wait's first read and then stood still (the capture of a
-    # quiet stretch after a burst), there is no change among its reads at all. Where the guest
-    # held the reads up for over 5 ms within the capture, the dense stretch begins inside it; the
-    # capture then is the densest run of its size, which begins at `first` (or, with the wait's
-    # last read before it, one later).
+    # START reads once before its first sample (the reads from `first + 1`). TRIGG's first sample
+    # is the read of its wait that saw the lines differ from the reading taken when it was pressed;
+    # the wait reads as densely as the capture, and a hold-up of the guest can split either, so
+    # the capture is found by the dump's own content: where the stretch's status reads show its
+    # first values and then its changes in order (trace_figures.py locate). A capture of a quiet
+    # stretch (the lines changed before the wait's first read and then stood still) changes
+    # nowhere and fits any quiet run of its size: there the densest run of its size, from `first`
+    # (or one later), and the dense stretch's start.
     local candidates=($((first + 1)))
     if [ "$button" = TRIGG ]; then
-      local trigger
-      candidates=("$dense_first")
-      if trigger=$(kernel_trace first-change "$dense_first" "$end" 2>/dev/null); then
-        candidates=("$trigger" $((trigger + 1)) "$dense_first")
-      fi
-      candidates+=("$first" $((first + 1)))
+      mapfile -t candidates < <(kernel_trace locate "$dump" "$SAMPLES_A_PASS" "$i" | head -n 5)
+      [ "${candidates[*]}" != quiet ] || candidates=("$first" $((first + 1)) "$dense_first")
+      [ "${#candidates[@]}" -gt 0 ] ||
+        test_fail "$button $try: the port's reads between the marks never show the dump's changes in order"
     fi
     # The trace up to this capture's end: the calibration's millions of reads after it would only
-    # make the placement tool parse longer.
-    kernel_trace head $((end + 1)) >"$KERNEL_RUN/capture.trace"
+    # make the placement tool parse longer. (Between the marks the port reads only the status
+    # register: a capture from read C ends at read C + SAMPLES_A_PASS - 1.)
+    local head_reads=$((end + 1)) candidate
+    for candidate in "${candidates[@]}"; do
+      [ $((candidate + SAMPLES_A_PASS + 1)) -le "$head_reads" ] || head_reads=$((candidate + SAMPLES_A_PASS + 1))
+    done
+    kernel_trace head "$head_reads" >"$KERNEL_RUN/capture.trace"
     placement=""
     for first in "${candidates[@]}"; do
       placement=$(python3 "$KERNEL_DIR/../../bench/placement.py" "$dump" "$KERNEL_RUN/capture.trace" \
