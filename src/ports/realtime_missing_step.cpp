@@ -32,7 +32,10 @@ std::string LimitsText() {
   if (DIR* folder = opendir(kLimitsFolder)) {
     while (const dirent* entry = readdir(folder)) {
       const std::string name = entry->d_name;
-      if (name.size() > 5 && name.ends_with(".conf")) text += "\n" + ReadAll(std::string(kLimitsFolder) + "/" + name);
+      if (name.size() > 5 && name.ends_with(".conf")) {
+        text += '\n';
+        text += ReadAll(std::string(kLimitsFolder) + "/" + name);
+      }
     }
     closedir(folder);
   }

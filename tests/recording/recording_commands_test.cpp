@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -313,8 +315,10 @@ TEST_F(RecordingCommandTest, LoadOfAFileThatIsNoRecordingReportsAndChangesNothin
 // A recording shorter than its length field, after a capture: the screen and F12 then show the
 // file's samples and zeros, as --vcd converts it, and the window's title says what it lacked.
 TEST_F(RecordingCommandTest, LoadOfAShortRecordingReplacesTheWholeCaptureAndSaysWhatItLacked) {
-  std::vector<uint8_t> file = {0xFD, 0x00, 0x10, 0x00, 0x00, 0xE8, 0xFD};
-  file.insert(file.end(), 1000, 0xF0);
+  // The 7-byte header, then 1000 bytes of 0xF0.
+  std::vector<uint8_t> file(7 + 1000, 0xF0);
+  const uint8_t header[] = {0xFD, 0x00, 0x10, 0x00, 0x00, 0xE8, 0xFD};
+  std::copy(std::begin(header), std::end(header), file.begin());
   WriteWholeFile("KURZ.LOG", file);
   SetImage(Pattern(2));
   Run(LoadCommand, "kurz\r");
