@@ -57,7 +57,7 @@ double PipelineNsPerSample(uint64_t samples, uint64_t& lost, size_t& bytes) {
   StreamCaptureSettings settings;
   settings.limits.samples = samples;
   std::atomic<int> never{0};
-  const StreamCaptureResult r = RunStreamCapture(generator, clock, sink, settings, never, nullptr);
+  const SamplingOutcome r = RunStreamCapture(generator, clock, sink, settings, never, nullptr);
   const Result<void> committed = target->Commit();
   unlink(path.c_str());
   // A dump that did not reach the disk whole measured no pipeline.

@@ -1,7 +1,6 @@
 #include "acquisition/capture_samples.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -10,34 +9,16 @@
 #include "analyzer/analyzer.h"
 #include "capture/capture_image_sink.h"
 #include "capture/capture_selection.h"
-#include "capture/sampler.h"
+#include "capture/sampling_drive.h"
 #include "core/german_numbers.h"
 
 namespace {
-// The parameter block in the BIOS data area, where the capture leaves its four words.
-constexpr uint16_t kBlockSegment = ConventionalMemory::kBiosDataSegment;
-constexpr uint32_t kSegmentWord = 0xE0, kReloadWord = 0xE2, kCountWord = 0xE4, kPortWord = 0xE6;
 constexpr uint16_t kSamplesPerCapture = kSampleCount;  // 0xFD80
 
-// The preparing half: the image's paragraph, and the four words of the capture.
-void WriteParameterBlock(Analyzer& a, uint16_t delayCount) {
-  // The image starts at offset 0 of the buffer's own paragraph, so the quotient is exact.
-  const uint32_t linear = uint32_t{a.captureBufferSegment} * 16 + 0;
-  a.state.imageSegment = static_cast<int16_t>(std::nearbyint(linear / 16.0));
-
-  ConventionalMemory& memory = a.pc.memory;
-  memory.SetByteAccessSegment(kBlockSegment);  // and it stays there
-  memory.PokeWord(kSegmentWord, static_cast<uint16_t>(a.state.imageSegment));
-  memory.PokeWord(kReloadWord, delayCount);
-  memory.PokeWord(kCountWord, kSamplesPerCapture);
-  memory.PokeWord(kPortWord, static_cast<uint16_t>(a.state.inputPort));
-}
-
-enum class Ending { Captured, PortFailed, Left, WaitLeft };
-
 struct Run {
-  Ending ending = Ending::Captured;
-  Result<void> portReading;
+  SamplingOutcome::Ending ending = SamplingOutcome::Ending::Complete;
+  bool began = false;        // the capture's first read (TRIGG: its wait is over)
+  Result<void> portReading;  // or the capture image's own failure
   uint64_t samplesRead = 0;  // of a capture that was left
   TimeLine timeLine;
   std::optional<uint64_t> trigger;
@@ -52,37 +33,36 @@ Run NothingBehindThePort(Analyzer& a, uint8_t* samples, bool waits) {
     for (;;) {
       a.pc.host.Service();
       if (LeaveAsked(a)) {
-        run.ending = Ending::WaitLeft;
+        run.ending = SamplingOutcome::Ending::Interrupted;
         return run;
       }
     }
   }
   const uint64_t start = a.pc.host.NowNs();
+  run.began = true;
   std::memset(samples, 0xFF, kSampleCount);
   run.timeLine = TimeLine({{0, Duration()},
                            {kSampleCount, Duration::Nanoseconds(static_cast<int64_t>(a.pc.host.NowNs() - start))}});
   return run;
 }
 
-// The sampling half: the capture's selection, fed step by step on the threads that read the port.
-// Waiting for a change (`reference`), the steps end after each stretch of reads without one, and
-// the host is served between them. A capture that runs long is watched from the window's thread
-// (`watch`), which may leave it.
-Run RunSamplingLoop(Analyzer& a, uint16_t delayCount, std::optional<PortSample> reference, LongCapture& watch) {
+// The capture's selection, fed by the sampling drive within the steps on the threads that read the
+// port (the image sink fills memory only). Waiting for a change (`reference`), the steps end after
+// each stretch of reads without one, and the host is served between them. A capture that runs long
+// is watched from the window's thread (`watch`), which may leave it.
+Run RunSampling(Analyzer& a, uint16_t delayCount, std::optional<PortSample> reference, LongCapture& watch) {
   Machine& pc = a.pc;
+  a.state.imageSegment = static_cast<int16_t>(a.captureBufferSegment);
   uint8_t* const samples = pc.memory.At(static_cast<uint16_t>(a.state.imageSegment), kFirstSampleOffset, kSampleCount);
   PortSource* source = pc.ports.StatusSourceAt(static_cast<uint16_t>(a.state.inputPort));
   if (!source) return NothingBehindThePort(a, samples, reference.has_value());
 
   // Made here, on the window's thread: nothing of it allocates on the threads that read the port.
-  Sampler sampler(*source, pc.host, kStatusRegisterOnly, CountdownSteps(delayCount));
   CaptureImageSink sink(samples, kSampleCount);
   CaptureLimits limits;
   limits.samples = kSampleCount;
   if (reference) limits.trigger = TriggerCondition::AnyChangeFrom(kScreenLines, *reference);
   CaptureSelection selection(limits, sink, {source->Name(), LineSelection::Screen()}, &sink.WholeTimeLine());
-  auto chunk = std::make_unique<SampleChunk>();
-  chunk->marks.reserve(kChunkSamples + 1);
 
   bool began = false;
   const auto begin = [&] {
@@ -91,44 +71,37 @@ Run RunSamplingLoop(Analyzer& a, uint16_t delayCount, std::optional<PortSample> 
     watch.Began();
   };
   if (!reference) begin();
-  const auto step = [&] {
-    if (watch.Left()) return false;
-    CaptureSelection::State state;
-    const uint64_t stretchEnd = std::min(pc.host.NowNs() + Sampler::kStepNs, pc.sampling->StepDeadlineNs());
-    do {
-      const uint64_t want = std::min<uint64_t>(kChunkSamples, selection.SampleLimit() - sampler.Taken());
-      sampler.Step(*chunk, static_cast<uint32_t>(want), stretchEnd);
-      state = selection.SelectFrom(*chunk);
-    } while (state == CaptureSelection::State::Waiting && !sampler.Failed() && pc.host.NowNs() < stretchEnd);
-    if (state == CaptureSelection::State::Waiting) return false;  // no change in this stretch
+  SamplingDriveSettings settings;
+  settings.countdownSteps = CountdownSteps(delayCount);
+  settings.asideEveryNs = LongCapture::kServeEveryNs;
+  SamplingDriveHooks hooks;
+  hooks.stopAsked = [&] { return watch.Left(); };
+  hooks.began = [&] {
     if (!began) begin();
-    watch.Read(selection.Written());
-    return state == CaptureSelection::State::Writing && !sampler.Failed();
   };
-  for (;;) {
-    pc.sampling->RunAlongside(step, LongCapture::kServeEveryNs, [&] { watch.Aside(); });
-    if (began || sampler.Failed()) break;
-    pc.host.Service();
-    if (LeaveAsked(a)) break;
+  hooks.aside = [&](const SamplingProgress& progress) -> Result<void> {
+    watch.Aside(progress.written);
+    return {};
+  };
+  if (reference) {
+    hooks.betweenStretches = [&] {
+      pc.host.Service();
+      return !LeaveAsked(a);
+    };
   }
+  const SamplingOutcome outcome = DriveSampling(*source, pc.host, selection, *pc.sampling, settings, hooks);
   pc.interruptsEnabled = true;
   watch.Finish();
 
   Run run;
-  run.portReading = sampler.PortReading();
+  run.ending = outcome.ending;
+  run.began = began;
+  run.samplesRead = outcome.samples;
   // The sink fills memory and has no failure of its own to tell; should one come, the selection
   // makes no call after it, the image stays as it was, as after a port's failure, and the title
   // names it.
-  Result<void> written = selection.Finish(false, run.portReading);
-  if (run.portReading.ok() && !written.ok()) run.portReading = written;
-  if (!run.portReading.ok()) {
-    run.ending = Ending::PortFailed;
-  } else if (!began) {
-    run.ending = Ending::WaitLeft;
-  } else if (!sink.Complete()) {
-    run.ending = Ending::Left;
-    run.samplesRead = selection.Written();
-  } else {
+  run.portReading = outcome.ending == SamplingOutcome::Ending::WriteFailed ? outcome.writing : outcome.portReading;
+  if (outcome.ending == SamplingOutcome::Ending::Complete) {
     run.timeLine = sink.TakeTimeLine();
     run.trigger = sink.TriggerSample();
     run.gaps = sink.TakeGaps();
@@ -137,23 +110,23 @@ Run RunSamplingLoop(Analyzer& a, uint16_t delayCount, std::optional<PortSample> 
 }
 
 bool Capture(Analyzer& a, uint16_t delayCount, std::optional<PortSample> reference, ScreenFirst screenFirst) {
-  WriteParameterBlock(a, delayCount);
   LongCapture watch(a, kSamplesPerCapture, screenFirst);
-  Run run = RunSamplingLoop(a, delayCount, reference, watch);
+  Run run = RunSampling(a, delayCount, reference, watch);
   switch (run.ending) {
-    case Ending::PortFailed:
+    case SamplingOutcome::Ending::PortFailed:
+    case SamplingOutcome::Ending::WriteFailed:
       a.portReading = std::move(run.portReading);
       return false;
-    case Ending::WaitLeft:
-      return false;
-    case Ending::Left:
+    case SamplingOutcome::Ending::Interrupted:
+    case SamplingOutcome::Ending::TimedOut:  // a wait without a time limit
+      if (!run.began) return false;  // TRIGG's wait left: no capture
       // The image and its time line stay those of before (none at start-up): a part of a capture
       // is no capture, and F12 and SAVE never give out samples that were not read.
       a.pc.host.ShowNotice("Aufnahme abgebrochen nach " + GermanCount(run.samplesRead) + " von " +
                                GermanCount(kSamplesPerCapture) + " Abtastwerten, nicht übernommen",
                            false);
       return false;
-    case Ending::Captured:
+    case SamplingOutcome::Ending::Complete:
       break;
   }
   a.portReading = {};

@@ -5,10 +5,11 @@
 #include "core/port_lines.h"
 
 struct Analyzer;
-// Fills image offsets 16..64,911 with 64,896 readings of the status port, each followed by a busy
-// countdown of delayCount steps, and leaves the capture's four words in the parameter block at
-// 0040:00E0. The reads run through the sampler on the threads that read the port and through the
-// same selection as a capture without a window, into the capture image; the capture's time line
+// Fills image offsets 16..64,911 of the capture buffer (the image's segment from now on) with
+// 64,896 readings of the status port, each followed by a busy countdown of delayCount steps. The
+// reads run through the same sampling drive and selection as a capture without a window
+// (capture/sampling_drive.h), within the steps on the threads that read the port, into the capture
+// image; the capture's time line
 // goes to a.captureTimeLine, with the gaps the selection found in it to a.captureGaps. When the
 // port fails the image keeps its samples, a.portReading says why, and the result is false. A capture
 // that runs long shows its progress (after `screenFirst`, if given) and can be left

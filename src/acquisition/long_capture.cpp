@@ -20,7 +20,7 @@ bool LeaveAsked(Analyzer& a) { return a.pc.keyboard.TakeKeyWithCode(kEscapeCode)
 
 void LongCapture::Began() { beganNs_.store(a_.pc.host.NowNs(), std::memory_order_relaxed); }
 
-void LongCapture::Aside() {
+void LongCapture::Aside(uint64_t read) {
   const uint64_t began = beganNs_.load(std::memory_order_relaxed);
   if (programEnd_ || Left() || began == kNotBegun) return;
   Machine& pc = a_.pc;
@@ -32,7 +32,7 @@ void LongCapture::Aside() {
       pc.mouse.ShowPointer();  // a click must find its button
     }
     pc.console.Locate(kProgressRow, kProgressColumn);
-    pc.console.PrintText(CaptureProgressText(read_.load(std::memory_order_relaxed), count_));
+    pc.console.PrintText(CaptureProgressText(read, count_));
     pc.host.Service();
   } catch (...) {
     // The program's end, thrown by Service() (core/program_exit.h) on the thread that samples:

@@ -9,7 +9,7 @@
 // QUIT ends the program, START begins a new capture), and closing the window or a stop signal ends
 // the program, all within a step of the reads.
 //
-// The threads that read the port see only Left(), Began() and Read(); everything else runs on the
+// The threads that read the port see only Left() and Began(); everything else runs on the
 // window's thread, in Aside() while the reads go on and in Finish() after them.
 #include <atomic>
 #include <cstdint>
@@ -38,14 +38,14 @@ class LongCapture {
   LongCapture(Analyzer& a, uint32_t count, ScreenFirst screenFirst) : a_(a), count_(count), screenFirst_(screenFirst) {}
 
   // On the threads that read the port: whether to stop; the first sample's read begins (START at
-  // once, TRIGG after its edge); the samples read so far.
+  // once, TRIGG after its edge).
   bool Left() const { return left_.load(std::memory_order_relaxed); }
   void Began();
-  void Read(uint64_t samples) { read_.store(samples, std::memory_order_relaxed); }
 
-  // On the window's thread, about every kServeEveryNs while the reads go on. Never throws: an end
-  // of the program (the window closed, a stop signal) waits in Finish() until the reads have ended.
-  void Aside();
+  // On the window's thread, about every kServeEveryNs while the reads go on, with the samples read
+  // so far. Never throws: an end of the program (the window closed, a stop signal) waits in
+  // Finish() until the reads have ended.
+  void Aside(uint64_t read);
   // After the reads: the pointer and row 29 as they were, and the end of the program if one came.
   void Finish();
   // The capture was left by ESC or a click (not ended by the program's end).
@@ -57,7 +57,7 @@ class LongCapture {
   const ScreenFirst screenFirst_;
   static constexpr uint64_t kNotBegun = UINT64_MAX;
   std::atomic<bool> left_{false};
-  std::atomic<uint64_t> beganNs_{kNotBegun}, read_{0};
+  std::atomic<uint64_t> beganNs_{kNotBegun};
   bool shown_ = false;
   std::exception_ptr programEnd_;
 };

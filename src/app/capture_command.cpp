@@ -27,7 +27,7 @@ int Fail(std::ostream& err, const std::string& text, int status) {
 // hour of --continuous is not lost to a pulled cable. One that goes out only whole (a recording
 // holds exactly 64,896 samples) is not written; an output that had not begun (the trigger still
 // awaited) has nothing to keep.
-std::string PortFailureOutcome(const CaptureOptions& o, const StreamCaptureResult& r, OutputTarget::Kind kind) {
+std::string PortFailureOutcome(const CaptureOptions& o, const SamplingOutcome& r, OutputTarget::Kind kind) {
   const std::string nothing =
       kind == OutputTarget::Kind::ReplacedFile ? "keine Datei geschrieben" : "nichts geschrieben";
   if (!r.began) return o.capture.limits.trigger ? "bevor der Trigger kam; " + nothing : nothing;
@@ -37,7 +37,7 @@ std::string PortFailureOutcome(const CaptureOptions& o, const StreamCaptureResul
 }
 
 // What the command says when the file is written: where, how many, how fast, where the trigger is.
-std::string Summary(const CaptureOptions& o, const StreamCaptureResult& r) {
+std::string Summary(const CaptureOptions& o, const SamplingOutcome& r) {
   std::string text = WrittenText(o.output) + ": " + GermanSamples(r.samples) + " in " +
                      GermanSeconds(r.length) + " (" + GermanRate(r.samples, r.length) + ")";
   if (r.triggerSample) text += ", Trigger bei Abtastwert " + GermanCount(*r.triggerSample);
@@ -65,24 +65,24 @@ std::optional<int> OpenSource(const CaptureOptions& o, Clock& clock, std::ostrea
 
 // The capture run with the progress line on a terminal; its settings are the options' own, with
 // the threads that read the port and the look at the output's reader.
-StreamCaptureResult RunCapture(const CaptureOptions& o, PortSource& source, Clock& clock, SampleSink& sink,
+SamplingOutcome RunCapture(const CaptureOptions& o, PortSource& source, Clock& clock, SampleSink& sink,
                                StepRunner& runner, OutputTarget& target, std::ostream& err, bool showProgress) {
   StreamCaptureSettings settings = o.capture;
   settings.runner = &runner;
   // A reader that leaves is noticed at once, even while nothing is written (the trigger awaited).
   settings.checkOutput = [&target] { return target.ReaderGone(); };
   bool lineShown = false;
-  const auto report = [&](const StreamProgress& p) {
+  const auto report = [&](const SamplingProgress& p) {
     if (!showProgress) return;
     err << "\r" << ProgressText(p) << "\x1b[K" << std::flush;
     lineShown = true;
   };
-  const StreamCaptureResult r = RunStreamCapture(source, clock, sink, settings, FirstStopSignalAtomic(), report);
+  const SamplingOutcome r = RunStreamCapture(source, clock, sink, settings, FirstStopSignalAtomic(), report);
   if (lineShown) err << "\r\x1b[K" << std::flush;
   return r;
 }
 
-int PortFailed(const CaptureOptions& o, const StreamCaptureResult& r, OutputTarget& target, std::ostream& err) {
+int PortFailed(const CaptureOptions& o, const SamplingOutcome& r, OutputTarget& target, std::ostream& err) {
   const std::string fault = FailureText(r.portReading.WhatFailed()) + "; ";
   if (!r.began || !KeptAfterPortFault(*o.format)) {
     target.Abandon();
@@ -94,9 +94,9 @@ int PortFailed(const CaptureOptions& o, const StreamCaptureResult& r, OutputTarg
 
 // A capture that ended without its output: the status, told on `err`; none where the output is
 // to be kept.
-std::optional<int> EndedWithout(const CaptureOptions& o, const StreamCaptureResult& r, OutputTarget& target,
+std::optional<int> EndedWithout(const CaptureOptions& o, const SamplingOutcome& r, OutputTarget& target,
                                 std::ostream& err) {
-  using Ending = StreamCaptureResult::Ending;
+  using Ending = SamplingOutcome::Ending;
   switch (r.ending) {
     case Ending::TimedOut:
       target.Abandon();
@@ -129,7 +129,7 @@ std::optional<int> EndedWithout(const CaptureOptions& o, const StreamCaptureResu
 }
 
 // What the capture came to: the output kept or not, and the status.
-int Conclude(const CaptureOptions& o, const StreamCaptureResult& r, OutputTarget& target, std::ostream& out,
+int Conclude(const CaptureOptions& o, const SamplingOutcome& r, OutputTarget& target, std::ostream& out,
              std::ostream& err) {
   if (r.lostInAll != 0)
     err << "lptanalyzer: Warnung: " << GermanCount(r.lostInAll) << " Abtastwerte gingen verloren, die Ausgabe kam nicht nach"
@@ -137,7 +137,7 @@ int Conclude(const CaptureOptions& o, const StreamCaptureResult& r, OutputTarget
   if (const std::optional<int> status = EndedWithout(o, r, target, err)) return *status;
   if (const Result<void> committed = target.Commit(); !committed.ok()) return TellFailure(err, committed.WhatFailed());
   if (!o.quiet) (o.output == "-" ? err : out) << Summary(o, r) << "\n";
-  if (r.ending == StreamCaptureResult::Ending::Interrupted) return o.continuous ? 0 : InterruptedStatus();
+  if (r.ending == SamplingOutcome::Ending::Interrupted) return o.continuous ? 0 : InterruptedStatus();
   // A stop signal while the finished dump was flushed and put in place: the file is complete (that
   // takes a moment), and the status says that the job was asked to end, as in every other phase.
   if (FirstStopSignal() != 0 && !o.continuous) return InterruptedStatus();
@@ -164,7 +164,7 @@ int RunCaptureCommand(const std::vector<std::string_view>& args, std::ostream& o
     target->Abandon();
     return TellFailure(err, sampling.WhatFailed());
   }
-  const StreamCaptureResult r =
+  const SamplingOutcome r =
       RunCapture(*o, *source, clock, *sink, **sampling, *target, err, progressOnTerminal && !o->quiet);
   return Conclude(*o, r, *target, out, err);
 }

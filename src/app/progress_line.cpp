@@ -2,7 +2,7 @@
 
 #include "core/german_numbers.h"
 
-std::string ProgressText(const StreamProgress& p) {
+std::string ProgressText(const SamplingProgress& p) {
   if (p.waiting)
     return "warte auf Trigger … " + GermanSeconds(p.elapsed) + ", " + GermanSamples(p.taken) + " gelesen";
   return GermanSamples(p.written) + ", " + GermanSeconds(p.elapsed) + ", " + GermanRate(p.taken, p.elapsed);

@@ -7,4 +7,4 @@
 #include "capture/stream_capture.h"
 #include "core/german_numbers.h"
 
-std::string ProgressText(const StreamProgress& p);
+std::string ProgressText(const SamplingProgress& p);

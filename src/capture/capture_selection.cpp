@@ -12,6 +12,8 @@ CaptureSelection::CaptureSelection(const CaptureLimits& limits, SampleSink& sink
       state_(limits.trigger ? State::Waiting : State::Writing) {
   // The marks of a chunk's part at most, taken here: taking a chunk then allocates nothing.
   slice_.reserve(size_t{kChunkSamples} + 1);
+  // Without a trigger the output begins with sample 0: its count is its end from the start.
+  if (!limits.trigger && limits.samples) end_ = *limits.samples;
 }
 
 std::optional<uint64_t> CaptureSelection::TriggerSample() const {

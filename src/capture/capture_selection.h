@@ -44,7 +44,8 @@ class CaptureSelection {
   State SelectFrom(const SampleChunk& chunk);
   State Current() const { return state_; }
   bool Began() const { return began_; }
-  // The sampler's number after the last sample wanted, once known (else the largest number).
+  // The sampler's number after the last sample wanted, once known (else the largest number);
+  // without a trigger, a count's from the start.
   uint64_t SampleLimit() const { return end_; }
   // Ends the output, if it began, with the sink's End. Returns the failure of a write, if one failed.
   Result<void> Finish(bool interrupted, const Result<void>& portReading);

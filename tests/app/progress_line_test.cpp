@@ -7,9 +7,9 @@
 namespace {
 
 TEST(ProgressLine, ShowsTheWaitOrTheSamplesWritten) {
-  StreamProgress waiting{true, 1234567, 0, Duration::Milliseconds(2500)};
+  SamplingProgress waiting{true, 1234567, 0, Duration::Milliseconds(2500)};
   EXPECT_EQ(ProgressText(waiting), "warte auf Trigger … 2,5 s, 1.234.567 Abtastwerte gelesen");
-  StreamProgress capturing{false, 40000000, 39000000, Duration::Seconds(1)};
+  SamplingProgress capturing{false, 40000000, 39000000, Duration::Seconds(1)};
   EXPECT_EQ(ProgressText(capturing), "39.000.000 Abtastwerte, 1,0 s, 40,0 Mio./s");
 }
 

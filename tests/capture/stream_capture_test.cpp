@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "capture/chunk_sampler.h"
 #include "capture/spsc_ring.h"
 #include "capture/stream_capture.h"
 #include "capture/trigger_parser.h"
@@ -60,112 +59,79 @@ TEST(SpscRing, EverySlotArrivesOnceAndInOrder) {
   EXPECT_EQ(ring.ReadSlot(), nullptr);
 }
 
-// Calls `atRead` once, when read number `when` is taken: the test's stand-in for a writer that
-// frees the ring at that moment.
-class HookedSource : public PortSourceBase<HookedSource> {
+// The steps on the test's thread, and the aside (where the ring's chunks go to the selection) only
+// once, after the first step at which `due` holds: a hand-over that stalled and caught up again.
+class StalledHandOver : public StepRunner {
  public:
-  uint8_t ReadStatus() {
-    if (reads == when && atRead) atRead();
-    return Level(reads++);
-  }
-  std::string Name() const override { return "Muster"; }
-  uint64_t reads = 0;
-  uint64_t when = 0;
-  std::function<void()> atRead;
-};
-
-TEST(ChunkSampler, AFullRingDropsWholeChunksAndTheNextOneSaysHowMany) {
-  HookedSource source;
-  SteadyClock clock;
-  ChunkRing ring(2);
-  SamplerControl control;
-  control.limit = 10 * kChunkSamples;
-  std::vector<SampleChunk> taken;
-  // In the middle of chunk 6 (dropped like 2 to 5, the ring is full) the writer takes both.
-  source.when = 6 * kChunkSamples + 100;
-  source.atRead = [&] {
-    while (SampleChunk* c = ring.ReadSlot()) {
-      taken.push_back(*c);
-      ring.Release();
-    }
-  };
-  Sampler sampler(source, clock, kStatusRegisterOnly, 1);
-  InlineStepRunner runner;
-  RunChunkSampler(sampler, runner, ring, control);
-  while (SampleChunk* c = ring.ReadSlot()) {
-    taken.push_back(*c);
-    ring.Release();
-  }
-  EXPECT_EQ(source.reads, 10 * kChunkSamples) << "the port is read on while the ring is full";
-  EXPECT_EQ(control.taken.load(), 10 * kChunkSamples);
-  EXPECT_EQ(control.lost.load(), 6 * kChunkSamples) << "chunks 2 to 6 and 9";
-  EXPECT_TRUE(control.done.load());
-  ASSERT_EQ(taken.size(), 4u);
-  const uint64_t firsts[] = {0, 1, 7, 8};
-  const uint64_t lostBefore[] = {0, 0, 5, 0};
-  for (size_t k = 0; k < taken.size(); ++k) {
-    const SampleChunk& c = taken[k];
-    EXPECT_EQ(c.first, firsts[k] * kChunkSamples) << k;
-    EXPECT_EQ(c.count, kChunkSamples);
-    EXPECT_EQ(c.lostBefore, lostBefore[k] * kChunkSamples) << k;
-    ASSERT_EQ(c.marks.size(), kChunkSamples / kBlockSamples + 1);
-    EXPECT_EQ(c.marks.front().sample, c.first);
-    EXPECT_EQ(c.marks.back().sample, c.End());
-    EXPECT_EQ(c.samples[0], StatusSample(Level(c.first)));
-    if (k > 0) {
-      EXPECT_GE(c.marks.front().time, taken[k - 1].marks.back().time) << "one time line";
-    }
-  }
-}
-
-// The steps on the caller's thread, and the ring emptied once, after the first step at which
-// `emptyAt` samples have been taken: a writer that stalled and caught up again.
-class CatchingUpWriter : public StepRunner {
- public:
-  CatchingUpWriter(ChunkRing& ring, SamplerControl& control, uint64_t emptyAt)
-      : ring_(ring), control_(control), emptyAt_(emptyAt) {}
-  void RunAlongside(const std::function<bool()>& step, uint64_t, const std::function<void()>&) override {
+  explicit StalledHandOver(std::function<bool()> due) : due_(std::move(due)) {}
+  void RunAlongside(const std::function<bool()>& step, uint64_t, const std::function<void()>& aside) override {
     while (step()) {
-      if (emptied_ || control_.taken.load() < emptyAt_) continue;
-      emptied_ = true;
-      while (SampleChunk* c = ring_.ReadSlot()) {
-        taken.push_back(*c);
-        ring_.Release();
-      }
+      if (handedOver_ || !due_()) continue;
+      handedOver_ = true;
+      aside();
     }
   }
-  std::vector<SampleChunk> taken;
 
  private:
-  ChunkRing& ring_;
-  SamplerControl& control_;
-  uint64_t emptyAt_;
-  bool emptied_ = false;
+  std::function<bool()> due_;
+  bool handedOver_ = false;
 };
+
+// The sampler never waits for the selection: with the ring full it reads on and drops whole
+// chunks, and the next chunk it hands over tells the selection how many, which the output tells
+// as lost; every sample handed over keeps its number.
+TEST(StreamCapture, AFullRingDropsWholeChunksAndTheOutputTellsThemAsLost) {
+  PatternSource source;
+  SteadyClock clock;
+  KeptSink sink;
+  StreamCaptureSettings settings;
+  settings.limits.samples = 9 * kChunkSamples;
+  settings.ringChunks = 2;
+  // Chunks 0 and 1 fill the ring, 2 to 6 are dropped; after chunk 6 the ring is emptied.
+  int steps = 0;
+  StalledHandOver runner([&] { return ++steps == 7; });
+  settings.runner = &runner;
+  std::atomic<int> interrupt{0};
+  const SamplingOutcome r = RunStreamCapture(source, clock, sink, settings, interrupt, nullptr);
+  EXPECT_EQ(r.ending, SamplingOutcome::Ending::Complete);
+  EXPECT_EQ(source.reads, 9 * kChunkSamples) << "the port is read on while the ring is full";
+  EXPECT_EQ(r.taken, 9 * kChunkSamples);
+  EXPECT_EQ(r.lostInAll, 5 * kChunkSamples);
+  EXPECT_EQ(r.lostInOutput, 5 * kChunkSamples);
+  ASSERT_EQ(sink.lost.size(), 1u);
+  EXPECT_EQ(sink.lost[0], (std::pair<uint64_t, uint64_t>{2 * kChunkSamples, 5 * kChunkSamples}));
+  EXPECT_EQ(sink.end.samples, 9 * kChunkSamples);
+  EXPECT_EQ(sink.end.lostSamples, 5 * kChunkSamples);
+  ASSERT_EQ(sink.samples.size(), 9 * kChunkSamples);
+  bool inPlace = true;
+  for (uint64_t n = 0; n < sink.samples.size(); ++n) {
+    const bool lost = n >= 2 * kChunkSamples && n < 7 * kChunkSamples;
+    inPlace = inPlace && sink.samples[n] == (lost ? KeptSink::kLostSample : StatusSample(Level(n)));
+  }
+  EXPECT_TRUE(inPlace);
+  EXPECT_TRUE(sink.timesRise) << "one time line";
+}
 
 // A slow source takes one sample a step or none (a step that rests until its deadline): such an
 // empty step between the drops and the next chunk must not lose the count of the drops.
-TEST(ChunkSampler, DropsBeforeAnEmptyStepOfASlowSourceAreToldWithTheNextChunk) {
+TEST(StreamCapture, DropsBeforeAnEmptyStepOfASlowSourceAreToldWithTheNextChunk) {
   ManualClock clock;
   SignalGenerator generator(clock, Duration::Milliseconds(10));
-  ChunkRing ring(2);
-  SamplerControl control;
-  control.limit = 6;
-  CatchingUpWriter writer(ring, control, 4);  // samples 0 and 1 fill the ring, 2 and 3 are dropped
-  Sampler sampler(generator, clock, kStatusRegisterOnly, 1);
-  RunChunkSampler(sampler, writer, ring, control);
-  while (SampleChunk* c = ring.ReadSlot()) {
-    writer.taken.push_back(*c);
-    ring.Release();
-  }
-  EXPECT_EQ(control.lost.load(), 2u);
-  ASSERT_EQ(writer.taken.size(), 4u);
-  const uint64_t firsts[] = {0, 1, 4, 5}, lostBefore[] = {0, 0, 2, 0};
-  for (size_t k = 0; k < writer.taken.size(); ++k) {
-    EXPECT_EQ(writer.taken[k].first, firsts[k]) << k;
-    EXPECT_EQ(writer.taken[k].count, 1u) << k;
-    EXPECT_EQ(writer.taken[k].lostBefore, lostBefore[k]) << k;
-  }
+  KeptSink sink;
+  StreamCaptureSettings settings;
+  settings.limits.samples = 6;
+  settings.ringChunks = 2;
+  // Samples 0 and 1 fill the ring, 2 and 3 are dropped (read at 30 and 40 ms, after a warm-up read).
+  StalledHandOver runner([&] { return clock.NowNs() >= 40000000; });
+  settings.runner = &runner;
+  std::atomic<int> interrupt{0};
+  const SamplingOutcome r = RunStreamCapture(generator, clock, sink, settings, interrupt, nullptr);
+  EXPECT_EQ(r.ending, SamplingOutcome::Ending::Complete);
+  EXPECT_EQ(r.lostInAll, 2u);
+  ASSERT_EQ(sink.lost.size(), 1u);
+  EXPECT_EQ(sink.lost[0], (std::pair<uint64_t, uint64_t>{2, 2}));
+  EXPECT_EQ(sink.end.samples, 6u);
+  EXPECT_EQ(sink.end.lostSamples, 2u);
 }
 
 TEST(StreamCapture, TheTriggeredOutputHoldsTheSamplesAroundTheTriggerInOrder) {
@@ -177,8 +143,8 @@ TEST(StreamCapture, TheTriggeredOutputHoldsTheSamplesAroundTheTriggerInOrder) {
   settings.limits.pretrigger = 5000;
   settings.limits.samples = 100000;
   std::atomic<int> interrupt{0};
-  const StreamCaptureResult r = RunStreamCapture(source, clock, sink, settings, interrupt, nullptr);
-  EXPECT_EQ(r.ending, StreamCaptureResult::Ending::Complete);
+  const SamplingOutcome r = RunStreamCapture(source, clock, sink, settings, interrupt, nullptr);
+  EXPECT_EQ(r.ending, SamplingOutcome::Ending::Complete);
   EXPECT_EQ(r.triggerSample, 5000u);
   EXPECT_EQ(sink.trigger, 5000u);
   EXPECT_EQ(sink.start.sourceName, "Muster");
@@ -218,8 +184,10 @@ TEST(StreamCapture, EverySampleIsPlacedAtTheTimeOfItsReadAcrossChunksAndHoldUps)
   KeptSink sink;
   StreamCaptureSettings settings;
   settings.limits.samples = 5 * kChunkSamples + 77;
+  InlineStepRunner runner(host);  // the test's clock moves with the reads alone
+  settings.runner = &runner;
   std::atomic<int> interrupt{0};
-  const StreamCaptureResult r = RunStreamCapture(port, host, sink, settings, interrupt, nullptr);
+  const SamplingOutcome r = RunStreamCapture(port, host, sink, settings, interrupt, nullptr);
   ASSERT_EQ(r.samples, *settings.limits.samples);
   // One read before the first sample warms the way to the port; it is no sample.
   ASSERT_EQ(port.readAt.size(), r.samples + 1);
@@ -246,8 +214,8 @@ TEST(StreamCapture, AWriterThatCannotKeepUpLosesWholeChunksAndTheRestStaysInPlac
   settings.limits.samples = 2000000;
   settings.ringChunks = 4;
   std::atomic<int> interrupt{0};
-  const StreamCaptureResult r = RunStreamCapture(source, clock, sink, settings, interrupt, nullptr);
-  EXPECT_EQ(r.ending, StreamCaptureResult::Ending::Complete);
+  const SamplingOutcome r = RunStreamCapture(source, clock, sink, settings, interrupt, nullptr);
+  EXPECT_EQ(r.ending, SamplingOutcome::Ending::Complete);
   EXPECT_GT(r.lostInAll, 0u);
   uint64_t lostInSink = 0;
   for (const auto& [first, count] : sink.lost) {
@@ -275,16 +243,16 @@ TEST(StreamCapture, AnInterruptEndsTheOutputWhereTheSamplerStopped) {
   KeptSink sink;
   StreamCaptureSettings settings;  // no count: until interrupted
   std::atomic<int> interrupt{0};
-  std::vector<StreamProgress> reports;
+  std::vector<SamplingProgress> reports;
   settings.reportEvery = Duration::Milliseconds(30);
   std::thread stopper([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     interrupt = SIGINT;
   });
-  const StreamCaptureResult r =
-      RunStreamCapture(source, clock, sink, settings, interrupt, [&](const StreamProgress& p) { reports.push_back(p); });
+  const SamplingOutcome r =
+      RunStreamCapture(source, clock, sink, settings, interrupt, [&](const SamplingProgress& p) { reports.push_back(p); });
   stopper.join();
-  EXPECT_EQ(r.ending, StreamCaptureResult::Ending::Interrupted);
+  EXPECT_EQ(r.ending, SamplingOutcome::Ending::Interrupted);
   EXPECT_TRUE(sink.end.interrupted);
   EXPECT_EQ(sink.end.samples, r.samples);
   EXPECT_GE(reports.size(), 2u);
@@ -335,7 +303,7 @@ class WaitsForTheFault : public KeptSink {
 // output that had not begun (the trigger still awaited) gets nothing. A read that fails after the
 // last sample the output wanted takes nothing from it: the capture is complete.
 TEST(StreamCapture, APortThatFailsEndsTheOutputAtItsLastGoodRead) {
-  using Ending = StreamCaptureResult::Ending;
+  using Ending = SamplingOutcome::Ending;
   const Failure fault{Operation::ReadPort, EIO, "Testport"};
   const struct Case {
     const char* what;
@@ -368,7 +336,7 @@ TEST(StreamCapture, APortThatFailsEndsTheOutputAtItsLastGoodRead) {
     settings.limits.pretrigger = c.pretrigger;
     settings.limits.samples = c.samples;
     std::atomic<int> interrupt{0};
-    const StreamCaptureResult r = RunStreamCapture(port, clock, *sink, settings, interrupt, nullptr);
+    const SamplingOutcome r = RunStreamCapture(port, clock, *sink, settings, interrupt, nullptr);
     EXPECT_EQ(r.ending, c.ending);
     EXPECT_EQ(r.portReading, c.ending == Ending::PortFailed ? Result<void>(fault) : Result<void>());
     EXPECT_EQ(r.began, c.written != 0);
@@ -425,9 +393,12 @@ TEST(StreamCapture, TheOutputOfAFailedPortEndsOneReadAfterItsLastGoodRead) {
   ManualClock host;
   SlowFailingPort port(host, 3 * kChunkSamples + 500);
   KeptSink sink;
+  InlineStepRunner runner(host);
+  StreamCaptureSettings settings;
+  settings.runner = &runner;
   std::atomic<int> interrupt{0};
-  const StreamCaptureResult r = RunStreamCapture(port, host, sink, StreamCaptureSettings{}, interrupt, nullptr);
-  ASSERT_EQ(r.ending, StreamCaptureResult::Ending::PortFailed);
+  const SamplingOutcome r = RunStreamCapture(port, host, sink, settings, interrupt, nullptr);
+  ASSERT_EQ(r.ending, SamplingOutcome::Ending::PortFailed);
   // The first read warms the way to the port and is no sample.
   ASSERT_EQ(r.samples, port.reads - 1);
   ASSERT_EQ(sink.end.samples, r.samples);
