@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "recording/capture_export.h"
-#include "support/vcd_dump.h"
 #include "support/errno_of.h"
 #include "support/file_size_limit.h"
 #include "support/session.h"
@@ -16,6 +20,66 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The status register's bits behind the four wires, by the names a dump gives them.
+const std::map<std::string, int> kBitOfLine = {{"select", 4}, {"paper_end", 5}, {"ack", 6}, {"busy_raw", 7}};
+
+// One level a dump sets: at which sample, which status bit, high or low.
+using Level = std::tuple<int64_t, int, char>;
+
+// What a dump of samples `periodPs` apart says of the four lines, read by its own header (its
+// wires' codes and names, its time unit): the levels of $dumpvars at time 0 and every change after
+// it, the gap wire left out, each at the sample its time stamp names (which lies within 5 % of a
+// period of that sample's time).
+std::vector<Level> LevelsIn(const std::string& vcd, int64_t periodPs) {
+  std::istringstream in(vcd);
+  std::map<char, int> bitOfCode;
+  int64_t unitPs = 0;
+  std::string token;
+  while (in >> token && token != "$enddefinitions") {
+    if (token == "$var") {
+      std::string kind, width, code, name;
+      in >> kind >> width >> code >> name;
+      if (const auto line = kBitOfLine.find(name); line != kBitOfLine.end()) bitOfCode[code[0]] = line->second;
+    } else if (token == "$timescale") {
+      std::string number, unit;
+      in >> number >> unit;
+      const std::map<std::string, int64_t> psOf = {{"ps", 1}, {"ns", 1000}, {"us", 1000000}, {"ms", 1000000000}};
+      unitPs = std::stoll(number) * psOf.at(unit);
+    }
+  }
+  EXPECT_EQ(bitOfCode.size(), 4u) << "a wire for each line";
+  EXPECT_NE(unitPs, 0) << "a time unit";
+  std::vector<Level> levels;
+  int64_t sample = 0;
+  while (in >> token) {
+    if (token[0] == '#') {
+      const int64_t time = std::stoll(token.substr(1)) * unitPs;
+      sample = (time + periodPs / 2) / periodPs;
+      EXPECT_LE(std::abs(time - sample * periodPs), periodPs / 20) << token << ": between two samples";
+    } else if ((token[0] == '0' || token[0] == '1') && bitOfCode.count(token[1])) {
+      levels.emplace_back(sample, bitOfCode[token[1]], token[0]);
+    }
+  }
+  std::sort(levels.begin(), levels.end());
+  return levels;
+}
+
+// The levels a dump of these samples must show: each line's at sample 0, then each line that
+// changes at the sample where it changes.
+std::vector<Level> LevelsOf(const uint8_t* samples) {
+  std::vector<Level> levels;
+  for (uint32_t n = 0; n < kSampleCount; ++n) {
+    for (int bit = 4; bit < 8; ++bit) {
+      const int level = samples[n] >> bit & 1;
+      if (n == 0 || level != (samples[n - 1] >> bit & 1))
+        levels.emplace_back(int64_t{n}, bit, static_cast<char>('0' + level));
+    }
+  }
+  std::sort(levels.begin(), levels.end());
+  return levels;
+}
+
 
 // A machine whose capture buffer is allocated and filled, with the current directory in a
 // scratch directory where F12 writes.
@@ -60,8 +124,10 @@ TEST_F(CaptureExport, F12WritesTheImageWithTheCurrentPeriodAndLeavesScreenAndKey
 
   ASSERT_EQ(FilesHere(), std::vector<std::string>{"lpt-20261222-120000.vcd"});
   const std::string vcd = Contents(dir_ / "lpt-20261222-120000.vcd");
-  EXPECT_EQ(vcd, WriteVcd(CurrentCapture(s_.analyzer), WallTime{2026, 12, 22, 12, 0, 0}));
+  EXPECT_EQ(LevelsIn(vcd, 7854000000), LevelsOf(s_.analyzer.CaptureImage() + kFirstSampleOffset))
+      << "every change of the image's samples, at 7.854 ms a sample";
   EXPECT_NE(vcd.find("one sample every 7.854 ms (as given)"), std::string::npos);
+  EXPECT_NE(vcd.find("$date\n   2026-12-22 12:00:00\n$end"), std::string::npos) << "the moment of the press";
   EXPECT_EQ(s_.pc.keyboard.Pending(), 0u) << "F12 must not reach the program";
   ASSERT_EQ(s_.host.notices.size(), 1u);
   EXPECT_EQ(s_.host.notices[0].text, "lpt-20261222-120000.vcd geschrieben");
@@ -94,10 +160,10 @@ TEST_F(CaptureExport, EachPressIsNamedAfterItsTimeAndUsesThePeriodOfThatMoment) 
 TEST_F(CaptureExport, PressesWithinOneSecondEachGetAFileOfTheirOwnAndTheTitleNamesIt) {
   // Between the presses the capture changes, as after a START: each file keeps its own image.
   const char* names[] = {"lpt-20261222-120000.vcd", "lpt-20261222-120000-2.vcd", "lpt-20261222-120000-3.vcd"};
-  std::vector<std::string> expected;
+  std::vector<std::vector<Level>> expected;
   for (const char* name : names) {
     PressF12();
-    expected.push_back(WriteVcd(CurrentCapture(s_.analyzer), WallTime{2026, 12, 22, 12, 0, 0}));
+    expected.push_back(LevelsOf(s_.analyzer.CaptureImage() + kFirstSampleOffset));
     ASSERT_FALSE(s_.host.notices.empty());
     EXPECT_EQ(s_.host.notices.back().text, std::string(name) + " geschrieben");
     s_.analyzer.CaptureImage()[kFirstSampleOffset] ^= 0x10;
@@ -106,7 +172,8 @@ TEST_F(CaptureExport, PressesWithinOneSecondEachGetAFileOfTheirOwnAndTheTitleNam
   std::vector<std::string> sorted(std::begin(names), std::end(names));
   std::sort(sorted.begin(), sorted.end());
   ASSERT_EQ(FilesHere(), sorted);
-  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(Contents(dir_ / names[i]), expected[i]) << names[i];
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(LevelsIn(Contents(dir_ / names[i]), 2000000), expected[i]) << names[i];
   EXPECT_NE(expected[0], expected[1]);
   EXPECT_EQ(s_.host.notices.size(), 3u);
 }
