@@ -1,6 +1,7 @@
 #include "acquisition/capture_samples.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -13,7 +14,41 @@
 #include "core/german_numbers.h"
 
 namespace {
+// The parameter block in the BIOS data area: the preparing half's hand-off to the sampling half.
+constexpr uint16_t kBlockSegment = ConventionalMemory::kBiosDataSegment;
+constexpr uint32_t kSegmentWord = 0xE0, kReloadWord = 0xE2, kCountWord = 0xE4, kPortWord = 0xE6;
 constexpr uint16_t kSamplesPerCapture = kSampleCount;  // 0xFD80
+
+// The preparing half: the image's paragraph, and the four words of the capture.
+void WriteParameterBlock(Analyzer& a, uint16_t delayCount) {
+  // The image starts at offset 0 of the buffer's own paragraph, so the quotient is exact.
+  const uint32_t linear = uint32_t{a.captureBufferSegment} * 16 + 0;
+  a.state.imageSegment = static_cast<int16_t>(std::nearbyint(linear / 16.0));
+
+  ConventionalMemory& memory = a.pc.memory;
+  memory.SetByteAccessSegment(kBlockSegment);  // and it stays there
+  memory.PokeWord(kSegmentWord, static_cast<uint16_t>(a.state.imageSegment));
+  memory.PokeWord(kReloadWord, delayCount);
+  memory.PokeWord(kCountWord, kSamplesPerCapture);
+  memory.PokeWord(kPortWord, static_cast<uint16_t>(a.state.inputPort));
+}
+
+// What the sampling half takes from the block, and from it alone.
+struct CaptureArguments {
+  uint16_t reload = 0;   // the busy countdown's delay count
+  uint16_t count = 0;    // samples
+  uint16_t port = 0;     // the status register's address
+  uint16_t segment = 0;  // the image's paragraph
+};
+
+CaptureArguments ReadParameterBlock(const ConventionalMemory& memory) {
+  CaptureArguments args;
+  args.reload = memory.PeekWord(kReloadWord);
+  args.count = memory.PeekWord(kCountWord);
+  args.port = memory.PeekWord(kPortWord);
+  args.segment = memory.PeekWord(kSegmentWord);
+  return args;
+}
 
 struct Run {
   SamplingOutcome::Ending ending = SamplingOutcome::Ending::Complete;
@@ -26,7 +61,7 @@ struct Run {
 };
 
 // Nothing behind the port: every line reads high, and nothing changes.
-Run NothingBehindThePort(Analyzer& a, uint8_t* samples, bool waits) {
+Run NothingBehindThePort(Analyzer& a, uint8_t* samples, uint32_t count, bool waits) {
   Run run;
   if (waits) {
     // The wait sees no change ever: it ends as the person at the window leaves it.
@@ -40,27 +75,28 @@ Run NothingBehindThePort(Analyzer& a, uint8_t* samples, bool waits) {
   }
   const uint64_t start = a.pc.host.NowNs();
   run.began = true;
-  std::memset(samples, 0xFF, kSampleCount);
+  std::memset(samples, 0xFF, count);
   run.timeLine = TimeLine({{0, Duration()},
-                           {kSampleCount, Duration::Nanoseconds(static_cast<int64_t>(a.pc.host.NowNs() - start))}});
+                           {count, Duration::Nanoseconds(static_cast<int64_t>(a.pc.host.NowNs() - start))}});
   return run;
 }
 
-// The capture's selection, fed by the sampling drive within the steps on the threads that read the
-// port (the image sink fills memory only). Waiting for a change (`reference`), the steps end after
-// each stretch of reads without one, and the host is served between them. A capture that runs long
-// is watched from the window's thread (`watch`), which may leave it.
-Run RunSampling(Analyzer& a, uint16_t delayCount, std::optional<PortSample> reference, LongCapture& watch) {
+// The sampling half, with the arguments of the parameter block: the capture's selection, fed by the
+// sampling drive within the steps on the threads that read the port (the image sink fills memory
+// only). Waiting for a change (`reference`), the steps end after each stretch of reads without
+// one, and the host is served between them. A capture that runs long is watched from the window's
+// thread (`watch`), which may leave it.
+Run RunSampling(Analyzer& a, std::optional<PortSample> reference, LongCapture& watch) {
   Machine& pc = a.pc;
-  a.state.imageSegment = static_cast<int16_t>(a.captureBufferSegment);
-  uint8_t* const samples = pc.memory.At(static_cast<uint16_t>(a.state.imageSegment), kFirstSampleOffset, kSampleCount);
-  PortSource* source = pc.ports.StatusSourceAt(static_cast<uint16_t>(a.state.inputPort));
-  if (!source) return NothingBehindThePort(a, samples, reference.has_value());
+  const CaptureArguments args = ReadParameterBlock(pc.memory);
+  uint8_t* const samples = pc.memory.At(args.segment, kFirstSampleOffset, args.count);
+  PortSource* source = pc.ports.StatusSourceAt(args.port);
+  if (!source) return NothingBehindThePort(a, samples, args.count, reference.has_value());
 
   // Made here, on the window's thread: nothing of it allocates on the threads that read the port.
-  CaptureImageSink sink(samples, kSampleCount);
+  CaptureImageSink sink(samples, args.count);
   CaptureLimits limits;
-  limits.samples = kSampleCount;
+  limits.samples = args.count;
   if (reference) limits.trigger = TriggerCondition::AnyChangeFrom(kScreenLines, *reference);
   CaptureSelection selection(limits, sink, {source->Name(), LineSelection::Screen()}, &sink.WholeTimeLine());
 
@@ -72,7 +108,7 @@ Run RunSampling(Analyzer& a, uint16_t delayCount, std::optional<PortSample> refe
   };
   if (!reference) begin();
   SamplingDriveSettings settings;
-  settings.countdownSteps = CountdownSteps(delayCount);
+  settings.countdownSteps = CountdownSteps(args.reload);
   settings.asideEveryNs = LongCapture::kServeEveryNs;
   SamplingDriveHooks hooks;
   hooks.stopAsked = [&] { return watch.Left(); };
@@ -110,8 +146,9 @@ Run RunSampling(Analyzer& a, uint16_t delayCount, std::optional<PortSample> refe
 }
 
 bool Capture(Analyzer& a, uint16_t delayCount, std::optional<PortSample> reference, ScreenFirst screenFirst) {
+  WriteParameterBlock(a, delayCount);
   LongCapture watch(a, kSamplesPerCapture, screenFirst);
-  Run run = RunSampling(a, delayCount, reference, watch);
+  Run run = RunSampling(a, reference, watch);
   switch (run.ending) {
     case SamplingOutcome::Ending::PortFailed:
     case SamplingOutcome::Ending::WriteFailed:

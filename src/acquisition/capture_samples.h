@@ -5,8 +5,9 @@
 #include "core/port_lines.h"
 
 struct Analyzer;
-// Fills image offsets 16..64,911 of the capture buffer (the image's segment from now on) with
-// 64,896 readings of the status port, each followed by a busy countdown of delayCount steps. The
+// Fills image offsets 16..64,911 with 64,896 readings of the status port, each followed by a busy
+// countdown of delayCount steps: the preparing half leaves the capture's four words in the
+// parameter block at 0040:00E0, and the sampling half takes its arguments from there alone. The
 // reads run through the same sampling drive and selection as a capture without a window
 // (capture/sampling_drive.h), within the steps on the threads that read the port, into the capture
 // image; the capture's time line

@@ -113,9 +113,8 @@ TEST_P(CalibrationPasses, CountsThirtySecondsFromAChange) {
   EXPECT_EQ(Passes(source), c.passes);
   EXPECT_EQ(source.reads % kSampleCount, 0u);
   EXPECT_EQ(a.state.timePerSample.Picoseconds(), c.timePerSamplePs);
-  // Every pass is a delay-count-1 capture (one countdown step after each read); the image holds
-  // the last one.
-  EXPECT_EQ(ScriptedSource::countdownSteps, source.reads);
+  // Every pass is a delay-count-1 capture; the image holds the last one.
+  EXPECT_EQ(*pc.memory.At(0x0040, 0xE2), 1);
   EXPECT_EQ(a.CaptureImage()[16], static_cast<uint8_t>((c.passes - 1) * kSampleCount));
 }
 

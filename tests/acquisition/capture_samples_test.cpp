@@ -6,12 +6,16 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "support/session.h"
 #include "support/test_sources.h"
 
 namespace {
+
+uint16_t BlockWord(const Machine& pc, uint32_t offset) {
+  const uint8_t* p = pc.memory.At(0x0040, offset, 2);
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 class CaptureSamplesTest : public ::testing::Test {
  protected:
@@ -33,23 +37,25 @@ class CaptureSamplesTest : public ::testing::Test {
   Analyzer& a = s.analyzer;
 };
 
-// The image is the capture buffer's from the capture on (a loaded recording's may have been
-// elsewhere); the BIOS data area, where the machine keeps its own, is none of the capture's.
-TEST_F(CaptureSamplesTest, ACaptureTakesTheBufferAsItsImageAndLeavesTheBiosDataAreaAlone) {
+TEST_F(CaptureSamplesTest, ParameterBlockHoldsSegmentDelayCountSampleCountAndPort) {
   Attach<CountingSource>();
-  a.state.imageSegment = 0x1234;
-  uint8_t* bios = s.pc.memory.At(0x0040, 0, 256);
-  for (int i = 0; i < 256; ++i) bios[i] = static_cast<uint8_t>(i * 7 + 3);
-  const std::vector<uint8_t> biosBefore(bios, bios + 256);
+  s.pc.memory.SetByteAccessSegment(0x1234);
   CaptureSamples(a, 2);
 
   EXPECT_EQ(a.state.imageSegment, static_cast<int16_t>(a.captureBufferSegment));
-  EXPECT_EQ(std::vector<uint8_t>(bios, bios + 256), biosBefore);
+  EXPECT_EQ(BlockWord(s.pc, 0xE0), a.captureBufferSegment);
+  EXPECT_EQ(BlockWord(s.pc, 0xE2), 2);
+  EXPECT_EQ(BlockWord(s.pc, 0xE4), 0xFD80);
+  EXPECT_EQ(BlockWord(s.pc, 0xE6), 0x379);
+  EXPECT_EQ(s.pc.memory.ByteAccessSegment(), 0x0040);
 }
 
 TEST_F(CaptureSamplesTest, SamplesFillOffsetsSixteenToEndInReadingOrderAndNothingElse) {
   CountingSource& source = Attach<CountingSource>(&s.pc);
   std::memset(Bytes(), 0xA5, kCaptureBufferBytes + 16);
+  // Bytes of the BIOS data area around the parameter block stay as they are too.
+  *s.pc.memory.At(0x0040, 0xDF) = 0x11;
+  *s.pc.memory.At(0x0040, 0xE8) = 0x22;
 
   CaptureSamples(a, 1);
 
@@ -63,6 +69,8 @@ TEST_F(CaptureSamplesTest, SamplesFillOffsetsSixteenToEndInReadingOrderAndNothin
   for (uint32_t offset = 64912; offset < kCaptureBufferBytes + 16; ++offset) {
     ASSERT_EQ(image[offset], 0xA5) << offset;
   }
+  EXPECT_EQ(*s.pc.memory.At(0x0040, 0xDF), 0x11);
+  EXPECT_EQ(*s.pc.memory.At(0x0040, 0xE8), 0x22);
 }
 
 TEST_F(CaptureSamplesTest, InterruptsAreMaskedForEveryReadAndEnabledAfterwards) {
@@ -88,6 +96,7 @@ TEST_F(CaptureSamplesTest, APortWithNothingBehindItReadsAllLinesHigh) {
   Attach<CountingSource>();
   a.state.inputPort = 0x279;
   CaptureSamples(a, 1);
+  EXPECT_EQ(BlockWord(s.pc, 0xE6), 0x279);
   const uint8_t* image = Bytes();
   EXPECT_EQ(std::count(image + 16, image + 64912, 0xFF), static_cast<long>(kSampleCount));
   EXPECT_EQ(image[15], 0);

@@ -52,6 +52,7 @@ TEST_F(StartUpTest, WithAMouseSetsTheStartValuesAndTakesTheFirstCaptureWithDelay
   EXPECT_EQ(source.reads, kSampleCount);
   EXPECT_EQ(CountingSource::countdownSteps, kSampleCount);
   EXPECT_EQ(source.readsWithInterruptsEnabled, 0u);
+  EXPECT_EQ(*s.pc.memory.At(0x0040, 0xE2), 1);
   const uint8_t* buffer = a.CaptureImage();
   EXPECT_TRUE(std::all_of(buffer, buffer + 16, [](uint8_t b) { return b == 0; }));
   EXPECT_EQ(buffer[16], 1);

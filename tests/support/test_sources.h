@@ -39,18 +39,12 @@ class CountingSource : public PortSourceBase<CountingSource> {
 
 // Lines as a function of the read number and the clock. Every read moves the headless clock on by
 // nsPerRead first (a port read takes time), and every capturesLength reads by nsPerCapture more,
-// so a test can give a whole capture pass a chosen length. The loop's countdown steps are counted
-// as CountingSource counts them.
+// so a test can give a whole capture pass a chosen length.
 class ScriptedSource : public PortSourceBase<ScriptedSource> {
  public:
   using Level = std::function<uint8_t(uint64_t readIndex, uint64_t nowNs)>;
   ScriptedSource(HeadlessHost& host, Level level, uint64_t nsPerRead = 2000, std::string name = "Testquelle")
-      : host_(host), level_(std::move(level)), nsPerRead_(nsPerRead), name_(std::move(name)) {
-    countdownSteps = 0;
-  }
-
-  inline static uint64_t countdownSteps = 0;
-  static void CountdownStep() { ++countdownSteps; }
+      : host_(host), level_(std::move(level)), nsPerRead_(nsPerRead), name_(std::move(name)) {}
 
   uint8_t ReadStatus() {
     host_.Advance(nsPerRead_);
