@@ -20,6 +20,7 @@ class Dump:
         self.groups = []         # [(stamp, [(name, level), ...])] in the order of the file
         self.gaps = []           # [(first, last)] sample ranges that took too long
         self.lost = []           # [(first, last)] sample ranges read but not written
+        self.unlisted_lost = 0   # spans lost beyond those listed ("N more spans lost")
         self.unlisted_gaps = 0   # "N more gaps": gaps the dump counts but does not name
         self.samples = None      # the sample count the dump names, where it does
         self.end_stamp = None
@@ -101,6 +102,8 @@ def parse_dump(text):
             dump.gaps.append((int(sample), int(sample)))
         for first, last in re.findall(r"lost: samples (\d+) to (\d+)", note):
             dump.lost.append((int(first), int(last)))
+        for count in re.findall(r"(\d+) more spans lost", note):
+            dump.unlisted_lost += int(count)
         for count in re.findall(r"(\d+) more gaps", note):
             dump.unlisted_gaps += int(count)
         match = re.search(r"(\d+) samples in ", note)

@@ -101,7 +101,9 @@ for name in rt ordinary; do
   [ -f "$dump" ] || test_fail "no $name.vcd from the guest"
   placement=$(python3 bench/placement.py "$dump" "$run/trace" --first-read $((first + 1)) --summary) ||
     test_fail "$name: the dump does not fit the port's reads"
-  clean=$(python3 tests/kernel/trace_figures.py clean "$run/trace" "$first" $((first + reads - 1)) $((52083 * slowdown)))
+  # Bursts whose samples the dump says it lost (the output did not keep up: told, as it must be)
+  # are not counted as read whole.
+  clean=$(python3 tests/kernel/trace_figures.py clean "$run/trace" "$first" $((first + reads - 1)) $((52083 * slowdown)) "$dump")
   copies=$(sigrok-cli -I vcd -i "$dump" -P "uart:rx=select:baudrate=$((9600 / slowdown)):format=ascii" -A uart=rx-data \
     2>/dev/null | sed -n 's/^uart-1: //p' | tr -d '\n' | grep -o 'Hallo Druckerport!' | wc -l)
   [ "$copies" -ge "$clean" ] || test_fail "$name: $clean bursts read without a hole, but only $copies decode whole"

@@ -79,7 +79,7 @@ host_main() {
     dump=$KERNEL_RUN/results/capture-${source//[^a-z0-9]/_}-$try.vcd
     placement=$(python3 "$KERNEL_DIR/../../bench/placement.py" "$dump" "$KERNEL_TRACE" --first-read $((first + 1)) --summary) ||
       test_fail "$source, capture $try: the dump does not fit the port's reads"
-    clean=$(kernel_trace clean "$first" $((first + reads - 1)) "$hole_ns")
+    clean=$(kernel_trace clean "$first" $((first + reads - 1)) "$hole_ns" "$dump")
     copies=$(kernel_uart_copies "$dump")
     [ "$copies" -ge "$clean" ] ||
       test_fail "$source, capture $try: $clean bursts read without a hole, but only $copies decode whole"

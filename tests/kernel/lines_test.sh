@@ -80,7 +80,7 @@ host_main() {
     [ "$status" -ge $((samples + 1)) ] || test_fail "$source: $samples samples, but only $status status reads"
     [ "$data" -eq "$status" ] || test_fail "$source: $status status reads, but $data data reads"
     [ "$control" -eq 0 ] || test_fail "$source: $control control reads reached the port"
-    clean=$(kernel_trace clean "$first" $((first + reads - 1)) "$hole_ns")
+    clean=$(kernel_trace clean "$first" $((first + reads - 1)) "$hole_ns" "$dump")
     copies=$(kernel_printer_copies "$dump")
     [ "$copies" -ge "$clean" ] ||
       test_fail "$source, capture $try: $clean bursts read without a hole, but only $copies decode whole"

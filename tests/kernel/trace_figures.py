@@ -17,12 +17,18 @@ usage: trace_figures.py COMMAND TRACE [ARGS]
   hole TRACE FIRST LAST     the longest time between two consecutive reads among reads FIRST to
                             LAST, in ns
   span TRACE FIRST LAST     the time from read FIRST to read LAST, in ns
-  clean TRACE FIRST LAST HOLE_NS
+  clean TRACE FIRST LAST HOLE_NS [DUMP]
                             the bursts (Busy high in the status register) wholly among reads FIRST
                             to LAST that the port was read through without a hole: from the last
                             read before the burst to the first after it, no two status reads more
                             than HOLE_NS apart. A capture of those reads decodes each of them whole
-                            where HOLE_NS is short enough for the decoder (half a bit, say).
+                            where HOLE_NS is short enough for the decoder (half a bit, say). With
+                            DUMP, the capture of the status reads after FIRST (its sample k the
+                            status read k + 1 from FIRST): only the bursts none of whose reads,
+                            nor the reads just before and after them, are among the samples the
+                            dump says were read but lost ("lost: samples A to B"), as when the
+                            output did not keep up: a hole of the dump's that the port's reads do
+                            not show (past the spans it lists, where it counts more: none)
   marked TRACE SAMPLES      for each stretch between two marks (reads of the data register that give
                             0x6d, the byte a test writes there and reads back through /dev/port
                             around what it does in the window, which reads only the status
@@ -171,9 +177,17 @@ def span(path, first, last):
     return str(times[int(last)] - times[int(first)])
 
 
-def clean(path, first, last, hole_ns):
+def clean(path, first, last, hole_ns, dump_path=None):
     trace = load(path)
     limit = int(hole_ns)
+    lost = []
+    if dump_path:
+        with open(dump_path, encoding="ascii") as f:
+            dump = parse_dump(f.read())
+        lost = dump.lost
+        # Spans the dump counts but does not list lie after the listed ones: every sample from there.
+        if dump.unlisted_lost:
+            lost.append((lost[-1][1] + 1 if lost else 0, len(trace.registers)))
     status = [i for i in range(int(first), int(last) + 1) if trace.registers[i] == STATUS]
     count = 0
     k = 0
@@ -188,7 +202,9 @@ def clean(path, first, last, hole_ns):
         if begin == 0 or k == len(status):
             continue
         times = [trace.times[status[j]] for j in range(begin - 1, k + 1)]
-        if max(b - a for a, b in zip(times, times[1:])) <= limit:
+        # Status read j is the dump's sample j - 1: the burst's reads and their neighbours.
+        in_lost = any(a <= k - 1 and b >= begin - 2 for a, b in lost)
+        if max(b - a for a, b in zip(times, times[1:])) <= limit and not in_lost:
             count += 1
     return str(count)
 

@@ -89,6 +89,21 @@ class TraceFiguresTest(unittest.TestCase):
         self.assertEqual(self.answer("clean", records, "0", last, "1000")[1], "2")
         # Without the rest before the first burst, that one is not wholly among the reads.
         self.assertEqual(self.answer("clean", records, "10", last, "1000")[1], "1")
+        # Read without a hole, but lost on the way to the dump (sample k: status read k + 1). The
+        # first burst is reads 10 to 59, with its neighbours 9 to 60: samples 8 to 59.
+        cases = [
+            (["lost: samples 30 to 40"], "1"),   # inside the first burst
+            (["lost: samples 59 to 59"], "1"),   # the read after it
+            (["lost: samples 0 to 7"], "2"),     # before the read before it
+            (["lost: samples 0 to 0", "1 more spans lost"], "0"),  # not listed: from there on
+        ]
+        for notes, expected in cases:
+            with self.subTest(notes=notes), tempfile.TemporaryDirectory() as folder:
+                dump = os.path.join(folder, "capture.vcd")
+                with open(dump, "w", encoding="ascii") as f:
+                    f.write("$timescale 1ns $end\n" + "".join(f"$comment {n} $end\n" for n in notes) +
+                            "$var wire 1 ! busy_raw $end\n$enddefinitions $end\n#0\n$dumpvars\n0!\n$end\n")
+                self.assertEqual(self.answer("clean", records, "0", last, "1000", dump)[1], expected)
 
     def test_captures_and_passes_between_marks(self):
         mark = lambda ns: [(ns, "d", 0x6D)]  # noqa: E731
