@@ -28,7 +28,7 @@ x11.XFree.argtypes = [ctypes.c_void_p]
 x11.XInternAtom.restype = ctypes.c_ulong
 x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
 x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-x11.XFlush.argtypes = [ctypes.c_void_p]
+x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 x11.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
                                       ctypes.c_int, ctypes.POINTER(ctypes.c_int),
                                       ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong)]
@@ -135,7 +135,9 @@ def close_window(window):
     event.xclient.l[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
     if not x11.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
         sys.exit("XSendEvent failed")
-    x11.XFlush(display)
+    # Processed before this tool ends: a request still unread when a client goes may be dropped
+    # with it (seen as a close that never came, on a busy machine).
+    x11.XSync(display, 0)
 
 
 if __name__ == "__main__":

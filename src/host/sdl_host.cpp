@@ -115,6 +115,7 @@ Result<void> SdlHost::OpenWindow(int scale) {
   // would replace them with a close request.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (!LibraryChatterWanted()) SDL_LogSetOutputFunction(DropSdlLog, nullptr);
+  PassOverLateWakeUps();
   int started;
   {
     // Looking for a display, SDL tries X11, then Wayland, whose library complains on the terminal

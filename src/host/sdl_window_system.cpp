@@ -1,6 +1,7 @@
 #include "host/sdl_window_system.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xproto.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,13 @@ int OnDisplayLost(Display* display) {
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
   std::_Exit(1);
+}
+
+XErrorHandler errorHandlerBefore = nullptr;
+
+int OnDisplayError(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;  // a wake-up too late
+  return errorHandlerBefore ? errorHandlerBefore(display, error) : 0;
 }
 
 bool X11Of(SDL_Window* window, SDL_SysWMinfo& info) {
@@ -58,3 +66,8 @@ void SetWindowTitle(SDL_Window* window, const std::string& utf8Title) {
 }
 
 void EndWithOwnWordsWhenTheDisplayGoes() { XSetIOErrorHandler(OnDisplayLost); }
+
+void PassOverLateWakeUps() {
+  XErrorHandler before = XSetErrorHandler(OnDisplayError);
+  if (before != OnDisplayError) errorHandlerBefore = before;
+}

@@ -22,3 +22,11 @@ void SetWindowTitle(SDL_Window* window, const std::string& utf8Title);
 // :0 antwortet nicht mehr") and ends with status 1, as a start without a display does. Nothing is
 // left to save then: the loss is found in the host's service, never inside a file's write.
 void EndWithOwnWordsWhenTheDisplayGoes();
+// SDL wakes its own wait for events by sending an event to the window over a second connection to
+// the X server. One sent as the window closes can reach the server after the window is gone, and
+// the BadWindow that comes back, read as SDL closes that connection, would end the program with
+// status 1 after a close (seen on a busy machine). From this call on that error alone is passed
+// over; every other goes to Xlib's handler, which ends the program as before. Call before SDL's
+// video start: SDL keeps the handler it finds for its own errors and puts it back as it ends,
+// before it closes that connection.
+void PassOverLateWakeUps();
