@@ -123,8 +123,13 @@ root_part() {
   else
     report install "failed: $(tail -n 3 /tmp/install.log | tr '\n' ' ')"
   fi
-  # udev's answer to the trigger comes a moment after postinst.
+  # udev's answer to the trigger comes a moment after postinst, and the seat's ACL with it or a
+  # moment later still (once, the device line came before it under TCG, the seat's facts after it).
   udevadm settle
+  for _ in $(seq 50); do
+    getfacl -cp /dev/parport0 2>/dev/null | grep -q '^user:[^:]' && break
+    sleep 0.2
+  done
   report ppdev-after "$(grep -c '^ppdev ' /proc/modules)"
   report device "$(stat -c '%U:%G %a' /dev/parport0)" "$(getfacl -cp /dev/parport0 2>/dev/null | grep '^user:[^:]' | tr '\n' ' ')"
   report files "$(dpkg -L lptanalyzer | grep -E 'modules-load|udev' | tr '\n' ' ')"

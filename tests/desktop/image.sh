@@ -112,12 +112,21 @@ desktop_package() {
     echo $(($(date +%s) - start)) >"$root/build_seconds"
     touch "$root/complete"
   fi
-  # The work tree's files as git has them, their times kept: the build folder there rebuilds
-  # only what changed since the last run.
+  # The work tree's files as git has them. Only a file whose content differs from the copy there
+  # is copied, and dated now: the build folder there rebuilds what changed since the last run,
+  # whichever work tree that was (a file's own time may be older than another tree's objects).
+  local stage
+  stage=$(mktemp -d) || return 1
+  git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$stage" ||
+    { rm -rf "$stage"; return 1; }
   mkdir -p "$root/src"
-  find "$root/src" -mindepth 1 -maxdepth 1 ! -name build-package -exec rm -rf {} +
-  git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$root/src" ||
-    return 1
+  (cd "$root/src" && find . -path ./build-package -prune -o -type f -print0) |
+    while IFS= read -r -d '' file; do [ -e "$stage/$file" ] || rm -f "$root/src/$file"; done
+  (cd "$stage" && find . -type f -print0) | while IFS= read -r -d '' file; do
+    cmp -s "$stage/$file" "$root/src/$file" && continue
+    mkdir -p "$(dirname "$root/src/$file")" && cp --preserve=mode "$stage/$file" "$root/src/$file" || exit 1
+  done || { rm -rf "$stage"; return 1; }
+  rm -rf "$stage"
   local out
   # shellcheck disable=SC2016 # the inner shell's own $1 and $2
   out=$(unshare --mount --fork sh -c 'mount -t proc proc "$1/proc" && exec chroot "$1" env -i \
