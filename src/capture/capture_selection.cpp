@@ -175,6 +175,16 @@ void CaptureSelection::SendToSink(const SampleChunk& chunk) {
   }
 }
 
+void CaptureSelection::LostAtEnd(uint64_t count) {
+  if (!began_ || state_ != State::Writing) return;
+  const uint64_t lostTo = std::min(written_ + count, end_);
+  if (lostTo <= written_) return;
+  lost_ += lostTo - written_;
+  if (!SinkAccepted(sink_.Lost(written_ - start_, lostTo - written_))) return;
+  written_ = lostTo;
+  if (written_ >= end_) state_ = State::Complete;
+}
+
 bool CaptureSelection::SendGaps() {
   for (const Gap& gap : found_) {
     ++gapCount_;

@@ -42,6 +42,9 @@ class CaptureSelection {
   // The next chunk of the sampler; chunks come in order, each `first` the previous End() plus
   // its lostBefore. Returns the state after it; chunks after the end are ignored.
   State SelectFrom(const SampleChunk& chunk);
+  // Reads dropped after the last chunk, which no chunk follows to tell them (the sampling ended
+  // with the ring full): lost in the output, as far as it reaches.
+  void LostAtEnd(uint64_t count);
   State Current() const { return state_; }
   bool Began() const { return began_; }
   // The sampler's number after the last sample wanted, once known (else the largest number);

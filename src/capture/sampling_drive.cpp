@@ -173,8 +173,11 @@ SamplingOutcome Drive::Run() {
       break;
     }
   }
-  // Everything the steps published before they ended.
-  if (ring_) Drain(ring_->Capacity() + 1);
+  // Everything the steps published before they ended, and what they dropped after it.
+  if (ring_) {
+    Drain(ring_->Capacity() + 1);
+    if (droppedRun_ != 0) selection_.LostAtEnd(droppedRun_);
+  }
   return Conclude();
 }
 

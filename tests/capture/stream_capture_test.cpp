@@ -112,6 +112,30 @@ TEST(StreamCapture, AFullRingDropsWholeChunksAndTheOutputTellsThemAsLost) {
   EXPECT_TRUE(sink.timesRise) << "one time line";
 }
 
+// The same at the end of a count: no chunk follows the drops, and the output still tells them
+// and ends where the count does.
+TEST(StreamCapture, DropsAtTheEndOfACountAreToldAsLostToo) {
+  PatternSource source;
+  SteadyClock clock;
+  KeptSink sink;
+  StreamCaptureSettings settings;
+  settings.limits.samples = 5 * kChunkSamples;
+  settings.ringChunks = 2;
+  // Chunks 0 and 1 fill the ring, 2 to 4 are dropped; the ring is emptied only after the last.
+  StalledHandOver runner([] { return false; });
+  settings.runner = &runner;
+  std::atomic<int> interrupt{0};
+  const SamplingOutcome r = RunStreamCapture(source, clock, sink, settings, interrupt, nullptr);
+  EXPECT_EQ(r.ending, SamplingOutcome::Ending::Complete);
+  EXPECT_EQ(r.lostInAll, 3 * kChunkSamples);
+  EXPECT_EQ(r.lostInOutput, 3 * kChunkSamples);
+  EXPECT_EQ(r.samples, 5 * kChunkSamples);
+  ASSERT_EQ(sink.lost.size(), 1u);
+  EXPECT_EQ(sink.lost[0], (std::pair<uint64_t, uint64_t>{2 * kChunkSamples, 3 * kChunkSamples}));
+  EXPECT_EQ(sink.end.samples, 5 * kChunkSamples);
+  EXPECT_EQ(sink.end.lostSamples, 3 * kChunkSamples);
+}
+
 // A slow source takes one sample a step or none (a step that rests until its deadline): such an
 // empty step between the drops and the next chunk must not lose the count of the drops.
 TEST(StreamCapture, DropsBeforeAnEmptyStepOfASlowSourceAreToldWithTheNextChunk) {
