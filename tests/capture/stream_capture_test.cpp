@@ -79,61 +79,53 @@ class StalledHandOver : public StepRunner {
 
 // The sampler never waits for the selection: with the ring full it reads on and drops whole
 // chunks, and the next chunk it hands over tells the selection how many, which the output tells
-// as lost; every sample handed over keeps its number.
+// as lost; every sample handed over keeps its number. At the end of a count no chunk follows the
+// drops, and the output tells them all the same and ends where the count does.
 TEST(StreamCapture, AFullRingDropsWholeChunksAndTheOutputTellsThemAsLost) {
-  PatternSource source;
-  SteadyClock clock;
-  KeptSink sink;
-  StreamCaptureSettings settings;
-  settings.limits.samples = 9 * kChunkSamples;
-  settings.ringChunks = 2;
-  // Chunks 0 and 1 fill the ring, 2 to 6 are dropped; after chunk 6 the ring is emptied.
-  int steps = 0;
-  StalledHandOver runner([&] { return ++steps == 7; });
-  settings.runner = &runner;
-  std::atomic<int> interrupt{0};
-  const SamplingOutcome r = RunStreamCapture(source, clock, sink, settings, interrupt, nullptr);
-  EXPECT_EQ(r.ending, SamplingOutcome::Ending::Complete);
-  EXPECT_EQ(source.reads, 9 * kChunkSamples) << "the port is read on while the ring is full";
-  EXPECT_EQ(r.taken, 9 * kChunkSamples);
-  EXPECT_EQ(r.lostInAll, 5 * kChunkSamples);
-  EXPECT_EQ(r.lostInOutput, 5 * kChunkSamples);
-  ASSERT_EQ(sink.lost.size(), 1u);
-  EXPECT_EQ(sink.lost[0], (std::pair<uint64_t, uint64_t>{2 * kChunkSamples, 5 * kChunkSamples}));
-  EXPECT_EQ(sink.end.samples, 9 * kChunkSamples);
-  EXPECT_EQ(sink.end.lostSamples, 5 * kChunkSamples);
-  ASSERT_EQ(sink.samples.size(), 9 * kChunkSamples);
-  bool inPlace = true;
-  for (uint64_t n = 0; n < sink.samples.size(); ++n) {
-    const bool lost = n >= 2 * kChunkSamples && n < 7 * kChunkSamples;
-    inPlace = inPlace && sink.samples[n] == (lost ? KeptSink::kLostSample : StatusSample(Level(n)));
+  struct Case {
+    const char* name;
+    uint64_t chunks;    // the count, in chunks
+    int handOverAfter;  // the step after which the ring is emptied (0: only after the last)
+    uint64_t lostChunks;
+  };
+  // Chunks 0 and 1 fill the ring of two; the rest up to the hand-over are dropped.
+  const Case cases[] = {
+      {"in the middle", 9, 7, 5},
+      {"at the end", 5, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PatternSource source;
+    SteadyClock clock;
+    KeptSink sink;
+    StreamCaptureSettings settings;
+    settings.limits.samples = c.chunks * kChunkSamples;
+    settings.ringChunks = 2;
+    int steps = 0;
+    StalledHandOver runner([&] { return ++steps == c.handOverAfter; });
+    settings.runner = &runner;
+    std::atomic<int> interrupt{0};
+    const SamplingOutcome r = RunStreamCapture(source, clock, sink, settings, interrupt, nullptr);
+    const uint64_t lost = c.lostChunks * kChunkSamples, all = c.chunks * kChunkSamples;
+    EXPECT_EQ(r.ending, SamplingOutcome::Ending::Complete);
+    EXPECT_EQ(source.reads, all) << "the port is read on while the ring is full";
+    EXPECT_EQ(r.taken, all);
+    EXPECT_EQ(r.samples, all);
+    EXPECT_EQ(r.lostInAll, lost);
+    EXPECT_EQ(r.lostInOutput, lost);
+    ASSERT_EQ(sink.lost.size(), 1u);
+    EXPECT_EQ(sink.lost[0], (std::pair<uint64_t, uint64_t>{2 * kChunkSamples, lost}));
+    EXPECT_EQ(sink.end.samples, all);
+    EXPECT_EQ(sink.end.lostSamples, lost);
+    ASSERT_EQ(sink.samples.size(), all);
+    bool inPlace = true;
+    for (uint64_t n = 0; n < sink.samples.size(); ++n) {
+      const bool dropped = n >= 2 * kChunkSamples && n < 2 * kChunkSamples + lost;
+      inPlace = inPlace && sink.samples[n] == (dropped ? KeptSink::kLostSample : StatusSample(Level(n)));
+    }
+    EXPECT_TRUE(inPlace);
+    EXPECT_TRUE(sink.timesRise) << "one time line";
   }
-  EXPECT_TRUE(inPlace);
-  EXPECT_TRUE(sink.timesRise) << "one time line";
-}
-
-// The same at the end of a count: no chunk follows the drops, and the output still tells them
-// and ends where the count does.
-TEST(StreamCapture, DropsAtTheEndOfACountAreToldAsLostToo) {
-  PatternSource source;
-  SteadyClock clock;
-  KeptSink sink;
-  StreamCaptureSettings settings;
-  settings.limits.samples = 5 * kChunkSamples;
-  settings.ringChunks = 2;
-  // Chunks 0 and 1 fill the ring, 2 to 4 are dropped; the ring is emptied only after the last.
-  StalledHandOver runner([] { return false; });
-  settings.runner = &runner;
-  std::atomic<int> interrupt{0};
-  const SamplingOutcome r = RunStreamCapture(source, clock, sink, settings, interrupt, nullptr);
-  EXPECT_EQ(r.ending, SamplingOutcome::Ending::Complete);
-  EXPECT_EQ(r.lostInAll, 3 * kChunkSamples);
-  EXPECT_EQ(r.lostInOutput, 3 * kChunkSamples);
-  EXPECT_EQ(r.samples, 5 * kChunkSamples);
-  ASSERT_EQ(sink.lost.size(), 1u);
-  EXPECT_EQ(sink.lost[0], (std::pair<uint64_t, uint64_t>{2 * kChunkSamples, 3 * kChunkSamples}));
-  EXPECT_EQ(sink.end.samples, 5 * kChunkSamples);
-  EXPECT_EQ(sink.end.lostSamples, 3 * kChunkSamples);
 }
 
 // A slow source takes one sample a step or none (a step that rests until its deadline): such an
