@@ -2,20 +2,30 @@
 
 #include <cstdio>
 
+std::tm CalendarFields(const WallTime& t) {
+  std::tm fields{};
+  fields.tm_year = t.year - 1900;
+  fields.tm_mon = t.month - 1;
+  fields.tm_mday = t.day;
+  fields.tm_hour = t.hour;
+  fields.tm_min = t.minute;
+  fields.tm_sec = t.second;
+  return fields;
+}
+
+WallTime WallTimeOf(const std::tm& fields) {
+  return WallTime{fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min,
+                  fields.tm_sec};
+}
+
 WallTime LocalWallTime(std::time_t moment) {
   std::tm local{};
   localtime_r(&moment, &local);
-  return WallTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+  return WallTimeOf(local);
 }
 
 std::time_t LocalMoment(const WallTime& t) {
-  std::tm local{};
-  local.tm_year = t.year - 1900;
-  local.tm_mon = t.month - 1;
-  local.tm_mday = t.day;
-  local.tm_hour = t.hour;
-  local.tm_min = t.minute;
-  local.tm_sec = t.second;
+  std::tm local = CalendarFields(t);
   local.tm_isdst = -1;  // as the calendar has it that day
   return std::mktime(&local);
 }

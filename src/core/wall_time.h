@@ -7,6 +7,10 @@ struct WallTime {
   int year, month, day, hour, minute, second;
 };
 
+// The same fields as the C library's broken-down time has them (years from 1900, months from 0),
+// and back.
+std::tm CalendarFields(const WallTime& t);
+WallTime WallTimeOf(const std::tm& fields);
 // The local calendar time of a moment of the system clock.
 WallTime LocalWallTime(std::time_t moment);
 // The moment of a local calendar time: LocalWallTime's inverse.

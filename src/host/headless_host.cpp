@@ -5,22 +5,17 @@
 
 #include "core/program_exit.h"
 #include "core/stop_request.h"
+#include "core/wall_time.h"
 
 void HeadlessHost::SpinUntilNs(uint64_t t) {
   if (t > nowNs_) nowNs_ = t;
 }
 
 WallTime HeadlessHost::LocalTime() {
-  std::tm start{};
-  start.tm_year = wallStart.year - 1900;
-  start.tm_mon = wallStart.month - 1;
-  start.tm_mday = wallStart.day;
-  start.tm_hour = wallStart.hour;
-  start.tm_min = wallStart.minute;
-  start.tm_sec = wallStart.second + static_cast<int>(nowNs_ / kSecond);
+  std::tm start = CalendarFields(wallStart);
+  start.tm_sec += static_cast<int>(nowNs_ / kSecond);
   timegm(&start);  // normalises the fields
-  return WallTime{start.tm_year + 1900, start.tm_mon + 1, start.tm_mday,
-                  start.tm_hour,        start.tm_min,     start.tm_sec};
+  return WallTimeOf(start);
 }
 
 void HeadlessHost::RunDueActions() {
