@@ -660,7 +660,9 @@ TEST_F(FakeParport, LogsEveryClaimReleaseAndClose) {
        {"open fd=N", "claim-refused fd=N EBUSY", "close fd=N"}},
       {{{"FAKE_PARPORT_HOLDER", "ppdev0"}}, {"open", "claimwait:20", "claim", "close"},
        {"open fd=N", "claim-wait fd=N", "claim-interrupted fd=N", "claim-after-interrupt fd=N", "close fd=N"}},
-      {{{"FAKE_PARPORT_HOLDER", "lp"}, {"FAKE_PARPORT_HOLD_MS", "50"}}, {"open", "claimwait:5000", "close"},
+      // Held for half a second from the library's load: the probe's claim comes well before that also
+      // on a machine busy with the whole suite (50 ms was once not enough under clang's -j15).
+      {{{"FAKE_PARPORT_HOLDER", "lp"}, {"FAKE_PARPORT_HOLD_MS", "500"}}, {"open", "claimwait:5000", "close"},
        {"open fd=N", "claim-wait fd=N", "claim fd=N", "close fd=N claimed"}},
       {{{"FAKE_PARPORT_FAIL_AFTER", "2"}}, {"open", "claim", "reads:4", "release", "close"},
        {"open fd=N", "claim fd=N", "read-failed fd=N EIO", "release fd=N", "close fd=N"}},
